@@ -1,0 +1,18 @@
+#include "recording/Settings.h"
+
+std::vector<std::string> Settings::GetMicDevices() {
+    if (!micDeviceSource) return {};
+    return micDeviceSource();
+}
+
+void Settings::ResetToInitialValues() {
+    micDevice = 0;
+    sampleRate = 22050;
+    clipLength = 30;
+    segmentLength = 1.5f;
+    shortClipSearchRange = 1;
+    thresholdFactor = 1;
+    normalizeVolume = true;
+    recordClick = false;
+    showTips = false;
+}

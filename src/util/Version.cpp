@@ -1,0 +1,3 @@
+#include "util/Version.h"
+
+const char* TalomirVersion() { return TALOMIR_VERSION; }

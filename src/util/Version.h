@@ -1,0 +1,4 @@
+#pragma once
+
+// The game's version, "major.minor.patch".
+const char* TalomirVersion();
