@@ -16,3 +16,15 @@ void Settings::ResetToInitialValues() {
     recordClick = false;
     showTips = false;
 }
+
+void Settings::SetStartupValues() {
+    micDevice = 0;
+    sampleRate = 22050;
+    clipLength = 60;
+    segmentLength = 1.5f;
+    shortClipSearchRange = 1;
+    thresholdFactor = 2;
+    normalizeVolume = false;
+    recordClick = true;
+    showTips = true;
+}

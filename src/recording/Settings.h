@@ -30,6 +30,10 @@ struct Settings {
     // Where GetMicDevices gets its list: the microphone service installs itself here. Empty: no devices.
     static inline std::function<std::vector<std::string>()> micDeviceSource;
 
+    // Sets all nine fields to the start-up values (the effective defaults): mic 0, 22050 Hz, 60 s capture,
+    // 1.5 s slices, search range 1, threshold factor 2, no normalising, record by click, tips shown.
+    static void SetStartupValues();
+
     // Puts every field back to the record's initial values (tests build scene after scene).
     static void ResetToInitialValues();
 };
