@@ -7,16 +7,14 @@
 namespace {
 
 class VectorStorage final : public AudioClipStorage {
-public:
+  public:
     explicit VectorStorage(size_t n) : data_(n, 0.f) {}
     explicit VectorStorage(std::vector<float> data) : data_(std::move(data)) {}
     size_t Size() const override { return data_.size(); }
-    void Read(size_t at, float* out, size_t n) const override {
-        std::copy_n(data_.data() + at, n, out);
-    }
+    void Read(size_t at, float* out, size_t n) const override { std::copy_n(data_.data() + at, n, out); }
     void Write(size_t at, const float* in, size_t n) override { std::copy_n(in, n, data_.data() + at); }
 
-private:
+  private:
     std::vector<float> data_;
 };
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 class AudioClipStorage {
-public:
+  public:
     virtual ~AudioClipStorage() = default;
     // Number of floats held (frames × channels).
     virtual size_t Size() const = 0;
@@ -27,7 +27,7 @@ class AudioClip;
 using AudioClipPtr = std::shared_ptr<AudioClip>;
 
 class AudioClip {
-public:
+  public:
     // A clip of `lengthSamples` frames of silence. A length below 1 or a channel count or frequency below 1
     // gives an error log line and no clip.
     static AudioClipPtr Create(std::string name, int lengthSamples, int channels, int frequency,
@@ -63,7 +63,7 @@ public:
     AudioClip(std::string name, int samples, int channels, int frequency, bool stream,
               std::shared_ptr<AudioClipStorage> storage);
 
-private:
+  private:
     bool CheckRange(size_t count, int offsetSamples, bool wrap, const char* what) const;
 
     std::string name_;

@@ -10,9 +10,12 @@ bool g_echo = true;
 
 const char* LevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "?";
 }
@@ -27,9 +30,15 @@ void Write(LogLevel level, std::string_view text) {
     if (g_sink) g_sink(level, line);
 }
 
-void Info(std::string_view text) { Write(LogLevel::Info, text); }
-void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
-void Error(std::string_view text) { Write(LogLevel::Error, text); }
+void Info(std::string_view text) {
+    Write(LogLevel::Info, text);
+}
+void Warning(std::string_view text) {
+    Write(LogLevel::Warning, text);
+}
+void Error(std::string_view text) {
+    Write(LogLevel::Error, text);
+}
 
 void SetSink(Sink sink) {
     std::lock_guard lock(g_mutex);

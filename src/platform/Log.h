@@ -29,7 +29,7 @@ void SetEchoToStderr(bool echo);
 
 // Collects the log lines written while it lives; for tests.
 class LogCapture {
-public:
+  public:
     struct Line {
         LogLevel level;
         std::string text;
@@ -46,7 +46,7 @@ public:
     int Count(LogLevel level) const;
     void Clear();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
