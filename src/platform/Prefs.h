@@ -1,0 +1,52 @@
+// The preferences store: ints, floats and strings by key, kept in one JSON file.
+//
+// Where: prefs.json in $TALOMIR_PREFS_DIR when that is set (tests use a fresh folder), else
+// $XDG_CONFIG_HOME/talomir/, else ~/.config/talomir/. The folder is made on the first write.
+//
+// The file is read on the first call after start-up (or after Reset). Every Set/Delete writes the whole
+// store again and replaces the file atomically: a temporary file in the same folder, flushed and synced,
+// then renamed over the old one, so a crash or a kill mid-write leaves the previous file whole.
+//
+// Failures never reach the caller:
+// - a missing file is an empty store;
+// - an unreadable or corrupt file gives an empty store and one warning line, and is moved aside under a
+//   new name (prefs.json.bad-N, never over an existing file) so the user's values can still be recovered;
+//   when it cannot be moved aside it is never overwritten and the store stays in memory;
+// - a folder that cannot be written gives one warning line and the game goes on with the values in memory
+//   (later writes are still tried, without another line until one has succeeded).
+//
+// Types: the file keeps ints and floats apart (1 and 1.0). GetFloat of an int key gives the int as a
+// float (a whole number is a good float); GetInt of a float key gives the default (a fraction is not
+// silently truncated into a count). A string key read as a number, or a number key read as a string,
+// gives the default. Non-finite floats cannot be stored in JSON: SetFloat refuses them with a warning line.
+//
+// Main thread only.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+class Prefs {
+  public:
+    static int GetInt(std::string_view key, int defaultValue = 0);
+    static float GetFloat(std::string_view key, float defaultValue = 0.f);
+    static std::string GetString(std::string_view key, std::string_view defaultValue = "");
+
+    static void SetInt(std::string_view key, int value);
+    static void SetFloat(std::string_view key, float value);
+    static void SetString(std::string_view key, std::string_view value);
+
+    // True when the key holds a value of any type.
+    static bool HasKey(std::string_view key);
+    static void DeleteKey(std::string_view key);
+    // Empties the store (the file then holds an empty object).
+    static void DeleteAll();
+
+    // Forgets the values in memory and the folder chosen; the next call reads the file again (tests build
+    // scene after scene, and change TALOMIR_PREFS_DIR between them).
+    static void Reset();
+
+    // The file the store reads and writes, from the environment as it is now.
+    static std::filesystem::path FilePath();
+};
