@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 
 #include "platform/DateTime.h"
 
@@ -79,7 +78,15 @@ TEST(DateTime, FormatLocalUsesTheLocalTimeZone) {
     const std::string local = DateTime::FormatLocal("yyyyMMdd-HHmm");
     const std::string after = utcNow();
     EXPECT_TRUE(local == before || local == after) << local;
-    EXPECT_TRUE(std::regex_match(DateTime::FormatLocal("yyyyMMdd-hhmmss"), std::regex("\\d{8}-\\d{6}")));
+    const std::string name = DateTime::FormatLocal("yyyyMMdd-hhmmss");
+    ASSERT_EQ(name.size(), 15u) << name;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (i == 8) {
+            EXPECT_EQ(name[i], '-') << name;
+        } else {
+            EXPECT_TRUE(name[i] >= '0' && name[i] <= '9') << name;
+        }
+    }
     if (saved)
         setenv("TZ", savedTz.c_str(), 1);
     else

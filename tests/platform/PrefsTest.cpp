@@ -353,7 +353,9 @@ TEST_F(PrefsTest, WriterKilledMidWriteLeavesAWholeEarlierOrLaterFile) {
 
     int last = 0;
     int killedMidWrite = 0;
-    for (int round = 0; round < 20; ++round) {
+    // Kill at random moments until several kills have landed inside a write (a temporary file is left),
+    // which takes more rounds when serialising dominates (sanitizer builds).
+    for (int round = 0; round < 400 && (round < 20 || killedMidWrite < 3); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
