@@ -1,0 +1,30 @@
+// Small stateless helpers shared across the game: the bool rule of the preferences store, a curve through
+// a middle point, the MD5 digest and the installation identifier. The UI hit tests live with the UI
+// toolkit.
+#pragma once
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <string>
+#include <string_view>
+
+struct Sys {
+    // A bool as the preferences store keeps it: 1 or 0.
+    static int BoolToInt(bool value) { return value ? 1 : 0; }
+    // A stored int read as a bool: only values greater than 0 are true (so -1 is false).
+    static bool IntToBool(int value) { return value > 0; }
+
+    // The quadratic curve from a (t = 0) to c (t = 1) that passes through b at t = 0.5; t is clamped to
+    // 0..1. Per component for the vector forms.
+    static float WaveLerp(float a, float b, float c, float t);
+    static glm::vec2 Wave2DLerp(glm::vec2 a, glm::vec2 b, glm::vec2 c, float t);
+    static glm::vec3 Wave3DLerp(glm::vec3 a, glm::vec3 b, glm::vec3 c, float t);
+
+    // MD5 digest of the text's bytes (UTF-8) as 32 lower-case hexadecimal digits; empty (with an error
+    // line) if the digest is unavailable.
+    static std::string MD5(std::string_view text);
+
+    // A new installation identifier: the MD5 of 8 upper-case hex digits of a random 32-bit value followed by
+    // 16 upper-case hex digits of the UTC tick count, so 32 lower-case hex digits.
+    static std::string GenerateUniqueID();
+};
