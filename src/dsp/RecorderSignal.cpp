@@ -1,0 +1,205 @@
+// Sub-ranges, filters, levels, envelope and fades of RecorderSignal. Trimming and slicing are in
+// RecorderSlice.cpp, the pink-noise table in RecorderNoise.cpp.
+#include "dsp/RecorderSignal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "dsp/HighPassFilter.h"
+#include "dsp/LowPassFilter.h"
+#include "platform/Log.h"
+#include "recording/Globals.h"
+#include "ui/Ease.h"
+#include "util/ExtensionMethod.h"
+
+namespace {
+
+// Copies len values from `from`; positions outside `samples` stay 0 and give one error line.
+std::vector<float> CopyRange(std::span<const float> samples, int from, int len, const char* overflowLine) {
+    std::vector<float> out(size_t(len), 0.f);
+    const int64_t n = int64_t(samples.size());
+    bool outside = false;
+    for (int64_t i = 0; i < len; ++i) {
+        const int64_t idx = int64_t(from) + i;
+        if (idx < 0) {
+            outside = true;
+            continue;
+        }
+        if (idx >= n) {
+            outside = true;
+            break;
+        }
+        out[size_t(i)] = samples[size_t(idx)];
+    }
+    if (outside) Log::Error(overflowLine);
+    return out;
+}
+
+}  // namespace
+
+std::vector<float> RecorderSignal::GetSubSamplesLen(std::span<const float> samples, int from, int len) {
+    if (len <= 0) {
+        Log::Error("Length less then 1   |   from: " + std::to_string(from) + "; len:" + std::to_string(len) +
+                   ";");
+        return {0.f};
+    }
+    return CopyRange(samples, from, len, "GetSubSamplesLen ERROR! OUT of samples array!");
+}
+
+std::vector<float> RecorderSignal::GetSubSamples(std::span<const float> samples, int from, int to) {
+    if (from < 0 || to < 0 || int64_t(to) - int64_t(from) < 1) {
+        Log::Error("Length less then 1   |   from: " + std::to_string(from) + "; to:" + std::to_string(to) +
+                   ";");
+        return {0.f};
+    }
+    return CopyRange(samples, from, to - from, "GetSubSamples ERROR! OUT of samples array!");
+}
+
+std::vector<float> RecorderSignal::TakeRecording(std::span<const float> captureCopy, int recStartSample,
+                                                 int recStopSample) {
+    std::vector<float> buffer(captureCopy.begin(), captureCopy.end());
+    ExtensionMethod::Shift(buffer, recStartSample);
+    const int64_t n = int64_t(buffer.size());
+    int64_t len = 0;
+    if (n > 0) {
+        len = (int64_t(recStopSample) - int64_t(recStartSample)) % n;
+        if (len < 0) len += n;
+    }
+    return GetSubSamplesLen(buffer, 0, int(len));
+}
+
+std::vector<float> RecorderSignal::SetFilter_LP_HP(std::span<const float> samples, float freqLow,
+                                                   float freqHigh) {
+    // The rate is the fixed 22050 Hz and q is 1 (not the filters' default 0.707).
+    HighPassFilter high(22050.f, freqHigh, 1.f);
+    LowPassFilter low(22050.f, freqLow, 1.f);
+    std::vector<float> out(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) out[i] = high.Filter(samples[i]);
+    for (float& v : out) v = low.Filter(v);
+    return out;
+}
+
+std::vector<float> RecorderSignal::SetEQFilter(FilterData& filterData, std::span<const float> samples,
+                                               float /*freqLow*/, float /*freqHigh*/) {
+    std::vector<float> out(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const float a = FilterData::filter(samples[i], filterData.Low26);
+        out[i] = FilterData::filter(a, filterData.High1);
+    }
+    return out;
+}
+
+std::vector<float> RecorderSignal::ReverseClip(std::span<const float> samples) {
+    return std::vector<float>(samples.rbegin(), samples.rend());
+}
+
+std::vector<float> RecorderSignal::NormalizeVolume(std::span<const float> samples) {
+    if (samples.empty()) return {};
+    const auto [lo, hi] = std::minmax_element(samples.begin(), samples.end());
+    const float peak = std::max(*hi, std::fabs(*lo));
+    std::vector<float> out(samples.begin(), samples.end());
+    // An all-zero buffer has no scale; a non-finite peak would turn every value into NaN or 0.
+    if (!(peak > 0.f) || !std::isfinite(peak)) return out;
+    const float scale = 1.f / peak;
+    for (float& v : out) v = scale * v;
+    return out;
+}
+
+float RecorderSignal::GetVolumeThreshold(std::span<const float> samples) {
+    const size_t W = size_t(std::max(1, Globals::samplesWindowSize));
+    const size_t n = samples.size() / W;
+    float smallest = 1.f;
+    for (size_t k = 0; k < n; ++k) {
+        float p = 0.f;
+        for (size_t j = 0; j < W; ++j) p = std::max(p, std::fabs(samples[k * W + j]));
+        if (p < 0.0001f) p = 1.f;
+        smallest = std::min(smallest, p);
+    }
+    // The minimum of the sorted peaks, without sorting. No window at all: the cap.
+    return std::min(smallest, 0.005f);
+}
+
+std::vector<float> RecorderSignal::GetVolumeSegments(std::span<const float> samples, float threshold) {
+    const int W = std::max(1, Globals::samplesWindowSize);
+    const size_t n = samples.size() / size_t(W);
+    const float t = threshold;
+    std::vector<float> env(n, 0.f);
+    bool rising = false;  // carried across windows on purpose
+    for (size_t k = 0; k < n; ++k) {
+        const float* x = samples.data() + k * size_t(W);
+        int count = 0;
+        float peak = 0.f;
+        for (int j = 0; j < W - 1; ++j) {
+            const float d = std::fabs(x[j]);
+            const float c = std::fabs(x[j + 1]);
+            if (c > d + t) {
+                if (!rising) ++count;
+                rising = true;
+            }
+            if (c < d - t) rising = false;
+            peak = std::max(peak, d);
+        }
+        env[k] = peak * (float(count) / float(W));
+    }
+    return NormalizeVolume(env);
+}
+
+std::vector<float>& RecorderSignal::CleanVolumeSegments(std::vector<float>& env, float threshold) {
+    const int n = int(env.size());
+    int runStart = 0, runLen = 0, quietBefore = 0, quietAfter = 0;
+    for (int i = 0; i < n; ++i) {
+        if (env[size_t(i)] > threshold) {
+            if (runLen == 0) runStart = i;
+            ++runLen;
+        } else if (runLen == 0 || runLen >= 3) {
+            runLen = 0;
+            ++quietBefore;
+        } else {
+            ++quietAfter;
+            const bool aloneBefore = quietBefore > 3 || i <= 4;
+            const bool aloneAfter = quietAfter > 3 || i == n - 1;
+            if (aloneBefore && aloneAfter) {
+                Log::Info("sID: " + std::to_string(i));
+                for (int k = 0; k < runLen; ++k) env[size_t(std::clamp(runStart + k, 0, n - 1))] = 0.f;
+                runLen = 0;
+                quietBefore = 0;
+                quietAfter = 0;
+            }
+        }
+    }
+    return env;
+}
+
+void RecorderSignal::FadeInOut(std::span<float> samples, int fadeLen) {
+    const int64_t len = int64_t(samples.size());
+    if (int64_t(fadeLen) >= len) return;
+    FadeInVolume(samples, 0, fadeLen);
+    FadeOutVolume(samples, int(len - fadeLen), int(len));
+}
+
+namespace {
+
+bool FadeRangeOk(std::span<float> samples, int src, int dest, const char* what) {
+    if (dest - src <= 0) return false;
+    if (src < 0 || size_t(dest) > samples.size()) {
+        Log::Error(std::string(what) + ": range " + std::to_string(src) + ".." + std::to_string(dest) +
+                   " lies outside the buffer of " + std::to_string(samples.size()) + " samples");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void RecorderSignal::FadeInVolume(std::span<float> samples, int src, int dest) {
+    if (!FadeRangeOk(samples, src, dest, "FadeInVolume")) return;
+    const int m = dest - src;
+    for (int i = 0; i < m; ++i) samples[size_t(src + i)] *= Ease::InCubic(float(i) / float(m));
+}
+
+void RecorderSignal::FadeOutVolume(std::span<float> samples, int src, int dest) {
+    if (!FadeRangeOk(samples, src, dest, "FadeOutVolume")) return;
+    const int m = dest - src;
+    for (int i = 0; i < m; ++i) samples[size_t(src + i)] *= 1.f - Ease::InCubic(float(i) / float(m));
+}

@@ -1,0 +1,142 @@
+#include "dsp/RoundProcessing.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Log.h"
+#include "recording/Settings.h"
+
+namespace {
+
+// A value that is not finite would turn the whole filtered copy into NaN.
+std::vector<float> FiniteCopy(std::span<const float> raw) {
+    std::vector<float> out(raw.begin(), raw.end());
+    int replaced = 0;
+    for (float& v : out) {
+        if (!std::isfinite(v)) {
+            v = 0.f;
+            ++replaced;
+        }
+    }
+    if (replaced > 0)
+        Log::Warning("Recording: " + std::to_string(replaced) + " non-finite samples taken as 0");
+    return out;
+}
+
+OriginalResult Refuse(OriginalResult result, int error, std::string reason) {
+    result.error = error;
+    result.reason = std::move(reason);
+    Log::Info("Original refused (" + std::to_string(error) + "): " + result.reason);
+    return result;
+}
+
+}  // namespace
+
+OriginalResult ProcessOriginal(std::span<const float> raw, float durationSeconds) {
+    using RS = RecorderSignal;
+    OriginalResult result;
+    result.recordedSamples = int(raw.size());
+
+    const float minimum = Settings::segmentLength - Settings::shortClipSearchRange * 0.5f;
+    if (!(durationSeconds >= minimum)) {
+        return Refuse(std::move(result), kRoundErrorTooShort,
+                      "recording of " + std::to_string(durationSeconds) + " s is shorter than " +
+                          std::to_string(minimum) + " s");
+    }
+    std::vector<float> samplesData = FiniteCopy(raw);
+    if (samplesData.empty() || *std::max_element(samplesData.begin(), samplesData.end()) < 0.0001f) {
+        return Refuse(std::move(result), kRoundErrorSilent, "no sample reaches 0.0001");
+    }
+
+    // From here on every buffer is in reversed time order.
+    std::vector<float> reversed = RS::ReverseClip(samplesData);
+    std::vector<float> kept = Settings::normalizeVolume ? RS::NormalizeVolume(reversed) : reversed;
+    std::vector<float> detection = RS::NormalizeVolume(RS::SetFilter_LP_HP(reversed, 300, 1000));
+    const float threshold = RS::GetVolumeThreshold(detection);
+    result.spectreThreshold = threshold;
+    std::vector<float> envelope = RS::GetVolumeSegments(detection, threshold);
+    RS::CleanVolumeSegments(envelope, threshold);
+    result.volumeSegments = envelope;
+
+    TrimInfo trim = RS::Trim(detection, envelope, threshold, 1);
+    result.samplesData = trim.samples;
+    result.trim = trim;
+    if (trim.lengthSample <= 0) {
+        // Nothing active survived the cleaning: there is no phrase to slice.
+        return Refuse(std::move(result), kRoundErrorTooShort, "nothing usable was found");
+    }
+
+    std::vector<float> trimmedEnvelope =
+        RS::GetSubSamplesLen(envelope, trim.startSegment, trim.lengthSegment);
+    if (trimmedEnvelope.empty()) return Refuse(std::move(result), kRoundErrorTooShort, "empty envelope");
+    result.volumeSegments = trimmedEnvelope;
+
+    std::vector<float> original = RS::GetSubSamplesLen(kept, trim.startSample, trim.lengthSample);
+    if (original.empty()) return Refuse(std::move(result), kRoundErrorTooShort, "empty trimmed original");
+    RS::FadeInOut(original, Settings::sampleRate / 10);
+
+    if (!RS::Slice(original, trimmedEnvelope, threshold, result.list_trimInfo)) {
+        result.list_trimInfo.clear();
+        return Refuse(std::move(result), kRoundErrorTooShort, "the phrase could not be sliced");
+    }
+    result.clip_Original =
+        AudioClip::FromSamples("Clip_Original", RS::ReverseClip(original), Settings::sampleRate);
+    result.trimmedOriginal = std::move(original);
+    return result;
+}
+
+SolveResult ProcessSolve(std::span<const float> raw, const TrimInfo& slice) {
+    using RS = RecorderSignal;
+    SolveResult result;
+    const std::vector<float> kept = FiniteCopy(raw);  // never normalised
+    std::vector<float> detection = RS::NormalizeVolume(RS::SetFilter_LP_HP(kept, 300, 1000));
+    result.spectreThreshold = RS::GetVolumeThreshold(detection);
+    result.volumeSegments = RS::GetVolumeSegments(detection, result.spectreThreshold);
+    RS::CleanVolumeSegments(result.volumeSegments, result.spectreThreshold);
+
+    result.trim = RS::Trim(detection, result.volumeSegments, result.spectreThreshold, 0);
+    result.samplesData = result.trim.samples;
+    result.empty = result.trim.lengthSample <= 0;
+
+    std::vector<float> solve = RS::GetSubSamplesLen(kept, result.trim.startSample, result.trim.lengthSample);
+    if (solve.empty()) solve = {0.f};
+    RS::FadeInOut(solve, Settings::sampleRate / 20);
+
+    const size_t left = size_t(std::max(slice.leftClippedSamples, 0));
+    const size_t right = size_t(std::max(slice.rightClippedSamples, 0));
+    result.solveSamples.assign(left, 0.f);
+    result.solveSamples.insert(result.solveSamples.end(), solve.begin(), solve.end());
+    result.solveSamples.insert(result.solveSamples.end(), right, 0.f);
+    result.clip = AudioClip::FromSamples("name", result.solveSamples, Settings::sampleRate);
+    return result;
+}
+
+FinalSolveResult JoinFinalSolve(std::span<const AudioClipPtr> clipsSolve, std::span<const TrimInfo> slices,
+                                std::span<const float> pinkNoise) {
+    FinalSolveResult result;
+    if (clipsSolve.size() < slices.size()) {
+        result.missingSlice = int(clipsSolve.size());
+        result.error = "slice " + std::to_string(result.missingSlice) + " has no solve";
+        return result;
+    }
+    std::vector<float> joined;
+    for (size_t i = 0; i < slices.size(); ++i) {
+        if (!clipsSolve[i]) {
+            result.missingSlice = int(i);
+            result.error = "slice " + std::to_string(i) + " has no solve";
+            return result;
+        }
+        const std::vector<float> solve = clipsSolve[i]->GetAll();
+        joined.insert(joined.end(), solve.begin(), solve.end());
+        joined.insert(joined.end(), size_t(std::max(slices[i].pauseRight, 0)), 0.f);
+    }
+    // The solves imitate reversed slices: reversing the whole brings the phrase back into forward order.
+    std::vector<float> final = RecorderSignal::ReverseClip(joined);
+    if (Settings::normalizeVolume) final = RecorderSignal::NormalizeVolume(final);
+    if (!pinkNoise.empty()) {
+        for (size_t i = 0; i < final.size(); ++i) final[i] += pinkNoise[i % pinkNoise.size()] * 0.002f;
+    }
+    result.samples = std::move(final);
+    result.ok = true;
+    return result;
+}

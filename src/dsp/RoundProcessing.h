@@ -1,0 +1,76 @@
+// The processing of a round, written once for the game's Recorder and for the command-line tool:
+// - ProcessOriginal: a stopped recording of the original -> the slices to imitate;
+// - ProcessSolve: a stopped imitation of one slice -> the padded solve;
+// - JoinFinalSolve: every solve -> the final solve, in forward order with comfort noise.
+// Each is a function of its buffers and of the current Settings (normalizeVolume, segmentLength,
+// shortClipSearchRange, sampleRate) and Globals::samplesWindowSize; none keeps state. A refused recording
+// is reported in the result, never thrown. Main thread.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "dsp/RecorderSignal.h"
+#include "dsp/TrimInfo.h"
+#include "platform/AudioClip.h"
+
+// The error ids the menu shows for a refused recording.
+enum RoundError : int {
+    kRoundErrorNone = -1,
+    kRoundErrorTooShort = 0,  // too short, or nothing usable was found
+    kRoundErrorSilent = 1,    // silent: check the microphone
+};
+
+struct OriginalResult {
+    int error = kRoundErrorNone;
+    // Why it was refused, for the log and the tool (empty on success).
+    std::string reason;
+    int recordedSamples = 0;
+    // The values the recorder keeps. On a refusal they hold what was computed before it (the threshold
+    // is absent when the refusal came before it was computed).
+    std::vector<float> samplesData;  // the trimmed, filtered detection buffer (reversed order)
+    std::optional<float> spectreThreshold;
+    std::vector<float> volumeSegments;   // the envelope of the trimmed part
+    std::optional<TrimInfo> trim;        // the speech extent in the reversed recording
+    std::vector<float> trimmedOriginal;  // the kept copy trimmed and faded, reversed order (as sliced)
+    std::vector<TrimInfo> list_trimInfo;
+    AudioClipPtr clip_Original;  // "Clip_Original": the trimmed original in forward order
+
+    bool ok() const { return error == kRoundErrorNone; }
+};
+
+struct SolveResult {
+    std::vector<float> samplesData;  // the trimmed, filtered detection buffer
+    float spectreThreshold = 0;
+    std::vector<float> volumeSegments;
+    TrimInfo trim;
+    // Nothing active in the imitation: the solve holds one zero sample between the paddings.
+    bool empty = false;
+    // The solve clip's content: the slice's left padding, the trimmed imitation, its right padding.
+    std::vector<float> solveSamples;
+    AudioClipPtr clip;  // named "name", as the recorder stores its solves
+};
+
+struct FinalSolveResult {
+    bool ok = false;
+    std::string error;  // which slice has no solve, on failure
+    int missingSlice = -1;
+    std::vector<float> samples;  // forward order, comfort noise added
+};
+
+// The raw recording in recording order and its duration in seconds (the game's timer; the tool passes
+// samples / 22050). Refuses with error 0 a recording shorter than segmentLength - shortClipSearchRange / 2
+// or one in which nothing active survives, and with error 1 an empty or silent one (largest signed
+// sample below 0.0001). Non-finite samples are taken as 0.
+OriginalResult ProcessOriginal(std::span<const float> raw, float durationSeconds);
+
+// The raw imitation of `slice` (a record of the original's list_trimInfo), in recording order.
+SolveResult ProcessSolve(std::span<const float> raw, const TrimInfo& slice);
+
+// Joins the solves with the pauses of the original, reverses the whole, normalises it when
+// Settings::normalizeVolume is set and adds pinkNoise[i mod its length] x 0.002. Fails, naming the slice,
+// when a solve is missing (an empty pointer) or the counts differ.
+FinalSolveResult JoinFinalSolve(std::span<const AudioClipPtr> clipsSolve, std::span<const TrimInfo> slices,
+                                std::span<const float> pinkNoise);
