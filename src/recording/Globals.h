@@ -1,13 +1,22 @@
-// App-wide values computed or counted by the game itself. The Globals component's start-up step fills
-// them (and Settings) when the scene loads, before any other component reads them.
+// App-wide values computed or counted by the game itself, and the component whose start-up step fills
+// them (and Settings) when the scene loads.
+//
+// The start-up step runs in Awake, so the scene builder creates the Globals object first: Awake runs in
+// creation order, and every other component may read Settings and Globals from its own Awake on.
+// Tearing down a scene puts these fields and Settings back to their initial values.
+//
+// Main thread only.
 #pragma once
 
 #include <string>
 
+#include "platform/Scene.h"
+
+// The UI toolkit's root surface.
 class Canvas;
 
-class Globals {
-public:
+class Globals : public Component {
+  public:
     // The UI canvas of the scene object named "Canvas"; none until the start-up step finds it.
     static inline Canvas* canvas = nullptr;
     // Samples in one window of the volume envelope: sampleRate / 10 (2205 at 22050 Hz).
@@ -18,4 +27,11 @@ public:
     static inline std::string uniqueID;
     // Rounds finished in this run (incremented when the final solve is shown).
     static inline int roundCounter = 0;
+
+    // The start-up step: target frame rate, the canvas, the start-up values of Settings, then either the
+    // first run's seeding of the preferences store or the stored choices of a later run.
+    void Awake() override;
+
+    // Puts every field above back to its initial value.
+    static void ResetStatics();
 };

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/Headless.h"
+#include "platform/Log.h"
+#include "platform/Prefs.h"
+#include "recording/Globals.h"
+#include "recording/Settings.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+bool IsLowerHex32(const std::string& id) {
+    if (id.size() != 32) return false;
+    for (char ch : id)
+        if (!((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f'))) return false;
+    return true;
+}
+
+// Reads Settings in its own Awake, as the game's components do once Globals has run.
+class SettingsReader : public Component {
+  public:
+    float clipLengthAtAwake = -1;
+    int systemCounterAtAwake = -1;
+    void Awake() override {
+        clipLengthAtAwake = Settings::clipLength;
+        systemCounterAtAwake = Globals::systemCounter;
+    }
+};
+
+// One start of the game: a fresh process (the store reads its file again) and the scene with the Globals
+// object first, then a "Canvas" object and a component that reads the values.
+struct GameStart {
+    explicit GameStart(bool withCanvas = true) {
+        Prefs::Reset();
+        rt = std::make_unique<HeadlessRuntime>();
+        rt->Load([&](Scene& s) {
+            s.clock.targetFrameRate = 30;  // the start-up step asks for 60
+            s.CreateObject("Globals")->AddComponent<Globals>();
+            if (withCanvas) s.CreateObject("Canvas");
+            reader = s.CreateObject("Menu")->AddComponent<SettingsReader>();
+        });
+        rt->Step();
+    }
+    std::unique_ptr<HeadlessRuntime> rt;
+    SettingsReader* reader = nullptr;
+};
+
+class GlobalsStartUp : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = testenv::FreshDir("prefs");
+        setenv("TALOMIR_PREFS_DIR", dir_.c_str(), 1);
+        Prefs::Reset();
+    }
+    void TearDown() override {
+        unsetenv("TALOMIR_PREFS_DIR");
+        Prefs::Reset();
+    }
+    nlohmann::json StoredFile() const {
+        std::ifstream in(dir_ / "prefs.json");
+        std::stringstream text;
+        text << in.rdbuf();
+        return nlohmann::json::parse(text.str(), nullptr, false);
+    }
+    std::filesystem::path dir_;
+};
+
+}  // namespace
+
+TEST_F(GlobalsStartUp, FirstRunSeedsTheStoreWithTheStartUpValues) {
+    GameStart start;
+
+    EXPECT_EQ(Prefs::GetInt("SystemCounter"), 1);
+    EXPECT_EQ(Prefs::GetInt("Settings_MicDevice", -1), 0);
+    EXPECT_EQ(Prefs::GetFloat("Settings_SegmentLength"), 1.5f);
+    EXPECT_EQ(Prefs::GetInt("Settings_RecordClick"), 1);
+    EXPECT_EQ(Prefs::GetInt("Settings_NormalizeVolume", -1), 0);
+    EXPECT_EQ(Prefs::GetInt("Settings_ShowTips"), 1);
+    EXPECT_TRUE(IsLowerHex32(Prefs::GetString("UniqueID"))) << Prefs::GetString("UniqueID");
+
+    // On disk, with the segment length a float and the rest ints.
+    const auto file = StoredFile();
+    ASSERT_TRUE(file.is_object());
+    EXPECT_TRUE(file["Settings_SegmentLength"].is_number_float());
+    for (const char* key : {"SystemCounter", "Settings_MicDevice", "Settings_RecordClick",
+                            "Settings_NormalizeVolume", "Settings_ShowTips"})
+        EXPECT_TRUE(file[key].is_number_integer()) << key;
+
+    EXPECT_EQ(Globals::systemCounter, 1);
+    EXPECT_EQ(Globals::uniqueID, Prefs::GetString("UniqueID"));
+    EXPECT_EQ(Globals::samplesWindowSize, 2205);
+    EXPECT_EQ(Globals::roundCounter, 0);
+    EXPECT_EQ(start.rt->scene().clock.targetFrameRate, 60);
+
+    EXPECT_EQ(Settings::micDevice, 0);
+    EXPECT_EQ(Settings::sampleRate, 22050);
+    EXPECT_EQ(Settings::clipLength, 60.f);
+    EXPECT_EQ(Settings::segmentLength, 1.5f);
+    EXPECT_EQ(Settings::shortClipSearchRange, 1.f);
+    EXPECT_EQ(Settings::thresholdFactor, 2.f);
+    EXPECT_FALSE(Settings::normalizeVolume);
+    EXPECT_TRUE(Settings::recordClick);
+    EXPECT_TRUE(Settings::showTips);
+
+    // Components made after Globals already see the start-up values in their own Awake.
+    EXPECT_EQ(start.reader->clipLengthAtAwake, 60.f);
+    EXPECT_EQ(start.reader->systemCounterAtAwake, 1);
+}
+
+TEST_F(GlobalsStartUp, ThirdStartCountsThreeAndKeepsTheFirstIdentifier) {
+    std::string firstID;
+    {
+        GameStart first;
+        firstID = Globals::uniqueID;
+    }
+    { GameStart second; }
+    GameStart third;
+    EXPECT_EQ(Globals::systemCounter, 3);
+    EXPECT_EQ(Prefs::GetInt("SystemCounter"), 3);
+    EXPECT_EQ(Globals::uniqueID, firstID);
+    EXPECT_EQ(Prefs::GetString("UniqueID"), firstID);
+    EXPECT_EQ(third.reader->systemCounterAtAwake, 3);
+}
+
+TEST_F(GlobalsStartUp, StoredChoicesReplaceOnlyTheUserSettings) {
+    Prefs::SetInt("SystemCounter", 7);
+    Prefs::SetInt("Settings_MicDevice", 2);
+    Prefs::SetFloat("Settings_SegmentLength", 2.25f);
+    Prefs::SetInt("Settings_RecordClick", 0);
+    Prefs::SetInt("Settings_NormalizeVolume", 1);
+    Prefs::SetInt("Settings_ShowTips", 0);
+    Prefs::SetString("UniqueID", "0123456789abcdef0123456789abcdef");
+
+    GameStart start;
+    EXPECT_EQ(Settings::micDevice, 2);
+    EXPECT_EQ(Settings::segmentLength, 2.25f);
+    EXPECT_FALSE(Settings::recordClick);
+    EXPECT_TRUE(Settings::normalizeVolume);
+    EXPECT_FALSE(Settings::showTips);
+    // The fixed audio parameters always take the start-up values.
+    EXPECT_EQ(Settings::sampleRate, 22050);
+    EXPECT_EQ(Settings::clipLength, 60.f);
+    EXPECT_EQ(Settings::shortClipSearchRange, 1.f);
+    EXPECT_EQ(Settings::thresholdFactor, 2.f);
+    EXPECT_EQ(Globals::systemCounter, 8);
+    EXPECT_EQ(Globals::uniqueID, "0123456789abcdef0123456789abcdef");
+    // A later run writes nothing but the counter.
+    EXPECT_EQ(Prefs::GetInt("Settings_MicDevice"), 2);
+    EXPECT_EQ(Prefs::GetFloat("Settings_SegmentLength"), 2.25f);
+}
+
+TEST_F(GlobalsStartUp, StoredIntsReadAsTrueOnlyWhenGreaterThanZero) {
+    struct Case {
+        int stored;
+        bool read;
+    };
+    for (const Case c : {Case{5, true}, Case{1, true}, Case{0, false}, Case{-1, false}}) {
+        SCOPED_TRACE(c.stored);
+        Prefs::Reset();
+        Prefs::DeleteAll();
+        Prefs::SetInt("SystemCounter", 1);
+        Prefs::SetInt("Settings_RecordClick", c.stored);
+        Prefs::SetInt("Settings_NormalizeVolume", c.stored);
+        Prefs::SetInt("Settings_ShowTips", c.stored);
+        GameStart start;
+        EXPECT_EQ(Settings::recordClick, c.read);
+        EXPECT_EQ(Settings::normalizeVolume, c.read);
+        EXPECT_EQ(Settings::showTips, c.read);
+    }
+}
+
+TEST_F(GlobalsStartUp, MissingKeysOnALaterRunReadAsZeroAndAreNotRepaired) {
+    Prefs::SetInt("SystemCounter", 1);
+    GameStart start;
+    EXPECT_EQ(Globals::systemCounter, 2);
+    EXPECT_EQ(Settings::micDevice, 0);
+    EXPECT_EQ(Settings::segmentLength, 0.f);
+    EXPECT_FALSE(Settings::recordClick);
+    EXPECT_FALSE(Settings::normalizeVolume);
+    EXPECT_FALSE(Settings::showTips);
+    EXPECT_EQ(Globals::uniqueID, "");
+    EXPECT_FALSE(Prefs::HasKey("UniqueID"));
+    EXPECT_FALSE(Prefs::HasKey("Settings_SegmentLength"));
+}
+
+TEST_F(GlobalsStartUp, CanvasStaysEmptyUntilTheUiToolkitAndItsAbsenceIsReported) {
+    {
+        LogCapture log;
+        GameStart start(/*withCanvas=*/true);
+        EXPECT_EQ(Globals::canvas, nullptr);
+        EXPECT_FALSE(log.Contains(LogLevel::Warning, "Canvas"));
+    }
+    LogCapture log;
+    GameStart start(/*withCanvas=*/false);
+    EXPECT_EQ(Globals::canvas, nullptr);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "\"Canvas\""));
+    // The game starts all the same (its second start here).
+    EXPECT_EQ(Globals::systemCounter, 2);
+    EXPECT_EQ(Settings::clipLength, 60.f);
+}
+
+TEST_F(GlobalsStartUp, TearingDownTheSceneResetsGlobalsAndSettings) {
+    {
+        GameStart start;
+        Globals::roundCounter = 4;
+        ASSERT_EQ(Globals::systemCounter, 1);
+    }
+    EXPECT_EQ(Globals::canvas, nullptr);
+    EXPECT_EQ(Globals::samplesWindowSize, 2205);
+    EXPECT_EQ(Globals::systemCounter, 0);
+    EXPECT_EQ(Globals::uniqueID, "");
+    EXPECT_EQ(Globals::roundCounter, 0);
+    EXPECT_EQ(Settings::clipLength, 30.f);
+    EXPECT_EQ(Settings::thresholdFactor, 1.f);
+    EXPECT_TRUE(Settings::normalizeVolume);
+    EXPECT_FALSE(Settings::recordClick);
+    EXPECT_FALSE(Settings::showTips);
+
+    // The next scene starts over from the store, not from what the last one left.
+    GameStart again;
+    EXPECT_EQ(Globals::systemCounter, 2);
+    EXPECT_EQ(Globals::roundCounter, 0);
+}
+
+TEST_F(GlobalsStartUp, AnUnwritableStoreStillStartsTheGameWithTheStartUpValues) {
+    const std::filesystem::path blocker = dir_ / "blocker";
+    std::ofstream(blocker) << "x";
+    setenv("TALOMIR_PREFS_DIR", (blocker / "talomir").c_str(), 1);
+    LogCapture log;
+    GameStart start;
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+    EXPECT_EQ(Globals::systemCounter, 1);
+    EXPECT_TRUE(IsLowerHex32(Globals::uniqueID));
+    EXPECT_TRUE(Settings::recordClick);
+}
