@@ -28,7 +28,7 @@ V Phrase(std::initializer_list<std::pair<float, float>> parts, uint32_t seed = 7
     return out;
 }
 
-float Seconds(const V& x) {
+float LengthSeconds(const V& x) {
     return float(x.size()) / kRate;
 }
 
@@ -52,7 +52,7 @@ class Round : public ::testing::Test {
 TEST_F(Round, RecordingShorterThanTheMinimumIsRefusedWithErrorZero) {
     LogCapture log;
     V x = Phrase({{0.8f, 0.3f}});
-    auto r = ProcessOriginal(x, Seconds(x));
+    auto r = ProcessOriginal(x, LengthSeconds(x));
     EXPECT_EQ(r.error, kRoundErrorTooShort);
     EXPECT_FALSE(r.spectreThreshold.has_value());
     EXPECT_EQ(r.recordedSamples, int(x.size()));
@@ -73,7 +73,7 @@ TEST_F(Round, RecordingWhoseOnlyActivityIsABlipIsNothingUsable) {
     LogCapture log;
     V x(2 * kRate, 0.f);
     x[kRate] = 0.5f;  // one click: one or two active windows, erased by the cleaning
-    auto r = ProcessOriginal(x, Seconds(x));
+    auto r = ProcessOriginal(x, LengthSeconds(x));
     EXPECT_EQ(r.error, kRoundErrorTooShort);
     EXPECT_EQ(r.reason, "nothing usable was found");
     EXPECT_TRUE(r.list_trimInfo.empty());
@@ -83,7 +83,7 @@ TEST_F(Round, RecordingWhoseOnlyActivityIsABlipIsNothingUsable) {
 
 TEST_F(Round, PaddedPhraseIsTrimmedToTheSpeechPlusOneWindowEachSide) {
     V x = Phrase({{0.5f, 0}, {1.2f, 0.3f}, {0.7f, 0}});
-    auto r = ProcessOriginal(x, Seconds(x));
+    auto r = ProcessOriginal(x, LengthSeconds(x));
     ASSERT_TRUE(r.ok()) << r.reason;
     ASSERT_TRUE(r.trim);
     // 1.2 s of speech is 12 windows; the filter's ringing may add one.
@@ -108,7 +108,7 @@ TEST_F(Round, PaddedPhraseIsTrimmedToTheSpeechPlusOneWindowEachSide) {
 TEST_F(Round, NormalisingScalesTheWholeRecordingBeforeTrimming) {
     Settings::normalizeVolume = true;
     V x = Phrase({{0.3f, 0}, {1.5f, 0.25f}, {0.3f, 0}});
-    auto r = ProcessOriginal(x, Seconds(x));
+    auto r = ProcessOriginal(x, LengthSeconds(x));
     ASSERT_TRUE(r.ok()) << r.reason;
     const V forward = r.clip_Original->GetAll();
     EXPECT_NEAR(Peak(forward), 1.f, 1e-6f);
@@ -119,7 +119,7 @@ TEST_F(Round, NonFiniteSamplesAreTakenAsZero) {
     V x = Phrase({{0.3f, 0}, {1.5f, 0.25f}, {0.3f, 0}});
     x[100] = NAN;
     x[30000] = INFINITY;
-    auto r = ProcessOriginal(x, Seconds(x));
+    auto r = ProcessOriginal(x, LengthSeconds(x));
     ASSERT_TRUE(r.ok()) << r.reason;
     for (float v : r.clip_Original->GetAll()) ASSERT_TRUE(std::isfinite(v));
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "2 non-finite samples"));
