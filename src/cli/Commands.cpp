@@ -1,0 +1,192 @@
+#include "cli/Commands.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <regex>
+#include <system_error>
+#include <vector>
+
+#include "cli/Analysis.h"
+#include "cli/OutputFile.h"
+#include "dsp/RoundProcessing.h"
+#include "platform/AudioFile.h"
+#include "recording/Globals.h"
+#include "recording/Settings.h"
+
+namespace fs = std::filesystem;
+
+namespace cli {
+namespace {
+
+constexpr int kRate = 22050;
+
+int Fail(const std::string& line) {
+    std::fprintf(stderr, "talomir-cli: %s\n", line.c_str());
+    return kExitBadInput;
+}
+
+// The game's start-up values: 22050 Hz, 0.1-s envelope windows, 1.5-s slices, no normalising.
+void UseGameSettings() {
+    Settings::SetStartupValues();
+    Globals::samplesWindowSize = Settings::sampleRate / 10;
+}
+
+double Sec(int samples) {
+    return double(samples) / kRate;
+}
+
+const char* RefusalText(int error) {
+    return error == kRoundErrorSilent ? "silent: check the microphone"
+                                      : "too short, or nothing usable was found";
+}
+
+void PrintSummary(const AnalyzeOptions& o, const OriginalResult& r) {
+    std::printf("%s: %.2f s (%d samples at %d Hz)\n", o.phrase.c_str(), Sec(r.recordedSamples),
+                r.recordedSamples, kRate);
+    if (r.spectreThreshold) std::printf("threshold: %.6g\n", double(*r.spectreThreshold));
+    if (r.trim) {
+        // The trim is found in the reversed recording; in the phrase's own time the kept part runs from
+        // (length - end) to (length - start).
+        const TrimInfo& t = *r.trim;
+        std::printf("trimmed: %.2f s to %.2f s of the phrase (%.2f s, %d envelope windows)\n",
+                    Sec(r.recordedSamples - t.endSample), Sec(r.recordedSamples - t.startSample),
+                    Sec(t.lengthSample), t.lengthSegment);
+    }
+    if (!r.ok()) return;
+    std::printf("slices: %zu (in play order: slice 0 is the end of the phrase, reversed)\n",
+                r.list_trimInfo.size());
+    for (size_t i = 0; i < r.list_trimInfo.size(); ++i) {
+        const TrimInfo& t = r.list_trimInfo[i];
+        std::printf("  slice %2zu: %7.3f s to %7.3f s, %6.3f s", i, Sec(t.sliceFrom), Sec(t.sliceTo),
+                    Sec(t.sliceTo - t.sliceFrom));
+        if (t.pauseRight > 0) std::printf(", pause after %.3f s", Sec(t.pauseRight));
+        std::printf("\n");
+    }
+}
+
+bool PrepareDir(const fs::path& dir, std::string& error) {
+    std::error_code ec;
+    if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) {
+        error = dir.string() + " is not a folder";
+        return false;
+    }
+    fs::create_directories(dir, ec);
+    if (ec) {
+        error = "cannot create the folder " + dir.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+// Slices and solves of an earlier analysis in the same folder would not match the new one.
+void RemoveStaleRoundFiles(const fs::path& dir) {
+    static const std::regex numbered(R"((slice|solve)_\d{2,}\.wav)");
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        if (entry.is_regular_file(ec) && std::regex_match(entry.path().filename().string(), numbered))
+            fs::remove(entry.path(), ec);
+    }
+}
+
+}  // namespace
+
+int RunAnalyze(const AnalyzeOptions& o) {
+    if (!std::isfinite(o.segmentLength) || o.segmentLength <= 0.5f || o.segmentLength > 30.f)
+        return Fail("--segment-length must be more than 0.5 and at most 30 seconds");
+    std::vector<float> raw;
+    std::string error;
+    if (!ReadAudioFileMono(o.phrase, kRate, raw, error)) return Fail(error);
+
+    UseGameSettings();
+    Settings::segmentLength = o.segmentLength;
+    Settings::normalizeVolume = o.normalize;
+    const OriginalResult r = ProcessOriginal(raw, float(double(raw.size()) / kRate));
+    const Json analysis = AnalysisToJson(r);
+
+    if (o.json)
+        std::printf("%s\n", analysis.dump().c_str());
+    else
+        PrintSummary(o, r);
+    if (!r.ok()) {
+        std::fprintf(stderr, "talomir-cli: %s: recording refused (error %d): %s\n", o.phrase.c_str(), r.error,
+                     RefusalText(r.error));
+        return kExitRefused;
+    }
+
+    if (!o.outDir.empty()) {
+        const fs::path dir = o.outDir;
+        if (!PrepareDir(dir, error)) return Fail(error);
+        // The old analysis goes first: until the new one is in place the folder holds none, so an
+        // interrupted run is never mistaken for a finished one.
+        std::error_code ec;
+        fs::remove(dir / "analysis.json", ec);
+        RemoveStaleRoundFiles(dir);
+        if (!WriteWavAtomically(dir / "original.wav", r.clip_Original->GetAll(), error)) return Fail(error);
+        for (size_t i = 0; i < r.list_trimInfo.size(); ++i) {
+            const TrimInfo& t = r.list_trimInfo[i];
+            const std::vector<float> samples = t.clip ? t.clip->GetAll() : t.samples;
+            if (!WriteWavAtomically(dir / NumberedName("slice", int(i)), samples, error)) return Fail(error);
+        }
+        if (!WriteFileAtomically(dir / "analysis.json", analysis.dump(2) + "\n", error)) return Fail(error);
+        if (!o.json) std::printf("written: %s\n", dir.string().c_str());
+    }
+    return kExitOk;
+}
+
+int RunSolve(const SolveOptions& o) {
+    std::vector<TrimInfo> slices;
+    std::string error;
+    if (!LoadSlices(o.dir, slices, error)) return Fail(error);
+    if (o.index < 0 || o.index >= int(slices.size()))
+        return Fail("slice index " + std::to_string(o.index) + " is out of range: the analysis has " +
+                    std::to_string(slices.size()) + " slices (0 to " + std::to_string(slices.size() - 1) +
+                    ")");
+    std::vector<float> raw;
+    if (!ReadAudioFileMono(o.imitation, kRate, raw, error)) return Fail(error);
+
+    UseGameSettings();
+    const SolveResult s = ProcessSolve(raw, slices[size_t(o.index)]);
+    const fs::path out = fs::path(o.dir) / NumberedName("solve", o.index);
+    if (!WriteWavAtomically(out, s.solveSamples, error)) return Fail(error);
+    if (s.empty)
+        std::fprintf(stderr, "talomir-cli: %s: nothing usable in the imitation; the solve is silent\n",
+                     o.imitation.c_str());
+    std::printf("slice %d: solve of %.3f s (%.3f s kept) -> %s\n", o.index, Sec(int(raw.size())),
+                Sec(s.empty ? 0 : s.trim.lengthSample), out.string().c_str());
+    return kExitOk;
+}
+
+int RunAssemble(const AssembleOptions& o) {
+    std::vector<TrimInfo> slices;
+    std::string error;
+    if (!LoadSlices(o.dir, slices, error)) return Fail(error);
+
+    std::vector<AudioClipPtr> clips;
+    for (size_t i = 0; i < slices.size(); ++i) {
+        const fs::path path = fs::path(o.dir) / NumberedName("solve", int(i));
+        std::error_code ec;
+        if (!fs::exists(path, ec))
+            return Fail("slice " + std::to_string(i) + " has no solve: " + path.string() +
+                        " is missing (make it with: talomir-cli solve " + o.dir + " " + std::to_string(i) +
+                        " IMITATION)");
+        std::vector<float> samples;
+        if (!ReadAudioFileMono(path.string(), kRate, samples, error)) return Fail(error);
+        clips.push_back(AudioClip::FromSamples("name", samples, kRate));
+    }
+
+    UseGameSettings();
+    Settings::normalizeVolume = o.normalize;
+    const uint32_t seed = o.seed ? *o.seed : std::random_device{}();
+    const std::vector<float> noise = RecorderSignal::MakePinkNoise(seed);
+    const FinalSolveResult f = JoinFinalSolve(clips, slices, noise);
+    if (!f.ok) return Fail(f.error);
+    const fs::path out = o.outFile.empty() ? fs::path(o.dir) / "final.wav" : fs::path(o.outFile);
+    if (!WriteWavAtomically(out, f.samples, error)) return Fail(error);
+    std::printf("final solve: %.3f s from %zu solves -> %s\n", Sec(int(f.samples.size())), slices.size(),
+                out.string().c_str());
+    return kExitOk;
+}
+
+}  // namespace cli
