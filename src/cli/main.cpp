@@ -59,6 +59,11 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
+        if (app.get_subcommands().empty() && argc > 1 && argv[1][0] != '-') {
+            std::fprintf(stderr, "talomir-cli: unknown command '%s' (commands: analyze, solve, assemble)\n",
+                         argv[1]);
+            return 1;
+        }
         std::fprintf(stderr, "talomir-cli: %s (see talomir-cli --help)\n", e.what());
         return 1;
     }

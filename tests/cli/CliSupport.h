@@ -1,0 +1,39 @@
+// Helpers of the tool's tests: running the built talomir-cli, and test speech made with espeak-ng and sox.
+// Audio is generated on first use into the process's temporary home and shared by the tests of the
+// process (each CTest case is its own process, so each makes only what it uses).
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace clitest {
+
+struct Run {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs talomir-cli with the arguments (already shell-quoted where needed).
+Run Cli(const std::string& args);
+
+// Runs a shell command; fails the test when it fails.
+void Sh(const std::string& command);
+
+std::string Quote(const std::filesystem::path& p);
+
+// Generated audio, by name:
+//   "three"     three words with clear pauses between them;
+//   "padded"    one word, its own silence removed, then 0.5 s of silence before and 0.7 s after;
+//   "speech"    the word of "padded" without the padding;
+//   "short"     0.8 s of speech;
+//   "silence"   3 s of digital silence;
+//   "reading"   about 40 s of read text;
+//   "imitation" a short word used as the solve of any slice.
+std::filesystem::path Audio(const std::string& name);
+
+// Duration in samples reported by `sox --i -s`.
+long SoxSamples(const std::filesystem::path& file);
+
+}  // namespace clitest

@@ -1,0 +1,3 @@
+# The tool's tests read its WAV files back with libsndfile and run the built tool.
+target_link_libraries(test_${area} PRIVATE PkgConfig::SNDFILE)
+add_dependencies(test_${area} talomir-cli)
