@@ -8,10 +8,7 @@
 namespace {
 
 // Scene after scene (tests) starts from the same values.
-const bool kStaticsReset = Scene::AddStaticReset([] {
-    Globals::ResetStatics();
-    Settings::ResetToInitialValues();
-});
+const bool kStaticsReset = Scene::AddStaticReset([] { Globals::ResetStatics(); });
 
 // The UI canvas on the object named "Canvas". The UI toolkit's Canvas component is not built yet, so the
 // object is found but no canvas comes of it: the toolkit fills this in with

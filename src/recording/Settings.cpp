@@ -1,5 +1,13 @@
 #include "recording/Settings.h"
 
+#include "platform/Scene.h"
+
+namespace {
+// Scene after scene (tests) starts from the record's initial values. Registered here, beside the fields,
+// so every program that uses Settings links the reset too.
+const bool kStaticsReset = Scene::AddStaticReset([] { Settings::ResetToInitialValues(); });
+}  // namespace
+
 std::vector<std::string> Settings::GetMicDevices() {
     if (!micDeviceSource) return {};
     return micDeviceSource();
