@@ -82,31 +82,30 @@ bool AudioClip::CheckRange(size_t count, int offsetSamples, bool wrap, const cha
     return true;
 }
 
-bool AudioClip::GetData(std::span<float> out, int offsetSamples, bool wrap) const {
-    if (!CheckRange(out.size(), offsetSamples, wrap, "GetData")) return false;
-    const size_t total = storage_->Size();
-    size_t pos = (size_t(offsetSamples) * size_t(channels_)) % total;
-    size_t done = 0;
-    while (done < out.size()) {
-        size_t n = std::min(out.size() - done, total - pos);
-        storage_->Read(pos, out.data() + done, n);
+// Walks `count` floats from frame `offsetSamples`, round the end of the storage, calling
+// step(storageIndex, doneSoFar, n) for each piece that does not cross the end.
+template <class Step>
+static void WalkRing(size_t total, size_t start, size_t count, Step step) {
+    size_t pos = start % total;
+    for (size_t done = 0; done < count;) {
+        size_t n = std::min(count - done, total - pos);
+        step(pos, done, n);
         done += n;
         pos = 0;
     }
+}
+
+bool AudioClip::GetData(std::span<float> out, int offsetSamples, bool wrap) const {
+    if (!CheckRange(out.size(), offsetSamples, wrap, "GetData")) return false;
+    WalkRing(storage_->Size(), size_t(offsetSamples) * size_t(channels_), out.size(),
+             [&](size_t at, size_t done, size_t n) { storage_->Read(at, out.data() + done, n); });
     return true;
 }
 
 bool AudioClip::SetData(std::span<const float> data, int offsetSamples, bool wrap) {
     if (!CheckRange(data.size(), offsetSamples, wrap, "SetData")) return false;
-    const size_t total = storage_->Size();
-    size_t pos = (size_t(offsetSamples) * size_t(channels_)) % total;
-    size_t done = 0;
-    while (done < data.size()) {
-        size_t n = std::min(data.size() - done, total - pos);
-        storage_->Write(pos, data.data() + done, n);
-        done += n;
-        pos = 0;
-    }
+    WalkRing(storage_->Size(), size_t(offsetSamples) * size_t(channels_), data.size(),
+             [&](size_t at, size_t done, size_t n) { storage_->Write(at, data.data() + done, n); });
     return true;
 }
 
