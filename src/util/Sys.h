@@ -7,6 +7,10 @@
 #include <glm/vec3.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
+
+class RectTransform;
+class Canvas;
 
 struct Sys {
     // A bool as the preferences store keeps it: 1 or 0.
@@ -27,4 +31,14 @@ struct Sys {
     // A new installation identifier: the MD5 of 8 upper-case hex digits of a random 32-bit value followed by
     // 16 upper-case hex digits of the UTC tick count, so 32 lower-case hex digits.
     static std::string GenerateUniqueID();
+
+    // Hit test of UI rectangles (SysUI.cpp): true when the screen point (drawable pixels, origin
+    // bottom-left) lies inside the rectangle (left and bottom edges in, right and top edges out) and every
+    // object from the rectangle up to, not including, the top of its hierarchy is active itself. The array
+    // forms are true when any rectangle hits. Without a surface the screen point serves as the world point
+    // directly, which for the game's overlay surface is the same thing.
+    static bool UIIntersects(RectTransform* rt, glm::vec2 screenPoint, Canvas* canvas);
+    static bool UIIntersects(const std::vector<RectTransform*>& rts, glm::vec2 screenPoint, Canvas* canvas);
+    static bool UIIntersects(RectTransform* rt, glm::vec2 screenPoint);
+    static bool UIIntersects(const std::vector<RectTransform*>& rts, glm::vec2 screenPoint);
 };
