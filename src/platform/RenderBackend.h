@@ -1,0 +1,41 @@
+// The interface a renderer backend implements: the headless one (HeadlessRenderer.h) and the GL ES one
+// (platform/sdl/GlRenderer.cpp). Game code does not use it; Renderer.h is the API.
+//
+// The renderer's own logic (camera order, sorting, the temporary pool, blits) lives above this interface
+// and is the same for every backend. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Renderer.h"
+
+class RenderBackend {
+  public:
+    virtual ~RenderBackend() = default;
+
+    virtual const char* name() const = 0;
+    // Drawable pixels of the screen.
+    virtual glm::ivec2 screenSize() const = 0;
+
+    // The start of a frame's rendering (before the first camera).
+    virtual void BeginFrame() {}
+    // Later draws and clears go to `target` (nullptr: the screen).
+    virtual void SetTarget(RenderTexture* target) = 0;
+    virtual void SetViewport(const RectInt& viewport) = 0;
+    // Clears `area` of the current target.
+    virtual void Clear(const RectInt& area, bool color, bool depth, const glm::vec4& clearColor) = 0;
+    virtual void Draw(const DrawCommand& command) = 0;
+    // Plain scaled copy of a texture into the whole of the current target (no material).
+    virtual void Copy(const Texture& source) = 0;
+    // Sends a texture's changed pixels (Texture2D::dirtyRect) to the GPU.
+    virtual void Upload(Texture2D& texture, bool updateMipmaps) = 0;
+    // RGBA8 bytes of `area` of the current target, rows bottom-up.
+    virtual std::vector<uint8_t> ReadPixels(const RectInt& area) = 0;
+    // Shows the finished frame.
+    virtual void Present() = 0;
+
+    // Whether compute shaders and storage buffers are available (GL ES 3.1 / desktop 4.3). Reserved for
+    // the analysis laboratory; no call uses them yet.
+    virtual bool supportsCompute() const { return false; }
+};
