@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
+
+class Texture2D;
 
 struct ExtensionMethod {
     // Rotates the array in place to the left by `offset`: new[i] = old[(offset + i) mod n], the modulo
@@ -22,6 +25,13 @@ struct ExtensionMethod {
         return std::vector<T>(array.begin(), array.end());
     }
     static std::vector<float> ToList(const std::vector<float>& array) { return array; }
+
+    // Texture helpers (ExtensionMethodTexture.cpp).
+    // A new texture of the same size and pixel format with the same bytes, uploaded; it has a mip chain
+    // only when the source has more than one mip level. Filtering and wrap mode stay at the defaults.
+    static std::shared_ptr<Texture2D> CopyTexture(const Texture2D& texture);
+    // Sets every pixel to (0, 0, 0, 0) and uploads without rebuilding the mip levels; returns the texture.
+    static Texture2D& Clear(Texture2D& texture);
 };
 
 template <typename T>

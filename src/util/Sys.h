@@ -11,6 +11,7 @@
 
 class RectTransform;
 class Canvas;
+class Texture2D;
 
 struct Sys {
     // A bool as the preferences store keeps it: 1 or 0.
@@ -41,4 +42,8 @@ struct Sys {
     static bool UIIntersects(const std::vector<RectTransform*>& rts, glm::vec2 screenPoint, Canvas* canvas);
     static bool UIIntersects(RectTransform* rt, glm::vec2 screenPoint);
     static bool UIIntersects(const std::vector<RectTransform*>& rts, glm::vec2 screenPoint);
+
+    // Encodes the texture as PNG and writes it to `fullPath` (replacing a file there), then logs the size in
+    // KiB (rounded down), "Kb was saved as: " and the path. When it cannot be written: an error line only.
+    static void SaveTextureAsPNG(const Texture2D& texture, const std::string& fullPath);
 };
