@@ -126,8 +126,9 @@ int RunAnalyze(const AnalyzeOptions& o) {
         if (!WriteWavAtomically(dir / "original.wav", r.clip_Original->GetAll(), error)) return Fail(error);
         for (size_t i = 0; i < r.list_trimInfo.size(); ++i) {
             const TrimInfo& t = r.list_trimInfo[i];
-            const std::vector<float> samples = t.clip ? t.clip->GetAll() : t.samples;
-            if (!WriteWavAtomically(dir / NumberedName("slice", int(i)), samples, error)) return Fail(error);
+            // The slice's samples are its clip's content, as the game plays it.
+            if (!WriteWavAtomically(dir / NumberedName("slice", int(i)), t.samples, error))
+                return Fail(error);
         }
         if (!WriteFileAtomically(dir / "analysis.json", analysis.dump(2) + "\n", error)) return Fail(error);
         if (!o.json) std::printf("written: %s\n", dir.string().c_str());

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/AudioClip.h"
 #include "storage/SavWav.h"
 
 namespace cli {
@@ -31,7 +30,6 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint
         }
         done += size_t(n);
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
     const int savedErrno = errno;
     if (::close(fd) != 0) ok = false;
     if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
@@ -47,12 +45,8 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& t
 
 bool WriteWavAtomically(const std::filesystem::path& path, std::span<const float> samples,
                         std::string& error) {
-    AudioClipPtr clip = AudioClip::FromSamples("Clip", samples, 22050);
-    if (!clip) {
-        error = "cannot make the clip for " + path.string();
-        return false;
-    }
-    const std::vector<uint8_t> image = SavWav::ConvertToWavBytes(*clip);
+    // The image a mono clip of these samples at 22050 Hz gives, without copying them into a clip first.
+    const std::vector<uint8_t> image = SavWav::ConvertToWavBytes(samples, 1, 22050);
     return WriteFileAtomically(path, image, error);
 }
 

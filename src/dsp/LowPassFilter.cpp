@@ -15,12 +15,3 @@ LowPassFilter::LowPassFilter(float samplingRate, float cutoffFrequency, float q)
     a1_ = (2.f * c) / a0;
     a2_ = (1.f - alpha) / a0;
 }
-
-float LowPassFilter::Filter(float x) {
-    const float y = b0_ * x + b1_ * _x1 + b2_ * _x2 + a1_ * _y1 - a2_ * _y2;
-    _x2 = _x1;
-    _x1 = x;
-    _y2 = _y1;
-    _y1 = y;
-    return y;
-}

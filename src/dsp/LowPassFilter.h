@@ -8,8 +8,15 @@ class LowPassFilter {
   public:
     LowPassFilter(float samplingRate, float cutoffFrequency, float q = 0.707f);
 
-    // Filters one sample and advances the state.
-    float Filter(float input);
+    // Filters one sample and advances the state. Inline: the filtering loops keep the state in registers.
+    float Filter(float x) {
+        const float y = b0_ * x + b1_ * _x1 + b2_ * _x2 + a1_ * _y1 - a2_ * _y2;
+        _x2 = _x1;
+        _x1 = x;
+        _y2 = _y1;
+        _y1 = y;
+        return y;
+    }
 
   private:
     float _samplingRate;

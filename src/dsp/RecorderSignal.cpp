@@ -17,22 +17,15 @@ namespace {
 
 // Copies len values from `from`; positions outside `samples` stay 0 and give one error line.
 std::vector<float> CopyRange(std::span<const float> samples, int from, int len, const char* overflowLine) {
-    std::vector<float> out(size_t(len), 0.f);
     const int64_t n = int64_t(samples.size());
-    bool outside = false;
-    for (int64_t i = 0; i < len; ++i) {
-        const int64_t idx = int64_t(from) + i;
-        if (idx < 0) {
-            outside = true;
-            continue;
-        }
-        if (idx >= n) {
-            outside = true;
-            break;
-        }
-        out[size_t(i)] = samples[size_t(idx)];
-    }
-    if (outside) Log::Error(overflowLine);
+    if (from >= 0 && int64_t(from) + len <= n)
+        return std::vector<float>(samples.begin() + from, samples.begin() + from + len);
+    std::vector<float> out(size_t(len), 0.f);
+    // The part of [from, from + len) inside the buffer; everything else stays 0.
+    const int64_t begin = std::max<int64_t>(from, 0);
+    const int64_t end = std::min<int64_t>(int64_t(from) + len, n);
+    if (begin < end) std::copy(samples.begin() + begin, samples.begin() + end, out.begin() + (begin - from));
+    if (from < 0 || int64_t(from) + len > n) Log::Error(overflowLine);
     return out;
 }
 
@@ -74,9 +67,18 @@ std::vector<float> RecorderSignal::SetFilter_LP_HP(std::span<const float> sample
     // The rate is the fixed 22050 Hz and q is 1 (not the filters' default 0.707).
     HighPassFilter high(22050.f, freqHigh, 1.f);
     LowPassFilter low(22050.f, freqLow, 1.f);
-    std::vector<float> out(samples.size());
-    for (size_t i = 0; i < samples.size(); ++i) out[i] = high.Filter(samples[i]);
-    for (float& v : out) v = low.Filter(v);
+    const size_t n = samples.size();
+    std::vector<float> out(n);
+    if (n == 0) return out;
+    // The low-pass runs one sample behind the high-pass in the same loop: each filter still sees its
+    // whole input in order (the same results as two passes), and the two feedback chains overlap.
+    float pending = high.Filter(samples[0]);
+    for (size_t i = 1; i < n; ++i) {
+        const float next = high.Filter(samples[i]);
+        out[i - 1] = low.Filter(pending);
+        pending = next;
+    }
+    out[n - 1] = low.Filter(pending);
     return out;
 }
 
@@ -95,15 +97,23 @@ std::vector<float> RecorderSignal::ReverseClip(std::span<const float> samples) {
 }
 
 std::vector<float> RecorderSignal::NormalizeVolume(std::span<const float> samples) {
-    if (samples.empty()) return {};
-    const auto [lo, hi] = std::minmax_element(samples.begin(), samples.end());
-    const float peak = std::max(*hi, std::fabs(*lo));
     std::vector<float> out(samples.begin(), samples.end());
-    // An all-zero buffer has no scale; a non-finite peak would turn every value into NaN or 0.
-    if (!(peak > 0.f) || !std::isfinite(peak)) return out;
-    const float scale = 1.f / peak;
-    for (float& v : out) v = scale * v;
+    NormalizeVolumeInPlace(out);
     return out;
+}
+
+void RecorderSignal::NormalizeVolumeInPlace(std::span<float> samples) {
+    if (samples.empty()) return;
+    float hi = samples[0], lo = samples[0];
+    for (float v : samples) {
+        hi = std::max(hi, v);
+        lo = std::min(lo, v);
+    }
+    const float peak = std::max(hi, std::fabs(lo));
+    // An all-zero buffer has no scale; a non-finite peak would turn every value into NaN or 0.
+    if (!(peak > 0.f) || !std::isfinite(peak)) return;
+    const float scale = 1.f / peak;
+    for (float& v : samples) v = scale * v;
 }
 
 float RecorderSignal::GetVolumeThreshold(std::span<const float> samples) {

@@ -44,6 +44,8 @@ struct RecorderSignal {
     // Scaled so that the largest absolute value is 1. A buffer whose peak is 0 (or not finite) has no
     // such scale and is returned unchanged.
     static std::vector<float> NormalizeVolume(std::span<const float> samples);
+    // The same, in place (the processing uses it to spare a copy of long buffers).
+    static void NormalizeVolumeInPlace(std::span<float> samples);
     // The smallest window peak among the windows that are not digital silence (peak >= 0.0001), capped at
     // 0.005. A buffer without a whole window, or with only silent windows, gets 0.005.
     static float GetVolumeThreshold(std::span<const float> samples);

@@ -130,7 +130,17 @@ bool RecorderSignal::Slice(std::span<const float> samples, std::span<const float
         const SegmentParams& group = groups[g];
         const int base = group.start * W;
         const std::vector<float> groupEnv = GetSubSamplesLen(avgSamples, group.start, group.length);
-        const std::vector<float> groupSamples = GetSubSamplesLen(samples, base, group.length * W);
+        // The group's samples: a view when they lie inside `samples` (as they do in the main flow), else a
+        // zero-padded copy, which is what the sub-range copy would give.
+        std::vector<float> paddedGroup;
+        std::span<const float> groupSamples;
+        const int64_t groupLength = int64_t(group.length) * W;
+        if (base >= 0 && int64_t(base) + groupLength <= int64_t(samples.size()) && groupLength > 0) {
+            groupSamples = samples.subspan(size_t(base), size_t(groupLength));
+        } else {
+            paddedGroup = GetSubSamplesLen(samples, base, int(groupLength));
+            groupSamples = paddedGroup;
+        }
         if (groupEnv.empty() || groupSamples.empty()) return false;
         const int m = int(groupEnv.size());
         const int lastSampleIndex = int(groupSamples.size()) - 1;

@@ -43,15 +43,25 @@ OriginalResult ProcessOriginal(std::span<const float> raw, float durationSeconds
                       "recording of " + std::to_string(durationSeconds) + " s is shorter than " +
                           std::to_string(minimum) + " s");
     }
-    std::vector<float> samplesData = FiniteCopy(raw);
-    if (samplesData.empty() || *std::max_element(samplesData.begin(), samplesData.end()) < 0.0001f) {
+    float largest = 0.f;
+    bool any = false;
+    for (float v : raw) {
+        if (!std::isfinite(v)) continue;
+        largest = any ? std::max(largest, v) : v;
+        any = true;
+    }
+    if (raw.empty() || largest < 0.0001f) {
         return Refuse(std::move(result), kRoundErrorSilent, "no sample reaches 0.0001");
     }
 
-    // From here on every buffer is in reversed time order.
-    std::vector<float> reversed = RS::ReverseClip(samplesData);
-    std::vector<float> kept = Settings::normalizeVolume ? RS::NormalizeVolume(reversed) : reversed;
-    std::vector<float> detection = RS::NormalizeVolume(RS::SetFilter_LP_HP(reversed, 300, 1000));
+    // From here on every buffer is in reversed time order. The reversed copy R is filtered into the
+    // detection copy D and then becomes the kept copy K (normalised in place when asked): no step reads R
+    // after K has been made from it.
+    std::vector<float> kept = FiniteCopy(raw);
+    std::reverse(kept.begin(), kept.end());
+    std::vector<float> detection = RS::SetFilter_LP_HP(kept, 300, 1000);
+    RS::NormalizeVolumeInPlace(detection);
+    if (Settings::normalizeVolume) RS::NormalizeVolumeInPlace(kept);
     const float threshold = RS::GetVolumeThreshold(detection);
     result.spectreThreshold = threshold;
     std::vector<float> envelope = RS::GetVolumeSegments(detection, threshold);
@@ -59,20 +69,23 @@ OriginalResult ProcessOriginal(std::span<const float> raw, float durationSeconds
     result.volumeSegments = envelope;
 
     TrimInfo trim = RS::Trim(detection, envelope, threshold, 1);
-    result.samplesData = trim.samples;
-    result.trim = trim;
-    if (trim.lengthSample <= 0) {
+    const int trimmedLength = trim.lengthSample;
+    result.samplesData = std::move(trim.samples);
+    result.trim = std::move(trim);
+    std::vector<float>().swap(detection);  // long; not needed any more
+    if (trimmedLength <= 0) {
         // Nothing active survived the cleaning: there is no phrase to slice.
         return Refuse(std::move(result), kRoundErrorTooShort, "nothing usable was found");
     }
 
-    std::vector<float> trimmedEnvelope =
-        RS::GetSubSamplesLen(envelope, trim.startSegment, trim.lengthSegment);
+    const TrimInfo& t = *result.trim;
+    std::vector<float> trimmedEnvelope = RS::GetSubSamplesLen(envelope, t.startSegment, t.lengthSegment);
     if (trimmedEnvelope.empty()) return Refuse(std::move(result), kRoundErrorTooShort, "empty envelope");
     result.volumeSegments = trimmedEnvelope;
 
-    std::vector<float> original = RS::GetSubSamplesLen(kept, trim.startSample, trim.lengthSample);
+    std::vector<float> original = RS::GetSubSamplesLen(kept, t.startSample, t.lengthSample);
     if (original.empty()) return Refuse(std::move(result), kRoundErrorTooShort, "empty trimmed original");
+    std::vector<float>().swap(kept);
     RS::FadeInOut(original, Settings::sampleRate / 10);
 
     if (!RS::Slice(original, trimmedEnvelope, threshold, result.list_trimInfo)) {
@@ -89,7 +102,8 @@ SolveResult ProcessSolve(std::span<const float> raw, const TrimInfo& slice) {
     using RS = RecorderSignal;
     SolveResult result;
     const std::vector<float> kept = FiniteCopy(raw);  // never normalised
-    std::vector<float> detection = RS::NormalizeVolume(RS::SetFilter_LP_HP(kept, 300, 1000));
+    std::vector<float> detection = RS::SetFilter_LP_HP(kept, 300, 1000);
+    RS::NormalizeVolumeInPlace(detection);
     result.spectreThreshold = RS::GetVolumeThreshold(detection);
     result.volumeSegments = RS::GetVolumeSegments(detection, result.spectreThreshold);
     RS::CleanVolumeSegments(result.volumeSegments, result.spectreThreshold);
@@ -134,7 +148,11 @@ FinalSolveResult JoinFinalSolve(std::span<const AudioClipPtr> clipsSolve, std::s
     std::vector<float> final = RecorderSignal::ReverseClip(joined);
     if (Settings::normalizeVolume) final = RecorderSignal::NormalizeVolume(final);
     if (!pinkNoise.empty()) {
-        for (size_t i = 0; i < final.size(); ++i) final[i] += pinkNoise[i % pinkNoise.size()] * 0.002f;
+        // pinkNoise[i mod its length], without a division per sample.
+        for (size_t i = 0, k = 0; i < final.size(); ++i) {
+            final[i] += pinkNoise[k] * 0.002f;
+            if (++k == pinkNoise.size()) k = 0;
+        }
     }
     result.samples = std::move(final);
     result.ok = true;

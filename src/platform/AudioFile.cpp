@@ -49,17 +49,28 @@ bool ReadAudioFileMono(const std::string& path, int targetRate, std::vector<floa
     // Float reads are normalised: 16-bit values come out as value / 32768.
     sf_command(file.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
     const size_t channels = size_t(info.channels);
-    std::vector<float> interleaved(size_t(info.frames) * channels);
-    const sf_count_t got = sf_readf_float(file.get(), interleaved.data(), info.frames);
-    if (got <= 0) {
-        error = "cannot read the audio of " + path + " (" + sf_strerror(file.get()) + ")";
-        return false;
-    }
-    std::vector<float> mono(static_cast<size_t>(got));
-    for (size_t i = 0; i < mono.size(); ++i) {
-        float sum = 0;
-        for (size_t c = 0; c < channels; ++c) sum += interleaved[i * channels + c];
-        mono[i] = sum / float(channels);
+    std::vector<float> mono;
+    if (channels == 1) {
+        mono.resize(size_t(info.frames));
+        const sf_count_t got = sf_readf_float(file.get(), mono.data(), info.frames);
+        if (got <= 0) {
+            error = "cannot read the audio of " + path + " (" + sf_strerror(file.get()) + ")";
+            return false;
+        }
+        mono.resize(size_t(got));
+    } else {
+        std::vector<float> interleaved(size_t(info.frames) * channels);
+        const sf_count_t got = sf_readf_float(file.get(), interleaved.data(), info.frames);
+        if (got <= 0) {
+            error = "cannot read the audio of " + path + " (" + sf_strerror(file.get()) + ")";
+            return false;
+        }
+        mono.resize(size_t(got));
+        for (size_t i = 0; i < mono.size(); ++i) {
+            float sum = 0;
+            for (size_t c = 0; c < channels; ++c) sum += interleaved[i * channels + c];
+            mono[i] = sum / float(channels);
+        }
     }
 
     if (info.samplerate == targetRate) {

@@ -36,11 +36,18 @@ int16_t SavWav::ConvertSample(float x) {
     return int16_t(std::clamp(product, -32767.f, 32767.f));
 }
 
+void SavWav::ConvertValues(std::span<const float> values, uint8_t* out) {
+    for (size_t i = 0; i < values.size(); ++i) {
+        const uint16_t v = uint16_t(ConvertSample(values[i]));
+        out[2 * i] = uint8_t(v & 0xff);
+        out[2 * i + 1] = uint8_t(v >> 8);
+    }
+}
+
 std::vector<uint8_t> SavWav::ConvertToBytes(const AudioClip& clip) {
     const std::vector<float> values = clip.GetAll();
-    std::vector<uint8_t> out;
-    out.reserve(values.size() * 2);
-    for (float v : values) Put16(out, uint16_t(ConvertSample(v)));
+    std::vector<uint8_t> out(values.size() * 2);
+    ConvertValues(values, out.data());
     return out;
 }
 
@@ -64,9 +71,15 @@ std::vector<uint8_t> SavWav::Header(int channels, int frequency, uint32_t dataBy
 }
 
 std::vector<uint8_t> SavWav::ConvertToWavBytes(const AudioClip& clip) {
-    std::vector<uint8_t> data = ConvertToBytes(clip);
-    std::vector<uint8_t> image = Header(clip.channels(), clip.frequency(), uint32_t(data.size()));
-    image.insert(image.end(), data.begin(), data.end());
+    const std::vector<float> values = clip.GetAll();
+    return ConvertToWavBytes(values, clip.channels(), clip.frequency());
+}
+
+std::vector<uint8_t> SavWav::ConvertToWavBytes(std::span<const float> values, int channels, int frequency) {
+    const uint32_t dataBytes = uint32_t(values.size() * 2);
+    std::vector<uint8_t> image = Header(channels, frequency, dataBytes);
+    image.resize(size_t(HEADER_SIZE) + dataBytes);
+    ConvertValues(values, image.data() + HEADER_SIZE);
     return image;
 }
 

@@ -23,8 +23,12 @@ struct SavWav {
 
     // The complete image: the 44-byte header and every value of the clip (frames × channels) from its start.
     static std::vector<uint8_t> ConvertToWavBytes(const AudioClip& clip);
+    // The same image of interleaved values held elsewhere (frames = values / channels).
+    static std::vector<uint8_t> ConvertToWavBytes(std::span<const float> values, int channels, int frequency);
     // The converted values alone, 2 bytes each, without a header.
     static std::vector<uint8_t> ConvertToBytes(const AudioClip& clip);
+    // Converts values into out (2 bytes each, little-endian); out holds 2 × values.size() bytes.
+    static void ConvertValues(std::span<const float> values, uint8_t* out);
     // The 44-byte header of an image of `dataBytes` data bytes (chunk size 36 + dataBytes).
     static std::vector<uint8_t> Header(int channels, int frequency, uint32_t dataBytes);
 

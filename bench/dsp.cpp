@@ -1,0 +1,98 @@
+// Benchmarks of the round's processing: a 60-s original, a 10-s solve and the final join, each reported
+// per sample of its input (items/s). The input is synthetic speech-like audio: bursts of noise with a
+// syllable-rate envelope separated by short pauses, at 22050 Hz.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "dsp/RoundProcessing.h"
+#include "platform/Log.h"
+#include "recording/Globals.h"
+#include "recording/Settings.h"
+
+namespace {
+
+constexpr int kRate = 22050;
+
+std::vector<float> SpeechLike(float seconds, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> noise(-1.f, 1.f);
+    std::vector<float> out(size_t(seconds * kRate), 0.f);
+    size_t i = 0;
+    while (i < out.size()) {
+        const size_t word = size_t((0.6f + 0.8f * (noise(random) + 1.f) / 2.f) * kRate);
+        for (size_t j = 0; j < word && i < out.size(); ++j, ++i) {
+            const float syllable = 0.5f + 0.5f * std::sin(float(j) * 2.f * 3.14159f * 4.f / kRate);
+            out[i] = 0.3f * syllable * noise(random);
+        }
+        i += size_t(0.4f * kRate);  // pause
+    }
+    return out;
+}
+
+void Setup() {
+    Settings::SetStartupValues();
+    Globals::samplesWindowSize = Settings::sampleRate / 10;
+    Log::SetEchoToStderr(false);
+}
+
+void BM_ProcessOriginal60s(benchmark::State& state) {
+    Setup();
+    const std::vector<float> raw = SpeechLike(60.f, 1);
+    size_t slices = 0;
+    for (auto _ : state) {
+        OriginalResult r = ProcessOriginal(raw, float(raw.size()) / kRate);
+        slices = r.list_trimInfo.size();
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(raw.size()));
+    state.counters["slices"] = double(slices);
+}
+BENCHMARK(BM_ProcessOriginal60s)->Unit(benchmark::kMillisecond);
+
+void BM_ProcessSolve10s(benchmark::State& state) {
+    Setup();
+    const std::vector<float> raw = SpeechLike(10.f, 2);
+    TrimInfo slice;
+    slice.leftClippedSamples = 2205;
+    slice.rightClippedSamples = 4410;
+    for (auto _ : state) {
+        SolveResult s = ProcessSolve(raw, slice);
+        benchmark::DoNotOptimize(s);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(raw.size()));
+}
+BENCHMARK(BM_ProcessSolve10s)->Unit(benchmark::kMillisecond);
+
+void BM_JoinFinalSolve(benchmark::State& state) {
+    Setup();
+    // The solves of a 60-s original: 30 solves of 2 s with 0.4-s pauses.
+    std::vector<TrimInfo> slices(30);
+    std::vector<AudioClipPtr> clips;
+    size_t total = 0;
+    for (size_t i = 0; i < slices.size(); ++i) {
+        slices[i].pauseRight = i % 3 == 2 ? int(0.4f * kRate) : 0;
+        clips.push_back(AudioClip::FromSamples("name", SpeechLike(2.f, uint32_t(10 + i)), kRate));
+        total += size_t(clips.back()->samples() + slices[i].pauseRight);
+    }
+    const std::vector<float> noise = RecorderSignal::MakePinkNoise(3);
+    for (auto _ : state) {
+        FinalSolveResult f = JoinFinalSolve(clips, slices, noise);
+        benchmark::DoNotOptimize(f);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(total));
+}
+BENCHMARK(BM_JoinFinalSolve)->Unit(benchmark::kMillisecond);
+
+void BM_MakePinkNoise(benchmark::State& state) {
+    uint32_t seed = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(RecorderSignal::MakePinkNoise(seed++));
+    state.SetItemsProcessed(int64_t(state.iterations()) * RecorderSignal::kPinkNoiseLength);
+}
+BENCHMARK(BM_MakePinkNoise)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
