@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
-#include <regex>
 #include <system_error>
 #include <vector>
 
@@ -80,12 +79,23 @@ bool PrepareDir(const fs::path& dir, std::string& error) {
     return true;
 }
 
+// "slice_NN.wav" or "solve_NN.wav" with two or more digits.
+bool IsNumberedRoundFile(const std::string& name) {
+    for (const char* stem : {"slice_", "solve_"}) {
+        const std::string prefix = stem;
+        if (name.size() < prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (name.compare(name.size() - 4, 4, ".wav") != 0) continue;
+        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+        if (digits.size() >= 2 && digits.find_first_not_of("0123456789") == std::string::npos) return true;
+    }
+    return false;
+}
+
 // Slices and solves of an earlier analysis in the same folder would not match the new one.
 void RemoveStaleRoundFiles(const fs::path& dir) {
-    static const std::regex numbered(R"((slice|solve)_\d{2,}\.wav)");
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        if (entry.is_regular_file(ec) && std::regex_match(entry.path().filename().string(), numbered))
+        if (entry.is_regular_file(ec) && IsNumberedRoundFile(entry.path().filename().string()))
             fs::remove(entry.path(), ec);
     }
 }
