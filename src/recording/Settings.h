@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Microphone.h"
+
 struct Settings {
     static inline int micDevice = 0;
     // Capture and clip frequency in Hz.
@@ -27,8 +29,9 @@ struct Settings {
     // The microphone service's current list of device names; micDevice indexes it.
     static std::vector<std::string> GetMicDevices();
 
-    // Where GetMicDevices gets its list: the microphone service installs itself here. Empty: no devices.
-    static inline std::function<std::vector<std::string>()> micDeviceSource;
+    // Where GetMicDevices gets its list: the microphone service's devices (tests may put another list
+    // here). Empty: no devices.
+    static inline std::function<std::vector<std::string>()> micDeviceSource = &Microphone::devices;
 
     // Sets all nine fields to the start-up values (the effective defaults): mic 0, 22050 Hz, 60 s capture,
     // 1.5 s slices, search range 1, threshold factor 2, no normalising, record by click, tips shown.

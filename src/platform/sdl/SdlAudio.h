@@ -1,0 +1,34 @@
+// SDL2's audio devices behind the microphone service and the audio players.
+//
+// Install() starts SDL's audio subsystem, installs the SDL microphone backend (SDL's capture devices) and
+// the SDL output (one output device, mono at kOutputRate Hz, that mixes every player), and handles the
+// device events from the event pump: a device removed in use gives a warning line, its capture stops, and
+// players go on by the clock. Without any device (no audio driver, nothing plugged in) the game still runs:
+// starting a capture fails with a clear line and players follow the clock. Shutdown() undoes Install and
+// puts the headless backends back.
+//
+// Threads: SDL calls the capture and output callbacks on its own device threads. The capture callback
+// only appends to the lock-free capture buffer (no waiting, no allocation). The output callback mixes
+// under SDL's device lock, which the main thread holds only for a few field writes. Install, Shutdown
+// and everything else: main thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace SdlAudio {
+
+// Device buffers, in sample frames (23 ms at 22050 Hz).
+inline constexpr int kBufferSamples = 512;
+inline constexpr int kOutputRate = 22050;
+
+// True when SDL's audio subsystem started (devices may still be missing).
+bool Install();
+void Shutdown();
+
+// SDL's id of the open capture on `device` and of the output device; 0 when none (tests push device
+// events with them).
+uint32_t CaptureDeviceId(const std::string& device);
+uint32_t OutputDeviceId();
+
+}  // namespace SdlAudio
