@@ -5,6 +5,22 @@
 
 #include "platform/ui/Canvas.h"
 
+bool WorldToPlane(const glm::mat4& m, glm::vec3 world, glm::vec2& out) {
+    // Where the line through `world` along z meets the plane z = 0 of the space `m` maps from: solve
+    // o + u ax + v ay = world + s z. Only the x and y axes take part, so a zero depth scale (labels
+    // flatten their depth) does not matter.
+    glm::vec3 o(m[3]), ax(m[0]), ay(m[1]);
+    glm::mat3 a(ax, ay, glm::vec3(0, 0, -1));
+    float det = glm::determinant(a);
+    if (std::fabs(det) < 1e-12f) {
+        out = glm::vec2(NAN);
+        return false;
+    }
+    glm::vec3 sol = glm::inverse(a) * (world - o);
+    out = glm::vec2(sol.x, sol.y);
+    return true;
+}
+
 RectTransform* EnsureRect(GameObject* object) {
     if (!object) return nullptr;
     if (auto* rt = object->GetComponent<RectTransform>()) return rt;
@@ -104,10 +120,11 @@ void RectTransform::Sync() {
             // The surface's corners in world space (screen pixels), mapped into the parent's space.
             glm::vec2 screen = Canvas::screenSize();
             Transform* parent = transform()->parent();
-            glm::mat4 toParent = parent ? parent->worldToLocalMatrix() : glm::mat4(1.f);
+            glm::mat4 parentToWorld = parent ? parent->localToWorldMatrix() : glm::mat4(1.f);
             glm::vec2 lo(INFINITY), hi(-INFINITY);
             for (glm::vec2 c : {glm::vec2(0, 0), glm::vec2(0, screen.y), screen, glm::vec2(screen.x, 0)}) {
-                glm::vec2 q = glm::vec2(toParent * glm::vec4(c, 0.f, 1.f));
+                glm::vec2 q;
+                WorldToPlane(parentToWorld, glm::vec3(c, 0.f), q);
                 lo = glm::min(lo, q);
                 hi = glm::max(hi, q);
             }
@@ -152,8 +169,9 @@ void RectTransform::SetParent(GameObject* parent, bool worldPositionStays) {
     UIRect pr = p ? p->rect() : UIRect{};
     glm::vec2 anchorRef = pr.min() + pr.size() * (anchorMin_ + (anchorMax_ - anchorMin_) * pivot_);
     Transform* pt = transform()->parent();
-    glm::vec3 local = pt ? pt->InverseTransformPoint(pivotWorld) : pivotWorld;
-    anchoredPosition_ = glm::vec2(local) - anchorRef;
+    glm::vec2 local(pivotWorld);
+    if (pt) WorldToPlane(pt->localToWorldMatrix(), pivotWorld, local);
+    anchoredPosition_ = local - anchorRef;
     Sync();
 }
 
@@ -168,7 +186,9 @@ void RectTransform::GetWorldCorners(glm::vec3 out[4]) {
 
 glm::vec2 RectTransform::WorldToLocal(glm::vec3 world) {
     SyncChain();
-    return glm::vec2(transform()->InverseTransformPoint(glm::vec3(world.x, world.y, world.z)));
+    glm::vec2 local;
+    WorldToPlane(transform()->localToWorldMatrix(), world, local);
+    return local;
 }
 
 bool RectTransform::ContainsWorldPoint(glm::vec3 world) {

@@ -20,6 +20,7 @@
 // Main thread only.
 #pragma once
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
@@ -98,6 +99,10 @@ class RectTransform : public Component {
     glm::vec2 anchoredPosition_{0.f};
     glm::vec2 sizeDelta_{100.f};
 };
+
+// Maps a world point into the plane z = 0 of the space `localToWorld` maps from, along the world z axis.
+// False (and NaN) when that plane is edge-on.
+bool WorldToPlane(const glm::mat4& localToWorld, glm::vec3 world, glm::vec2& out);
 
 // The RectTransform of a scene object, added when it has none.
 RectTransform* EnsureRect(GameObject* object);
