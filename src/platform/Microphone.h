@@ -90,7 +90,8 @@ struct Microphone {
 // once, then silence.
 class HeadlessMicrophone final : public MicrophoneBackend {
   public:
-    // Installs a new headless backend with one device, "Headless Microphone", and returns it.
+    // Installs a new headless backend with one device, "Headless Microphone", and returns it (valid until
+    // another backend is installed).
     static HeadlessMicrophone& Install();
 
     HeadlessMicrophone();
