@@ -2,7 +2,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/Renderer.h"
+#include "platform/Scene.h"
 #include "platform/sdl/PlatformInfo.h"
+#include "platform/sdl/Window.h"
 #include "util/Version.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +22,18 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    std::fprintf(stderr, "talomir: the game window is not built yet; try --help\n");
-    return 1;
+    if (!Window::Open()) {
+        std::fprintf(stderr, "talomir: cannot open the game window (see the error above)\n");
+        return 1;
+    }
+    Scene scene;
+    // Until the game scene is built: the night sky's top colour behind an empty view.
+    scene.Load([](Scene& s) {
+        auto* camera = s.CreateObject("Main Camera")->AddComponent<Camera>();
+        camera->backgroundColor = {0x0B / 255.f, 0x10 / 255.f, 0x26 / 255.f, 1.f};
+    });
+    Window::RunGameLoop(scene);
+    scene.Teardown();
+    Window::Close();
+    return 0;
 }

@@ -493,6 +493,7 @@ void Graphics::RenderCameras(Scene& scene) {
         items.reserve(renderers.size());
         for (size_t i = 0; i < renderers.size(); ++i) {
             MeshRenderer* r = renderers[i];
+            if (r->layer < 0 || r->layer > 31 || !(cam->cullingMask & (1u << r->layer))) continue;
             items.push_back({r->material->renderQueue, glm::distance(eye, r->transform()->position()), i, r});
         }
         std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {

@@ -290,6 +290,8 @@ class MeshRenderer : public Component {
   public:
     std::shared_ptr<Mesh> mesh = Mesh::Quad();
     std::shared_ptr<Material> material;
+    // Which cameras see it: those whose cullingMask has bit `layer` (0..31) set.
+    int layer = 0;
 
     // A new object carrying a unit quad and its renderer (with the given material).
     static MeshRenderer* CreateQuad(Scene& scene, std::string name, GameObject* parent = nullptr,
@@ -315,7 +317,10 @@ class Camera : public Component {
     Rect rect{0.f, 0.f, 1.f, 1.f};  // viewport, normalised, origin bottom-left
     CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
     glm::vec4 backgroundColor{0.f, 0.f, 0.f, 1.f};
-    float depth = 0.f;                             // camera order
+    float depth = 0.f;  // camera order
+    // Layers of the renderers it draws (bit n: MeshRenderer::layer n); 0 draws nothing and only clears,
+    // as a background camera under the 3D band does.
+    uint32_t cullingMask = 0xFFFFFFFFu;
     std::shared_ptr<RenderTexture> targetTexture;  // nullptr: the screen
 
     // The viewport in drawable pixels of the target (rounded to whole pixels).

@@ -1,0 +1,180 @@
+#include "platform/sdl/Window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+#include "platform/Log.h"
+#include "platform/Renderer.h"
+#include "platform/Scene.h"
+#include "platform/sdl/EventPump.h"
+#include "platform/sdl/GlRenderer.h"
+
+namespace {
+
+struct WindowState {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool gles = false;
+    int handler = 0;
+    Scene* attached = nullptr;
+    bool screenshotRequested = false;
+    std::string lastScreenshot;
+};
+
+WindowState& State() {
+    static WindowState state;
+    return state;
+}
+
+// Makes a window with a context of the kind the attributes ask for; false when either is refused.
+bool TryCreate(const WindowOptions& options, bool gles) {
+    WindowState& s = State();
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    s.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                options.width, options.height, flags);
+    if (!s.window) return false;
+    s.context = SDL_GL_CreateContext(s.window);
+    if (!s.context) {
+        SDL_DestroyWindow(s.window);
+        s.window = nullptr;
+        return false;
+    }
+    s.gles = gles;
+    return true;
+}
+
+void OnEvent(const SDL_Event& e) {
+    WindowState& s = State();
+    switch (e.type) {
+        case SDL_QUIT:
+            if (s.attached) s.attached->Quit();
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE && s.attached) s.attached->Quit();
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_F12 && !e.key.repeat) s.screenshotRequested = true;
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+bool Window::Open(const WindowOptions& options) {
+    WindowState& s = State();
+    if (s.window) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Log::Error(std::string("Cannot start SDL video: ") + SDL_GetError());
+        return false;
+    }
+    if (!TryCreate(options, true)) {
+        const std::string esError = SDL_GetError();
+        if (!TryCreate(options, false)) {
+            Log::Error("Cannot open the game window: OpenGL ES 3.0: " + esError +
+                       "; OpenGL 3.3: " + SDL_GetError());
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return false;
+        }
+        Log::Warning("OpenGL ES 3.0 refused (" + esError + "); using desktop OpenGL 3.3");
+    }
+    // Vsync is asked for where it helps, but the loop never depends on it.
+    if (SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
+    Graphics::InstallBackend(MakeGlRenderer(s.window, s.gles));
+    s.handler = EventPump::AddHandler(&OnEvent);
+    return true;
+}
+
+void Window::Close() {
+    WindowState& s = State();
+    if (!s.window) return;
+    EventPump::RemoveHandler(s.handler);
+    // Resources still alive (pooled targets, textures held by the scene) are freed while the context is
+    // current; those that live on are dropped by their owners later without touching GL.
+    RenderTexture::ClearTemporaryPool();
+    Graphics::InstallHeadless();
+    SDL_GL_DeleteContext(s.context);
+    SDL_DestroyWindow(s.window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    s = WindowState{};
+}
+
+bool Window::isOpen() {
+    return State().window != nullptr;
+}
+SDL_Window* Window::sdlWindow() {
+    return State().window;
+}
+bool Window::isGles() {
+    return State().gles;
+}
+
+void Window::AttachTo(Scene& scene) {
+    WindowState& s = State();
+    if (s.attached == &scene) return;
+    // A torn-down scene can no longer be told to quit.
+    static const bool registered = Scene::AddStaticReset([] { State().attached = nullptr; });
+    (void)registered;
+    s.attached = &scene;
+    scene.slots.input.push_back([] { EventPump::Pump(); });
+    // The screenshot reads the finished back buffer, so it runs before the renderer's present swaps it.
+    scene.slots.present.push_back([] {
+        WindowState& st = State();
+        if (!st.screenshotRequested) return;
+        st.screenshotRequested = false;
+        st.lastScreenshot = ScreenCapture::SaveScreenshot();
+    });
+    Graphics::AttachTo(scene);
+}
+
+void Window::RunGameLoop(Scene& scene) {
+    AttachTo(scene);
+    const double frequency = double(SDL_GetPerformanceFrequency());
+    auto now = [&] { return double(SDL_GetPerformanceCounter()) / frequency; };
+    double previous = now();
+    double deadline = previous;
+    bool first = true;
+    while (!scene.quitRequested()) {
+        const double start = now();
+        // The first frame stands for one frame interval, not for the start-up time.
+        const int fps = Time::targetFrameRate() > 0 ? Time::targetFrameRate() : 60;
+        const double interval = 1.0 / double(fps);
+        const float elapsed = first ? float(interval) : float(std::min(start - previous, 0.25));
+        first = false;
+        previous = start;
+        scene.Frame(elapsed);
+
+        // The cap: sleep to the next due time; after a late frame, count from now instead of catching up.
+        deadline += interval;
+        const double after = now();
+        if (deadline < after - interval) deadline = after;
+        for (double left = deadline - now(); left > 0; left = deadline - now()) {
+            if (left > 0.002)
+                SDL_Delay(Uint32((left - 0.001) * 1000.0));
+            else
+                SDL_Delay(0);
+        }
+    }
+}
+
+void Window::RequestScreenshot() {
+    State().screenshotRequested = true;
+}
+
+const std::string& Window::lastScreenshot() {
+    return State().lastScreenshot;
+}
