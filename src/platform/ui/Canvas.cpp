@@ -209,7 +209,7 @@ void Canvas::Collect(UIDrawList& list) {
     Walk(gameObject(), {}, [&](GameObject* o, const WalkState& st) {
         if (st.alpha <= 0.f) return;
         for (auto* g : o->GetComponents<Graphic>()) {
-            if (!g->isActiveAndEnabled() || g->color.a <= 0.f) continue;
+            if (!g->isActiveAndEnabled() || g->color.a * g->tint.a <= 0.f) continue;
             size_t first = list.quads.size();
             g->Emit(list, g->transform()->localToWorldMatrix(), st.alpha);
             if (st.clipped && g->maskable)

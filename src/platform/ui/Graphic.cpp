@@ -163,7 +163,7 @@ void PushQuad(UIDrawList& list, const glm::mat4& m, glm::vec2 lo, glm::vec2 hi, 
 
 void Image::Emit(UIDrawList& list, const glm::mat4& m, float alpha) {
     UIRect r = rectTransform()->rect();
-    glm::vec4 c = color;
+    glm::vec4 c = color * tint;
     c.a *= alpha;
     size_t first = list.quads.size();
     const auto img = sprite ? sprite->image : nullptr;
@@ -197,7 +197,7 @@ void Image::Emit(UIDrawList& list, const glm::mat4& m, float alpha) {
 
 void RawImage::Emit(UIDrawList& list, const glm::mat4& m, float alpha) {
     UIRect r = rectTransform()->rect();
-    glm::vec4 c = color;
+    glm::vec4 c = color * tint;
     c.a *= alpha;
     size_t first = list.quads.size();
     PushQuad(list, m, r.min(), r.max(), uvRect.min(), uvRect.max(), c, this);

@@ -82,6 +82,8 @@ struct Sprite {
 class Graphic : public UIBehaviour {
   public:
     glm::vec4 color{1.f};
+    // A second colour the standard controls drive (their state tints); drawn colour = color * tint.
+    glm::vec4 tint{1.f};
     std::shared_ptr<Material> material;  // drawn with this material when set
     bool raycastTarget = true;
     glm::vec4 raycastPadding{0.f};  // left, bottom, right, top; positive values shrink the hit area

@@ -162,7 +162,7 @@ void Text::Emit(UIDrawList& list, const glm::mat4& m, float alpha) {
     UIQuad q;
     glm::vec2 c[4] = {{x, y}, {x, y + h}, {x + w, y + h}, {x + w, y}};
     for (int i = 0; i < 4; ++i) q.corners[i] = glm::vec2(m * glm::vec4(c[i], 0.f, 1.f));
-    q.color = color;
+    q.color = color * tint;
     q.color.a *= alpha;
     q.image = raster_;
     q.material = material;

@@ -1,0 +1,5 @@
+#include "ui/ColorScheme.h"
+
+namespace {
+const bool g_reset = Scene::AddStaticReset([] { ColorScheme::main = nullptr; });
+}

@@ -1,0 +1,5 @@
+#include "ui/Data.h"
+
+namespace {
+const bool g_reset = Scene::AddStaticReset([] { Data::main = nullptr; });
+}
