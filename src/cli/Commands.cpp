@@ -1,7 +1,10 @@
 #include "cli/Commands.h"
 
+#include <sys/mman.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -102,6 +105,17 @@ void RemoveStaleRoundFiles(const fs::path& dir) {
 
 }  // namespace
 
+void PrepareHeap() {
+    constexpr size_t kSize = 96u << 20;
+    constexpr uintptr_t kHuge = 2u << 20;
+    void* block = std::malloc(kSize);
+    if (!block) return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + kSize) & ~(kHuge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    std::free(block);  // back to the heap's top, kept there by the trim threshold
+}
+
 int RunAnalyze(const AnalyzeOptions& o) {
     if (!std::isfinite(o.segmentLength) || o.segmentLength <= 0.5f || o.segmentLength > 30.f)
         return Fail("--segment-length must be more than 0.5 and at most 30 seconds");
@@ -112,7 +126,8 @@ int RunAnalyze(const AnalyzeOptions& o) {
     UseGameSettings();
     Settings::segmentLength = o.segmentLength;
     Settings::normalizeVolume = o.normalize;
-    const OriginalResult r = ProcessOriginal(raw, float(double(raw.size()) / kRate));
+    const float duration = float(double(raw.size()) / kRate);
+    const OriginalResult r = ProcessOriginal(std::move(raw), duration);
     const Json analysis = AnalysisToJson(r);
 
     if (o.json)
@@ -133,7 +148,7 @@ int RunAnalyze(const AnalyzeOptions& o) {
         std::error_code ec;
         fs::remove(dir / "analysis.json", ec);
         RemoveStaleRoundFiles(dir);
-        if (!WriteWavAtomically(dir / "original.wav", r.clip_Original->GetAll(), error)) return Fail(error);
+        if (!WriteWavAtomically(dir / "original.wav", *r.clip_Original, error)) return Fail(error);
         for (size_t i = 0; i < r.list_trimInfo.size(); ++i) {
             const TrimInfo& t = r.list_trimInfo[i];
             // The slice's samples are its clip's content, as the game plays it.

@@ -50,4 +50,9 @@ bool WriteWavAtomically(const std::filesystem::path& path, std::span<const float
     return WriteFileAtomically(path, image, error);
 }
 
+bool WriteWavAtomically(const std::filesystem::path& path, const AudioClip& clip, std::string& error) {
+    const std::vector<uint8_t> image = SavWav::ConvertToWavBytes(clip);
+    return WriteFileAtomically(path, image, error);
+}
+
 }  // namespace cli

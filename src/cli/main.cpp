@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     // makes a 60-s analysis markedly faster. The process is short-lived.
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    cli::PrepareHeap();
     CLI::App app{"talomir-cli: the reverse-singing game's processing on audio files"};
     app.set_version_flag("--version", std::string("talomir-cli ") + TalomirVersion());
     app.require_subcommand(1);

@@ -176,9 +176,17 @@ bool RecorderSignal::Slice(std::span<const float> samples, std::span<const float
             const int pause = lastSlice && g < pauses.size() ? pauses[g].length * W : 0;
 
             const int to = int(std::clamp(int64_t(h) * W, int64_t(0), int64_t(std::max(lastSampleIndex, 0))));
-            const std::vector<float> sliceSamples = GetSubSamples(groupSamples, fromSamp, to);
             const std::vector<float> sliceEnv = GetSubSamples(groupEnv, fromSeg, h);
-            TrimInfo t = Trim(sliceSamples, sliceEnv, threshold, 0);
+            // Trim reads the slice's samples; a view serves when the range is a proper one inside the group
+            // (always, in the main flow), else the sub-range copy with its one-sample answer and log line.
+            TrimInfo t;
+            if (fromSamp >= 0 && to > fromSamp && size_t(to) <= groupSamples.size()) {
+                t = Trim(groupSamples.subspan(size_t(fromSamp), size_t(to - fromSamp)), sliceEnv, threshold,
+                         0);
+            } else {
+                const std::vector<float> sliceSamples = GetSubSamples(groupSamples, fromSamp, to);
+                t = Trim(sliceSamples, sliceEnv, threshold, 0);
+            }
             t.sliceFrom = base + fromSamp;
             t.sliceTo = base + to;
             t.sliceCenter = base + (to + fromSamp) / 2;

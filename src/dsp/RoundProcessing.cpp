@@ -9,10 +9,9 @@
 namespace {
 
 // A value that is not finite would turn the whole filtered copy into NaN.
-std::vector<float> FiniteCopy(std::span<const float> raw) {
-    std::vector<float> out(raw.begin(), raw.end());
+void TakeNonFiniteAsZero(std::vector<float>& samples) {
     int replaced = 0;
-    for (float& v : out) {
+    for (float& v : samples) {
         if (!std::isfinite(v)) {
             v = 0.f;
             ++replaced;
@@ -20,7 +19,28 @@ std::vector<float> FiniteCopy(std::span<const float> raw) {
     }
     if (replaced > 0)
         Log::Warning("Recording: " + std::to_string(replaced) + " non-finite samples taken as 0");
+}
+
+std::vector<float> FiniteCopy(std::span<const float> raw) {
+    std::vector<float> out(raw.begin(), raw.end());
+    TakeNonFiniteAsZero(out);
     return out;
+}
+
+// A clip of the samples in reverse order, filled block by block (no reversed copy of a long buffer).
+AudioClipPtr ReversedClip(const char* name, std::span<const float> samples) {
+    if (samples.empty()) return AudioClip::FromSamples(name, samples, Settings::sampleRate);
+    AudioClipPtr clip = AudioClip::Create(name, int(samples.size()), 1, Settings::sampleRate);
+    if (!clip) return clip;
+    constexpr size_t kBlock = 4096;
+    float block[kBlock];
+    const size_t n = samples.size();
+    for (size_t at = 0; at < n; at += kBlock) {
+        const size_t len = std::min(kBlock, n - at);
+        for (size_t i = 0; i < len; ++i) block[i] = samples[n - 1 - (at + i)];
+        clip->SetData(std::span<const float>(block, len), int(at), false);
+    }
+    return clip;
 }
 
 OriginalResult Refuse(OriginalResult result, int error, std::string reason) {
@@ -33,6 +53,10 @@ OriginalResult Refuse(OriginalResult result, int error, std::string reason) {
 }  // namespace
 
 OriginalResult ProcessOriginal(std::span<const float> raw, float durationSeconds) {
+    return ProcessOriginal(std::vector<float>(raw.begin(), raw.end()), durationSeconds);
+}
+
+OriginalResult ProcessOriginal(std::vector<float>&& raw, float durationSeconds) {
     using RS = RecorderSignal;
     OriginalResult result;
     result.recordedSamples = int(raw.size());
@@ -57,7 +81,8 @@ OriginalResult ProcessOriginal(std::span<const float> raw, float durationSeconds
     // From here on every buffer is in reversed time order. The reversed copy R is filtered into the
     // detection copy D and then becomes the kept copy K (normalised in place when asked): no step reads R
     // after K has been made from it.
-    std::vector<float> kept = FiniteCopy(raw);
+    std::vector<float> kept = std::move(raw);
+    TakeNonFiniteAsZero(kept);
     std::reverse(kept.begin(), kept.end());
     std::vector<float> detection = RS::SetFilter_LP_HP(kept, 300, 1000);
     RS::NormalizeVolumeInPlace(detection);
@@ -71,6 +96,8 @@ OriginalResult ProcessOriginal(std::span<const float> raw, float durationSeconds
     TrimInfo trim = RS::Trim(detection, envelope, threshold, 1);
     const int trimmedLength = trim.lengthSample;
     result.samplesData = std::move(trim.samples);
+    // Nothing plays the detection copy: its clip would only hold a second copy of samplesData.
+    trim.clip.reset();
     result.trim = std::move(trim);
     std::vector<float>().swap(detection);  // long; not needed any more
     if (trimmedLength <= 0) {
@@ -92,8 +119,7 @@ OriginalResult ProcessOriginal(std::span<const float> raw, float durationSeconds
         result.list_trimInfo.clear();
         return Refuse(std::move(result), kRoundErrorTooShort, "the phrase could not be sliced");
     }
-    result.clip_Original =
-        AudioClip::FromSamples("Clip_Original", RS::ReverseClip(original), Settings::sampleRate);
+    result.clip_Original = ReversedClip("Clip_Original", original);
     result.trimmedOriginal = std::move(original);
     return result;
 }

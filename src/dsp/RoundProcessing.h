@@ -65,6 +65,8 @@ struct FinalSolveResult {
 // or one in which nothing active survives, and with error 1 an empty or silent one (largest signed
 // sample below 0.0001). Non-finite samples are taken as 0.
 OriginalResult ProcessOriginal(std::span<const float> raw, float durationSeconds);
+// The same, working in the raw buffer's own storage (a caller that no longer needs it spares a copy).
+OriginalResult ProcessOriginal(std::vector<float>&& raw, float durationSeconds);
 
 // The raw imitation of `slice` (a record of the original's list_trimInfo), in recording order.
 SolveResult ProcessSolve(std::span<const float> raw, const TrimInfo& slice);

@@ -1,6 +1,7 @@
 #include "storage/SavWav.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -30,24 +31,54 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
-int16_t SavWav::ConvertSample(float x) {
-    const float product = x * 32767.f;
-    if (!std::isfinite(product)) return 0;
-    return int16_t(std::clamp(product, -32767.f, 32767.f));
-}
-
 void SavWav::ConvertValues(std::span<const float> values, uint8_t* out) {
-    for (size_t i = 0; i < values.size(); ++i) {
-        const uint16_t v = uint16_t(ConvertSample(values[i]));
-        out[2 * i] = uint8_t(v & 0xff);
-        out[2 * i + 1] = uint8_t(v >> 8);
+    // In blocks through a small int16 buffer, so the conversion loop has no stores of single bytes and
+    // the compiler can keep it tight; the bytes are then laid out little-endian.
+    constexpr size_t kBlock = 1024;
+    int16_t block[kBlock];
+    for (size_t start = 0; start < values.size(); start += kBlock) {
+        const size_t n = std::min(kBlock, values.size() - start);
+        if (n == kBlock) {
+            // A fixed trip count lets the compiler vectorise this loop.
+            const float* src = values.data() + start;
+            for (size_t i = 0; i < kBlock; ++i) block[i] = ConvertSample(src[i]);
+        } else {
+            for (size_t i = 0; i < n; ++i) block[i] = ConvertSample(values[start + i]);
+        }
+        uint8_t* dst = out + 2 * start;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(dst, block, 2 * n);
+        } else {
+            for (size_t i = 0; i < n; ++i) {
+                dst[2 * i] = uint8_t(uint16_t(block[i]) & 0xff);
+                dst[2 * i + 1] = uint8_t(uint16_t(block[i]) >> 8);
+            }
+        }
     }
 }
 
+namespace {
+
+// Converts all values of the clip into out (2 bytes each), reading the clip block by block rather than
+// copying a long clip whole.
+void ConvertClip(const AudioClip& clip, uint8_t* out) {
+    constexpr size_t kBlockFrames = 4096;
+    const size_t channels = size_t(clip.channels());
+    const size_t frames = size_t(clip.samples());
+    std::vector<float> block(kBlockFrames * channels);
+    for (size_t at = 0; at < frames; at += kBlockFrames) {
+        const size_t n = std::min(kBlockFrames, frames - at);
+        std::span<float> values(block.data(), n * channels);
+        if (!clip.GetData(values, int(at), false)) std::fill(values.begin(), values.end(), 0.f);
+        SavWav::ConvertValues(values, out + 2 * at * channels);
+    }
+}
+
+}  // namespace
+
 std::vector<uint8_t> SavWav::ConvertToBytes(const AudioClip& clip) {
-    const std::vector<float> values = clip.GetAll();
-    std::vector<uint8_t> out(values.size() * 2);
-    ConvertValues(values, out.data());
+    std::vector<uint8_t> out(size_t(clip.samples()) * size_t(clip.channels()) * 2);
+    ConvertClip(clip, out.data());
     return out;
 }
 
@@ -71,8 +102,11 @@ std::vector<uint8_t> SavWav::Header(int channels, int frequency, uint32_t dataBy
 }
 
 std::vector<uint8_t> SavWav::ConvertToWavBytes(const AudioClip& clip) {
-    const std::vector<float> values = clip.GetAll();
-    return ConvertToWavBytes(values, clip.channels(), clip.frequency());
+    const uint32_t dataBytes = uint32_t(size_t(clip.samples()) * size_t(clip.channels()) * 2);
+    std::vector<uint8_t> image = Header(clip.channels(), clip.frequency(), dataBytes);
+    image.resize(size_t(HEADER_SIZE) + dataBytes);
+    ConvertClip(clip, image.data() + HEADER_SIZE);
+    return image;
 }
 
 std::vector<uint8_t> SavWav::ConvertToWavBytes(std::span<const float> values, int channels, int frequency) {

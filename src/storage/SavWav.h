@@ -6,6 +6,8 @@
 // wrapped (a wrap turns 1.5 into -16386, a loud click); a non-finite value gives 0.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +21,14 @@ struct SavWav {
     static constexpr int HEADER_SIZE = 44;
 
     // One value, as written.
-    static int16_t ConvertSample(float x);
+    static int16_t ConvertSample(float x) {
+        float product = x * 32767.f;
+        // Written without branches so that long buffers convert in vector registers: NaN and ±inf fail
+        // the first test and give 0; the clamp keeps finite values within ±32767.
+        product = std::fabs(product) <= 3.4e38f ? product : 0.f;
+        product = std::min(std::max(product, -32767.f), 32767.f);
+        return int16_t(int32_t(product));
+    }
 
     // The complete image: the 44-byte header and every value of the clip (frames × channels) from its start.
     static std::vector<uint8_t> ConvertToWavBytes(const AudioClip& clip);
