@@ -1,7 +1,5 @@
 #include "cli/Commands.h"
 
-#include <sys/mman.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -105,17 +103,6 @@ void RemoveStaleRoundFiles(const fs::path& dir) {
 
 }  // namespace
 
-void PrepareHeap() {
-    constexpr size_t kSize = 96u << 20;
-    constexpr uintptr_t kHuge = 2u << 20;
-    void* block = std::malloc(kSize);
-    if (!block) return;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + kSize) & ~(kHuge - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-    std::free(block);  // back to the heap's top, kept there by the trim threshold
-}
-
 int RunAnalyze(const AnalyzeOptions& o) {
     if (!std::isfinite(o.segmentLength) || o.segmentLength <= 0.5f || o.segmentLength > 30.f)
         return Fail("--segment-length must be more than 0.5 and at most 30 seconds");
@@ -148,6 +135,9 @@ int RunAnalyze(const AnalyzeOptions& o) {
         std::error_code ec;
         fs::remove(dir / "analysis.json", ec);
         RemoveStaleRoundFiles(dir);
+        // Removed rather than replaced by the rename: ext4 flushes a file that replaces another one by
+        // rename to the disk at once, which would make every analysis into a used folder wait for it.
+        fs::remove(dir / "original.wav", ec);
         if (!WriteWavAtomically(dir / "original.wav", *r.clip_Original, error)) return Fail(error);
         for (size_t i = 0; i < r.list_trimInfo.size(); ++i) {
             const TrimInfo& t = r.list_trimInfo[i];

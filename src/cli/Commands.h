@@ -7,10 +7,6 @@
 
 namespace cli {
 
-// Grows the heap once and asks for transparent huge pages on it, so the long buffers of a 60-s
-// analysis do not fault in one 4-KiB page at a time. Harmless where huge pages are unavailable.
-void PrepareHeap();
-
 enum ExitStatus : int { kExitOk = 0, kExitBadInput = 1, kExitRefused = 2 };
 
 struct AnalyzeOptions {

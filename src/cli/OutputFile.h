@@ -21,7 +21,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& t
 // The WAV image (SavWav) of a mono clip of the samples at 22050 Hz, written atomically.
 bool WriteWavAtomically(const std::filesystem::path& path, std::span<const float> samples,
                         std::string& error);
-// The WAV image of the clip, written atomically.
+// The WAV image of a mono clip at 22050 Hz, written atomically.
 bool WriteWavAtomically(const std::filesystem::path& path, const AudioClip& clip, std::string& error);
 
 }  // namespace cli

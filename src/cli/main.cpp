@@ -7,8 +7,6 @@
 //
 // Exit status: 0 done; 1 bad input (one line on standard error, nothing written); 2 the recording was
 // refused as the game would refuse it. Every output file is written under a temporary name and renamed.
-#include <malloc.h>
-
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
@@ -16,16 +14,12 @@
 #include <string>
 
 #include "cli/Commands.h"
+#include "cli/Heap.h"
 #include "platform/Log.h"
 #include "util/Version.h"
 
 int main(int argc, char** argv) {
-    // The processing makes and frees a few buffers of the recording's size. Keeping freed memory in the
-    // heap (instead of returning each buffer to the system and faulting fresh pages in for the next)
-    // makes a 60-s analysis markedly faster. The process is short-lived.
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    cli::PrepareHeap();
+    cli::PrepareHeap(96u << 20);
     CLI::App app{"talomir-cli: the reverse-singing game's processing on audio files"};
     app.set_version_flag("--version", std::string("talomir-cli ") + TalomirVersion());
     app.require_subcommand(1);

@@ -140,15 +140,17 @@ std::vector<float> RecorderSignal::GetVolumeSegments(std::span<const float> samp
         const float* x = samples.data() + k * size_t(W);
         int count = 0;
         float peak = 0.f;
+        float d = std::fabs(x[0]);
+        // Written without branches (speech makes the up and down tests unpredictable); the same order as
+        // the rule: an up-swing counts only when not already rising and sets the flag, a fall clears it.
         for (int j = 0; j < W - 1; ++j) {
-            const float d = std::fabs(x[j]);
             const float c = std::fabs(x[j + 1]);
-            if (c > d + t) {
-                if (!rising) ++count;
-                rising = true;
-            }
-            if (c < d - t) rising = false;
+            const bool up = c > d + t;
+            const bool down = c < d - t;
+            count += int(up & !rising);
+            rising = (up | rising) & !down;
             peak = std::max(peak, d);
+            d = c;
         }
         env[k] = peak * (float(count) / float(W));
     }
