@@ -5,13 +5,17 @@
 
 #include "platform/Input.h"
 #include "platform/Log.h"
+#include "platform/Renderer.h"
+#include "platform/ui/GraphicsUIRenderer.h"
 #include "platform/ui/Layout.h"
 
 namespace {
 
-glm::vec2 g_screen{Canvas::kReferenceWidth, Canvas::kReferenceHeight};
+// Set by SetScreenSize (tests, a fixed-size view); zero: follow the renderer's drawable size.
+glm::vec2 g_screenOverride{0.f};
 std::vector<Canvas*> g_canvases;
 UIRenderBackend* g_backend = nullptr;
+UIDrawList g_lastList;
 
 struct DispatchState {
     Ref<GameObject> pressTarget;  // got OnPointerDown
@@ -104,33 +108,32 @@ void Send(GameObject* target, int kind, const Call& call) {
 // ------------------------------------------------------------------------------------------- Canvas
 
 glm::vec2 Canvas::screenSize() {
-    return g_screen;
+    if (g_screenOverride.x >= 1.f && g_screenOverride.y >= 1.f) return g_screenOverride;
+    glm::vec2 s(float(Screen::width()), float(Screen::height()));
+    // A window being minimised can report no area; keep the layout sane.
+    return s.x >= 1.f && s.y >= 1.f ? s : glm::vec2(kReferenceWidth, kReferenceHeight);
 }
 
 void Canvas::SetScreenSize(glm::vec2 pixels) {
-    if (pixels.x < 1.f || pixels.y < 1.f) {
-        Log::Warning("Canvas: ignoring a screen size without area");
-        return;
-    }
-    g_screen = pixels;
+    g_screenOverride = pixels;
     for (Canvas* c : g_canvases) c->FitToScreen();
 }
 
 float Canvas::scaleFactor() {
-    return g_screen.y / kReferenceHeight;
+    return screenSize().y / kReferenceHeight;
 }
 
 glm::vec2 Canvas::size() const {
     float s = scaleFactor();
-    return {g_screen.x / s, kReferenceHeight};
+    return {screenSize().x / s, kReferenceHeight};
 }
 
 glm::vec2 Canvas::ScreenToSurface(glm::vec2 screen) const {
-    return (screen - g_screen * 0.5f) / scaleFactor();
+    return (screen - screenSize() * 0.5f) / scaleFactor();
 }
 
 glm::vec2 Canvas::SurfaceToScreen(glm::vec2 surface) const {
-    return surface * scaleFactor() + g_screen * 0.5f;
+    return surface * scaleFactor() + screenSize() * 0.5f;
 }
 
 glm::vec2 Canvas::ScreenToLocal(RectTransform* rt, glm::vec2 screen) {
@@ -146,7 +149,7 @@ void Canvas::FitToScreen() {
     RectTransform* rt = rectTransform();
     float s = scaleFactor();
     rt->transform()->localScale = glm::vec3(s, s, 1.f);
-    rt->Place(glm::vec2(0.f), glm::vec2(0.5f), g_screen * 0.5f, size());
+    rt->Place(glm::vec2(0.f), glm::vec2(0.5f), screenSize() * 0.5f, size());
 }
 
 void Canvas::Awake() {
@@ -205,7 +208,7 @@ std::vector<UIHit> Canvas::RaycastAllCanvases(glm::vec2 screen) {
 void Canvas::Collect(UIDrawList& list) {
     if (!isActiveAndEnabled()) return;
     Layout();
-    list.screen = g_screen;
+    list.screen = screenSize();
     Walk(gameObject(), {}, [&](GameObject* o, const WalkState& st) {
         if (st.alpha <= 0.f) return;
         for (auto* g : o->GetComponents<Graphic>()) {
@@ -231,7 +234,8 @@ HeadlessUIRenderer& Canvas::headlessRenderer() {
 }
 
 UIRenderBackend* Canvas::renderBackend() {
-    return g_backend ? g_backend : &headlessRenderer();
+    static GraphicsUIRenderer graphics;
+    return g_backend ? g_backend : &graphics;
 }
 
 // ------------------------------------------------------------------------------------------- Runtime
@@ -315,10 +319,15 @@ void Dispatch() {
 }
 
 void Render() {
-    UIDrawList list;
+    UIDrawList& list = g_lastList;
+    list.Clear();
     for (Canvas* c : Canvas::All()) c->Collect(list);
     list.screen = Canvas::screenSize();
     Canvas::renderBackend()->Draw(list);
+}
+
+const UIDrawList& lastDrawList() {
+    return g_lastList;
 }
 
 GameObject* pressedObject() {

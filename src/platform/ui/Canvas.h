@@ -41,7 +41,8 @@ class Canvas : public Component {
     // Later canvases with a higher order draw above and are hit first.
     int sortingOrder = 0;
 
-    // The drawable size in pixels every overlay surface fits (the window sets it; 1080 x 1920 until then).
+    // The drawable size in pixels every overlay surface fits: the renderer's screen (Screen::width and
+    // height), unless SetScreenSize fixed another (tests); SetScreenSize({0, 0}) follows the screen again.
     static glm::vec2 screenSize();
     static void SetScreenSize(glm::vec2 pixels);
     // Drawable pixels per UI unit.
@@ -67,7 +68,8 @@ class Canvas : public Component {
     // Recomputes rectangles and layout groups of the whole tree now.
     void Layout();
 
-    // Where every canvas draws (the headless recorder until a renderer installs its own). Not owned.
+    // Where every canvas draws: through the renderer (Graphics, GraphicsUIRenderer.h) unless another is
+    // set (the HeadlessUIRenderer keeps the list only). Not owned; nullptr: back to the renderer.
     static void SetRenderBackend(UIRenderBackend* backend);
     static UIRenderBackend* renderBackend();
     static HeadlessUIRenderer& headlessRenderer();
@@ -85,13 +87,17 @@ class Canvas : public Component {
 };
 
 // Hooks the UI into the scene's frame: Input's per-frame step and the pointer dispatch in the input slot,
-// drawing in the UI slot. Idempotent per scene; the first Canvas does it.
+// drawing in the UI slot. Idempotent per scene; the first Canvas does it. The window's event pump must be
+// in the input slot before it (Window::AttachTo before the scene is loaded), else events arrive a frame
+// late.
 namespace UIRuntime {
 void Install(Scene& scene);
 // The pointer dispatch of one frame (called from the input slot).
 void Dispatch();
 // Draws every live canvas through the render backend (called from the UI slot).
 void Render();
+// The quads of the last Render, whatever backend drew them.
+const UIDrawList& lastDrawList();
 // The object the primary pointer pressed last, while it is held (for tests and the input field).
 GameObject* pressedObject();
 // The input field that has the keyboard (set by a click on it), if any.
