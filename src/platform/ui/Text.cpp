@@ -26,6 +26,7 @@ size_t Utf8Length(std::string_view s) {
 
 void Text::SetBackend(std::unique_ptr<TextBackend> backend) {
     BackendSlot() = backend ? std::move(backend) : std::make_unique<HeadlessTextBackend>();
+    ++backendGeneration;
 }
 
 TextBackend& Text::backend() {
@@ -148,7 +149,7 @@ void Text::Emit(UIDrawList& list, const glm::mat4& m, float alpha) {
     std::string key = text;
     key += '\x01' + std::to_string(fontSize) + '\x01' + std::to_string(r.width) + '\x01' +
            std::to_string(int(alignment)) + '\x01' + std::to_string(scale) + '\x01' +
-           std::to_string(lineSpacing) + (wrap ? "w" : "n");
+           std::to_string(lineSpacing) + (wrap ? "w" : "n") + std::to_string(backendGeneration);
     if (key != rasterKey_ || !raster_) {
         rasterKey_ = key;
         // lineSpacing other than 1 is approximated by the backend's spacing; layout uses it exactly.

@@ -80,6 +80,8 @@ class Text : public Graphic {
     static TextBackend& backend();
     // Rasterisations since the process started (caching checks).
     static inline long rasterCount = 0;
+    // Bumped by SetBackend, so texts drawn by the previous backend are rasterised again.
+    static inline int backendGeneration = 0;
 
   private:
     std::string rasterKey_;
