@@ -45,7 +45,13 @@ class UIBehaviour : public Component {
     virtual void OnEndDrag(PointerEventData&) {}
     virtual void OnScroll(PointerEventData&) {}
 
-    RectTransform* rectTransform() { return EnsureRect(gameObject()); }
+    RectTransform* rectTransform() {
+        if (!rect_) rect_ = EnsureRect(gameObject());
+        return rect_;
+    }
+
+  private:
+    RectTransform* rect_ = nullptr;  // same object: lives as long as this component
 };
 
 struct PointerEventData {

@@ -145,15 +145,11 @@ void Text::Emit(UIDrawList& list, const glm::mat4& m, float alpha) {
     int column = int(alignment) % 3;
     int row = int(alignment) / 3;
     float align = column * 0.5f;
-    auto lines = Lines(r.width);
-    std::string key = text;
-    key += '\x01' + std::to_string(fontSize) + '\x01' + std::to_string(r.width) + '\x01' +
-           std::to_string(int(alignment)) + '\x01' + std::to_string(scale) + '\x01' +
-           std::to_string(lineSpacing) + (wrap ? "w" : "n") + std::to_string(backendGeneration);
-    if (key != rasterKey_ || !raster_) {
-        rasterKey_ = key;
+    RasterKey key{text, fontSize, r.width, int(alignment), scale, lineSpacing, wrap, backendGeneration};
+    if (!(key == rasterKey_) || !raster_) {
+        rasterKey_ = std::move(key);
         // lineSpacing other than 1 is approximated by the backend's spacing; layout uses it exactly.
-        raster_ = backend().Rasterise(lines, fontSize * scale, align);
+        raster_ = backend().Rasterise(Lines(r.width), fontSize * scale, align);
         ++rasterCount;
     }
     if (!raster_) return;

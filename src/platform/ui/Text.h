@@ -84,7 +84,17 @@ class Text : public Graphic {
     static inline int backendGeneration = 0;
 
   private:
-    std::string rasterKey_;
+    // What the raster was made from.
+    struct RasterKey {
+        std::string text;
+        float fontSize = 0, width = 0;
+        int alignment = 0;
+        float scale = 0, lineSpacing = 0;
+        bool wrap = false;
+        int generation = -1;
+        bool operator==(const RasterKey&) const = default;
+    };
+    RasterKey rasterKey_;
     std::shared_ptr<UIImageData> raster_;
 };
 

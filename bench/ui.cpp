@@ -1,0 +1,87 @@
+// The UI's frame cost on a screen of 40 texts (DejaVu Sans through SDL2_ttf, two lines each), with the
+// texts unchanged (cached rasters, the game's usual case) and, as the peer, with every text changing each
+// frame (a new raster per text per frame). Two renderers: the headless one (the UI's own work: layout,
+// hit-test pass, quad list, draw calls recorded) and the real GL one on SDL's offscreen driver (Mesa's
+// software GL) at 540 x 960.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/Input.h"
+#include "platform/Renderer.h"
+#include "platform/Scene.h"
+#include "platform/sdl/SdlUI.h"
+#include "platform/sdl/Window.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Text.h"
+
+namespace {
+
+struct Screen40 {
+    Scene scene;
+    std::vector<Text*> texts;
+
+    explicit Screen40(bool window) {
+        if (window) Window::AttachTo(scene);
+        scene.Load([this](Scene& s) {
+            GameObject* c = s.CreateObject("Canvas");
+            c->AddComponent<Canvas>();
+            for (int i = 0; i < 40; ++i) {
+                GameObject* o = s.CreateObject("text" + std::to_string(i), c);
+                o->AddComponent<RectTransform>()->Place(
+                    {0.5f, 0.5f}, {0.5f, 0.5f}, {(i % 2) * 500.f - 250.f, 900.f - (i / 2) * 90.f}, {480, 90});
+                auto* t = o->AddComponent<Text>();
+                t->fontSize = 32;
+                t->text = "Piece " + std::to_string(i) + "\nКусочек " + std::to_string(i);
+                texts.push_back(t);
+            }
+        });
+        scene.Frame(1.f / 60.f);
+    }
+};
+
+void Run(benchmark::State& state, bool window, bool changing) {
+    Screen40 screen(window);
+    long rasters = Text::rasterCount;
+    int n = 0;
+    for (auto _ : state) {
+        if (changing)
+            for (Text* t : screen.texts) t->text = "Piece " + std::to_string(++n);
+        screen.scene.Frame(1.f / 60.f);
+    }
+    state.counters["rasters/frame"] =
+        double(Text::rasterCount - rasters) / double(std::max<int64_t>(1, state.iterations()));
+}
+
+void BM_Texts40_Static_Headless(benchmark::State& s) {
+    Run(s, false, false);
+}
+void BM_Texts40_Changing_Headless(benchmark::State& s) {
+    Run(s, false, true);
+}
+void BM_Texts40_Static_GL(benchmark::State& s) {
+    Run(s, true, false);
+}
+void BM_Texts40_Changing_GL(benchmark::State& s) {
+    Run(s, true, true);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Texts40_Static_Headless)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Texts40_Changing_Headless)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Texts40_Static_GL)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Texts40_Changing_GL)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    SdlUI::Install();
+    benchmark::RunSpecifiedBenchmarks();
+    Window::Close();
+    SdlUI::Shutdown();
+    benchmark::Shutdown();
+    return 0;
+}
