@@ -5,6 +5,7 @@
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/sdl/PlatformInfo.h"
+#include "platform/sdl/SdlUI.h"
 #include "platform/sdl/Window.h"
 #include "util/Version.h"
 
@@ -26,7 +27,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "talomir: cannot open the game window (see the error above)\n");
         return 1;
     }
+    // Texts, pointer and keys, clipboard and the system language from SDL.
+    SdlUI::Install();
     Scene scene;
+    // The event pump goes into the frame before the UI's input step, so the UI sees this frame's events.
+    Window::AttachTo(scene);
     // Until the game scene is built: the night sky's top colour behind an empty view.
     scene.Load([](Scene& s) {
         auto* camera = s.CreateObject("Main Camera")->AddComponent<Camera>();
@@ -34,6 +39,7 @@ int main(int argc, char** argv) {
     });
     Window::RunGameLoop(scene);
     scene.Teardown();
+    SdlUI::Shutdown();
     Window::Close();
     return 0;
 }
