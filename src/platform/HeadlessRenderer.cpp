@@ -65,9 +65,9 @@ void HeadlessRenderer::BeginFrame() {
 
 std::vector<uint8_t>& HeadlessRenderer::PixelsOf(const RenderTexture& target) {
     auto* pixels = dynamic_cast<HeadlessPixels*>(target.gpu.get());
-    if (!pixels || pixels->owner != this) {
+    if (!pixels || pixels->owner != serial()) {
         auto made = std::make_unique<HeadlessPixels>();
-        made->owner = this;
+        made->owner = serial();
         made->rgba.assign(size_t(target.width()) * size_t(target.height()) * 4, 0);
         pixels = made.get();
         target.gpu = std::move(made);

@@ -12,7 +12,13 @@
 
 class RenderBackend {
   public:
+    RenderBackend();
     virtual ~RenderBackend() = default;
+    RenderBackend(const RenderBackend&) = delete;
+    RenderBackend& operator=(const RenderBackend&) = delete;
+
+    // This backend's number, different for every backend made during the run (GpuResource::owner).
+    uint64_t serial() const { return serial_; }
 
     virtual const char* name() const = 0;
     // Drawable pixels of the screen.
@@ -38,4 +44,7 @@ class RenderBackend {
     // Whether compute shaders and storage buffers are available (GL ES 3.1 / desktop 4.3). Reserved for
     // the analysis laboratory; no call uses them yet.
     virtual bool supportsCompute() const { return false; }
+
+  private:
+    uint64_t serial_;
 };

@@ -35,6 +35,11 @@ uint8_t ToByte(float v) {
 
 }  // namespace
 
+RenderBackend::RenderBackend() {
+    static uint64_t next = 0;
+    serial_ = ++next;
+}
+
 int BytesPerPixel(TextureFormat format) {
     switch (format) {
         case TextureFormat::R8:

@@ -51,10 +51,12 @@ struct Rect {
 };
 
 // Something a backend keeps on the GPU for a resource (a texture name, a buffer). Owned by the resource;
-// its destructor frees what it holds while its backend lives. `owner` tells which backend made it.
+// its destructor frees what it holds while its backend lives. `owner` is the serial number of the backend
+// that made it (RenderBackend::serial: unique for the whole run, so a new backend at the address of an old
+// one never takes the old one's objects for its own).
 struct GpuResource {
     virtual ~GpuResource() = default;
-    const RenderBackend* owner = nullptr;
+    uint64_t owner = 0;
 };
 
 enum class TextureFormat { R8, RGB8, RGBA8 };

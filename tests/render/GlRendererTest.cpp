@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +17,24 @@
 #include "platform/sdl/EventPump.h"
 #include "platform/sdl/Window.h"
 #include "support/TestEnv.h"
+
+namespace {
+
+// Mesa's drivers are loaded and unloaded by SDL; keeping them loaded lets the leak checker name them
+// (what they still hold at exit is reachable then, not a leak).
+const bool g_driversPinned = [] {
+    for (const char* lib :
+         {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libEGL_mesa.so.0", "libGLX_mesa.so.0"})
+        dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
+    return true;
+}();
+
+}  // namespace
+
+// Under the leak checker: SDL's X11 video keeps a D-Bus connection buffer until exit (libdbus's own).
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
 
 namespace {
 
@@ -251,6 +271,28 @@ TEST_F(GlRender, EmptyTexturesDrawNothingAndDoNotFail) {
     scene_.Frame(1 / 60.f);
     ExpectColor(At(kWidth / 2, kHeight / 2), {0, 0, 0}, "nothing drawn");
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+TEST_F(GlRender, ResourcesMadeBeforeTheWindowReopensDrawOnTheNewContext) {
+    auto texture = Texture2D::Create(2, 2, TextureFormat::RGB8);
+    texture->Fill({1, 0, 1, 1});
+    texture->Apply();
+    auto material = Unlit({1, 1, 1, 1}, 2000, BlendMode::Opaque);
+    material->SetMainTexture(texture);
+    for (int round = 0; round < 3; ++round) {
+        Scene scene;
+        Window::AttachTo(scene);
+        std::shared_ptr<Texture2D> frame;
+        scene.slots.present.insert(scene.slots.present.begin(),
+                                   [&] { frame = ScreenCapture::CaptureAsTexture(); });
+        scene.CreateObject("Cam")->AddComponent<Camera>()->transform()->localPosition = {0, 0, -1};
+        MeshRenderer::CreateQuad(scene, "quad", nullptr, material);
+        scene.Frame(1 / 60.f);
+        ExpectColor(frame->GetPixel(kWidth / 2, kHeight / 2), {1, 0, 1}, "quad after reopening");
+        scene.Teardown();
+        Window::Close();
+        ASSERT_TRUE(Window::Open({"Talomir test", kWidth, kHeight, true}));
+    }
 }
 
 TEST_F(GlRender, TheLoopCapsItsRateAndClosingTheWindowRunsTheQuitHooks) {

@@ -344,13 +344,13 @@ class GlRenderer : public RenderBackend {
         if (texture.empty()) return nullptr;
         auto* t = dynamic_cast<GlTexture*>(texture.gpu.get());
         const auto* t2d = dynamic_cast<const Texture2D*>(&texture);
-        if (t && t->owner == this && t->width == texture.width() && t->height == texture.height() &&
+        if (t && t->owner == serial() && t->width == texture.width() && t->height == texture.height() &&
             (!t2d || t->format == t2d->format()))
             return t;
         if (t2d && !uploadIfNew) return nullptr;
 
         auto made = std::make_unique<GlTexture>();
-        made->owner = this;
+        made->owner = serial();
         made->alive = alive_;
         made->width = texture.width();
         made->height = texture.height();
@@ -428,9 +428,9 @@ class GlRenderer : public RenderBackend {
 
     GlMesh* MeshOf(const Mesh& mesh) {
         auto* m = dynamic_cast<GlMesh*>(mesh.gpu.get());
-        if (!m || m->owner != this) {
+        if (!m || m->owner != serial()) {
             auto made = std::make_unique<GlMesh>();
-            made->owner = this;
+            made->owner = serial();
             made->alive = alive_;
             glGenVertexArrays(1, &made->vao);
             glGenBuffers(1, &made->vbo);
@@ -506,10 +506,10 @@ class GlRenderer : public RenderBackend {
     // The linked program of a shader, or nullptr when it cannot be built (logged once per version).
     GlProgram* ProgramOf(const Shader& shader) {
         auto* p = dynamic_cast<GlProgram*>(shader.gpu.get());
-        if (p && p->owner == this && p->version == shader.version) return p->failed ? nullptr : p;
+        if (p && p->owner == serial() && p->version == shader.version) return p->failed ? nullptr : p;
 
         auto made = std::make_unique<GlProgram>();
-        made->owner = this;
+        made->owner = serial();
         made->alive = alive_;
         made->version = shader.version;
         p = made.get();
