@@ -422,8 +422,9 @@ struct ScreenCapture {
     static std::string PicturesFolder();
 };
 
-// Development-only lines in track space, drawn by every camera over the frame in which they were added
-// (none in release use; the headless backend lists them). Reserved: the GL backend does not draw them yet.
+// Development-only lines in track space, for the frame in which they were added (kept until the frame's
+// present). Reserved: they are listed here for tests and tools, and no backend draws them yet; drawing
+// them means a line topology in DrawCommand and one pass after each camera's draws.
 struct DebugDraw {
     static void Line(const glm::vec3& from, const glm::vec3& to, const glm::vec4& color);
     struct LineRecord {
