@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/Compute.h"
 #include "platform/Log.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
@@ -293,6 +294,12 @@ TEST_F(GlRender, ResourcesMadeBeforeTheWindowReopensDrawOnTheNewContext) {
         Window::Close();
         ASSERT_TRUE(Window::Open({"Talomir test", kWidth, kHeight, true}));
     }
+}
+
+TEST_F(GlRender, ContextIsGlesAndOffersComputeShaders) {
+    EXPECT_TRUE(Window::isGles());
+    EXPECT_TRUE(Compute::Supported());
+    EXPECT_STREQ(Graphics::backend().name(), "OpenGL ES");
 }
 
 TEST_F(GlRender, TheLoopCapsItsRateAndClosingTheWindowRunsTheQuitHooks) {
