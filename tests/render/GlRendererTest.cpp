@@ -302,6 +302,64 @@ TEST_F(GlRender, ContextIsGlesAndOffersComputeShaders) {
     EXPECT_STREQ(Graphics::backend().name(), "OpenGL ES");
 }
 
+TEST_F(GlRender, EveryShaderOfTheAssetsCompilesAndDraws) {
+    AddCamera("Cam", {0, 0, 1, 1}, 0, {0, 0, 0, 1});
+    auto level = Texture2D::Create(16, 1, TextureFormat::R8);
+    level->Fill({0.5f, 0, 0, 0});
+    level->Apply();
+    int shaders = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(testenv::SourceDir() / "assets/shaders")) {
+        if (entry.path().extension() != ".glsl") continue;
+        auto m = Material::Create(entry.path().stem().string());
+        m->SetMainTexture(level);
+        m->SetColor({1, 1, 1, 1});
+        m->SetFloat("_MainAlpha", 1);
+        m->blend = BlendMode::Alpha;
+        MeshRenderer::CreateQuad(scene_, entry.path().stem().string(), nullptr, m);
+        ++shaders;
+    }
+    EXPECT_GE(shaders, 7);
+    LogCapture log;
+    scene_.Frame(1 / 60.f);
+    for (const auto& line : log.Lines()) ADD_FAILURE() << line.text;
+}
+
+TEST_F(GlRender, StripShaderDimsOutsideItsRangeAndShowsThePlaybackMarker) {
+    Camera* cam = AddCamera("Cam", {0, 0, 1, 1}, 0, {0, 0, 0, 1});
+    cam->orthographic = true;
+    cam->orthographicSize = 1;
+    auto level = Texture2D::Create(8, 1, TextureFormat::R8);
+    level->filterMode = FilterMode::Point;
+    level->Fill({1, 0, 0, 0});
+    level->Apply();
+    auto strip = Material::Create("SamplesGraph");
+    strip->SetMainTexture(level);
+    strip->SetColor({0x38 / 255.f, 0xE1 / 255.f, 1.f, 1.f});
+    strip->SetFloat("_MainAlpha", 1);
+    strip->SetFloat("_SegmentStart", 0.5f);
+    strip->SetFloat("_SegmentEnd", 1.f);
+    strip->SetFloat("_PlaybackValue", 0.5f);  // the marker at three quarters of the width
+    strip->SetFloat("_SliderAlpha", 1);
+    strip->blend = BlendMode::Alpha;
+    MeshRenderer::CreateQuad(scene_, "strip", nullptr, strip)->transform()->localScale = {1.6f, 0.4f, 1};
+    scene_.Frame(1 / 60.f);
+    const glm::vec4 dim = At(cam, {-0.4f, 0, 0}), lit = At(cam, {0.2f, 0, 0});
+    // The marker is a line about a pixel wide: the whitest pixel near its place.
+    const glm::vec3 m = cam->WorldToScreenPoint({0.4f, 0, 0});
+    glm::vec4 marker(0.f);
+    for (int dx = -2; dx <= 2; ++dx)
+        if (At(int(m.x) + dx, int(m.y)).r > marker.r) marker = At(int(m.x) + dx, int(m.y));
+    EXPECT_NEAR(dim.b / lit.b, 0.35f, 0.03f);
+    EXPECT_GT(lit.g, 0.8f);
+    ExpectColor(marker, {1, 1, 1}, "marker");
+    // A quiet strip is a thin line: above its middle the band's clear colour shows.
+    level->Fill({0, 0, 0, 0});
+    level->Apply();
+    scene_.Frame(1 / 60.f);
+    ExpectColor(At(cam, {0.2f, 0.1f, 0}), {0, 0, 0}, "above a silent strip");
+    EXPECT_GT(At(cam, {0.2f, 0, 0}).b, 0.3f);
+}
+
 TEST_F(GlRender, TheLoopCapsItsRateAndClosingTheWindowRunsTheQuitHooks) {
     struct Counter : Component {
         int frames = 0;
