@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
-#include <dlfcn.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,24 +16,6 @@
 #include "platform/sdl/EventPump.h"
 #include "platform/sdl/Window.h"
 #include "support/TestEnv.h"
-
-namespace {
-
-// Mesa's drivers are loaded and unloaded by SDL; keeping them loaded lets the leak checker name them
-// (what they still hold at exit is reachable then, not a leak).
-const bool g_driversPinned = [] {
-    for (const char* lib :
-         {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libEGL_mesa.so.0", "libGLX_mesa.so.0"})
-        dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
-    return true;
-}();
-
-}  // namespace
-
-// Under the leak checker: SDL's X11 video keeps a D-Bus connection buffer until exit (libdbus's own).
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
-}
 
 namespace {
 

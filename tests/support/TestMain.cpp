@@ -1,5 +1,6 @@
 // The main() of every test program: each process gets its own temporary HOME and XDG folders, so no test
 // reads or writes the user's real preferences, music or pictures, and Mesa keeps no shader cache.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -32,6 +33,21 @@ int Shell(const std::string& command) {
 }
 
 }  // namespace testenv
+
+// The leak checker (ASan builds) and the libraries under SDL's video:
+// - Mesa's drivers are loaded and unloaded by SDL for every window; what they still hold when they are
+//   unloaded looks like a leak from an unknown module. Loading them once more here, never to be unloaded,
+//   keeps that memory reachable and their frames named.
+// - SDL's X11 video keeps a D-Bus connection buffer until exit (libdbus's own; tests under xvfb-run).
+namespace {
+const bool g_glDriversPinned = [] {
+    for (const char* lib :
+         {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libEGL_mesa.so.0", "libGLX_mesa.so.0"})
+        dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
+    return true;
+}();
+}  // namespace
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 int main(int argc, char** argv) {
     std::string pattern = (std::filesystem::temp_directory_path() / "talomir-test-XXXXXX").string();
