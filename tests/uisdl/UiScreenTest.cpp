@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/Input.h"
@@ -223,6 +224,26 @@ TEST_F(UiScreen, TextsDrawTheirGlyphsAndTheShownLabelsHiderTintsTheRest) {
     Run(0.05f);
     EXPECT_EQ(clicks_, 0);
     EXPECT_TRUE(label_->isHided);
+}
+
+TEST_F(UiScreen, BackKeyAndTypedTextArriveThroughSdlsQueue) {
+    label_->Show();
+    Run(0.5f);
+    ASSERT_FALSE(label_->isHided);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = SDL_GetWindowID(Window::sdlWindow());
+    key.key.state = SDL_PRESSED;
+    key.key.keysym.sym = SDLK_ESCAPE;
+    ASSERT_EQ(SDL_PushEvent(&key), 1);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "1,5");
+    ASSERT_EQ(SDL_PushEvent(&text), 1);
+    scene_.Frame(1.f / 60.f);
+    EXPECT_TRUE(Input::GetKeyDown(KeyCode::Escape));
+    EXPECT_EQ(Input::inputString(), "1,5");
+    EXPECT_TRUE(label_->isHided) << "the back key hides the shown label";
 }
 
 }  // namespace
