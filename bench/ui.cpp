@@ -23,7 +23,11 @@ struct Screen40 {
     std::vector<Text*> texts;
 
     explicit Screen40(bool window) {
-        if (window) Window::AttachTo(scene);
+        // The renderer's frame (its begin clears the headless renderer's list of draws).
+        if (window)
+            Window::AttachTo(scene);
+        else
+            Graphics::AttachTo(scene);
         scene.Load([this](Scene& s) {
             GameObject* c = s.CreateObject("Canvas");
             c->AddComponent<Canvas>();
