@@ -129,3 +129,30 @@ TEST_F(DrawTest, SlicedImageKeepsItsCornersAtAnySize) {
 }
 
 }  // namespace
+
+namespace {
+
+class TextScaleTest : public DrawTest {};
+
+TEST_F(TextScaleTest, ScalingATextStretchesItsQuadWithoutRasterisingAgain) {
+    Text* t;
+    Build([&](Scene&, GameObject* c) {
+        GameObject* o = Box("text", c, {0, 0}, {600, 200}, false);
+        t = o->AddComponent<Text>();
+        t->text = "Settings";
+    });
+    rt.Step();
+    long before = Text::rasterCount;
+    const UIQuad* q = QuadOf("text");
+    ASSERT_TRUE(q);
+    float width = q->corners[2].x - q->corners[1].x;
+    for (float s : {0.5f, 0.7f, 0.9f, 1.f}) {
+        t->transform()->localScale = glm::vec3(s, s, 0);
+        rt.Step();
+        q = QuadOf("text");
+        EXPECT_NEAR(q->corners[2].x - q->corners[1].x, width * s, 1e-2f);
+    }
+    EXPECT_EQ(Text::rasterCount, before);
+}
+
+}  // namespace

@@ -2,6 +2,10 @@
 // through SDL2_ttf as the text backend; the system clipboard; the OS's preferred locales as the system
 // language's source; SDL text input started and stopped with the input fields' focus.
 //
+// The primary pointer is the left mouse button; a touch screen's first finger arrives as the same button,
+// because SDL turns the first finger into mouse events (SDL_HINT_TOUCH_MOUSE_EVENTS, on by default).
+// Android's back button arrives as SDLK_AC_BACK and becomes KeyCode::Escape.
+//
 // Install() after SDL's video is up (Window::Open) and before the scene's first frame; it is idempotent.
 // Shutdown() puts the headless text backend and the in-memory clipboard back and closes the fonts.
 // Main thread only.

@@ -140,8 +140,9 @@ float Text::PreferredHeight(float width) const {
 void Text::Emit(UIDrawList& list, const glm::mat4& m, float alpha) {
     if (text.empty()) return;
     UIRect r = rectTransform()->rect();
-    // Pixels per unit as drawn: the matrix's x scale (the surface's scale times the element's own).
-    float scale = std::max(glm::length(glm::vec3(m[0])), 1e-3f);
+    // Rasterised at the surface's pixels per unit; the element's own scale (labels animate it) stretches
+    // the quad instead of asking for a new raster every frame of an animation.
+    float scale = std::max(Canvas::scaleFactor(), 1e-3f);
     int column = int(alignment) % 3;
     int row = int(alignment) / 3;
     float align = column * 0.5f;
