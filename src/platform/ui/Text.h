@@ -60,6 +60,8 @@ class Text : public Graphic {
     bool wrap = true;         // break lines at the rectangle's width (else they overflow)
     float lineSpacing = 1.f;  // multiplier of the backend's line height
 
+    // Texts do not take hits unless asked to (captions and tips never stop a press meant for what lies
+    // under them; a button's own caption is its child and counts as the button anyway).
     Text() { raycastTarget = false; }
 
     // The lines as they will be shown in a rectangle `width` units wide.
