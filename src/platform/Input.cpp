@@ -22,7 +22,6 @@ struct State {
     glm::vec2 scroll{0.f};
     std::set<KeyCode> keysHeld, keysDown, keysUp;
     std::string text;
-    Scene* installedIn = nullptr;
 };
 
 State& S() {
@@ -30,10 +29,7 @@ State& S() {
     return s;
 }
 
-const bool g_reset = Scene::AddStaticReset([] {
-    Input::Reset();
-    S().installedIn = nullptr;
-});
+const bool g_reset = Scene::AddStaticReset([] { Input::Reset(); });
 
 }  // namespace
 
@@ -129,14 +125,10 @@ void Input::BeginFrame() {
 }
 
 void Input::Reset() {
-    State& s = S();
-    Scene* installed = s.installedIn;
-    s = State{};
-    s.installedIn = installed;
+    S() = State{};
 }
 
 void Input::Install(Scene& scene) {
-    if (S().installedIn == &scene) return;
-    S().installedIn = &scene;
+    if (!scene.AttachOnce(&S())) return;
     scene.slots.input.push_back([] { Input::BeginFrame(); });
 }

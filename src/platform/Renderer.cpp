@@ -448,6 +448,8 @@ void Graphics::InstallHeadless() {
 }
 
 void Graphics::AttachTo(Scene& scene) {
+    static const char kFacility = 0;
+    if (!scene.AttachOnce(&kFacility)) return;
     Scene* s = &scene;
     scene.slots.renderCameras.push_back([s] { RenderCameras(*s); });
     scene.slots.present.push_back([] {

@@ -182,6 +182,7 @@ bool Scene::AddStaticReset(std::function<void()> reset) {
 }
 
 void Scene::Load(const std::function<void(Scene&)>& build) {
+    g_current = this;
     BeginBuild();
     build(*this);
     EndBuild();
@@ -199,6 +200,7 @@ GameObject* Scene::Instantiate(const ObjectTemplate& objectTemplate, GameObject*
 }
 
 GameObject* Scene::CreateObject(std::string name, GameObject* parent) {
+    live_ = true;
     auto object = std::make_unique<GameObject>(*this, std::move(name));
     GameObject* raw = object.get();
     raw->parent_ = parent;
@@ -368,7 +370,6 @@ void Scene::FlushDestroyed() {
 }
 
 void Scene::Frame(float realSeconds) {
-    if (tornDown_) return;
     clock.unscaledDeltaTime = realSeconds;
     clock.deltaTime = realSeconds * clock.timeScale;
     clock.time += double(clock.deltaTime);
@@ -427,8 +428,8 @@ void Scene::Quit() {
 }
 
 void Scene::Teardown() {
-    if (tornDown_) return;
-    tornDown_ = true;
+    if (!live_ || tearingDown_) return;
+    tearingDown_ = true;
     for (auto& t : tasks_) StopTask(t.get());
     tasks_.clear();
 
@@ -450,6 +451,15 @@ void Scene::Teardown() {
 
     for (auto& reset : StaticResets()) reset();
     if (g_current == this) g_current = nullptr;
+    quitRequested_ = false;
+    live_ = false;
+    tearingDown_ = false;
+}
+
+bool Scene::AttachOnce(const void* facility) {
+    if (std::find(attached_.begin(), attached_.end(), facility) != attached_.end()) return false;
+    attached_.push_back(facility);
+    return true;
 }
 
 // ------------------------------------------------------------------------------------------- Frame tasks
@@ -458,7 +468,7 @@ TaskHandle Scene::StartTask(Component* owner, Task task) {
     auto state = std::make_shared<TaskState>();
     state->scene = this;
     state->owner = owner;
-    if (tornDown_ || (owner && (owner->destroyPending_ || !owner->object_->activeInHierarchy()))) {
+    if (tearingDown_ || (owner && (owner->destroyPending_ || !owner->object_->activeInHierarchy()))) {
         Log::Error("A frame task cannot start on an inactive or destroyed object" +
                    (owner ? " ('" + owner->object_->name + "')" : std::string()));
         state->running = false;

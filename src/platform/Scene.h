@@ -281,7 +281,8 @@ class Scene {
     bool quitRequested() const { return quitRequested_; }
 
     // Destroys everything at once (OnDisable, OnDestroy), drops all tasks and resets every registered
-    // static (the `main` instances). The destructor does this too.
+    // static (the `main` instances). The destructor does this too. The scene can be loaded again after;
+    // the facilities attached to it stay attached.
     void Teardown();
 
     SceneClock clock;
@@ -297,6 +298,10 @@ class Scene {
     // Registers a function that resets static state (a `main` instance, a button collection...). Every
     // teardown runs them all. Returns true so it can initialise a namespace-scope constant.
     static bool AddStaticReset(std::function<void()> reset);
+
+    // True the first time a facility (named by any address of its own) attaches itself to this scene,
+    // false after: each facility fills the slots once per scene.
+    bool AttachOnce(const void* facility);
 
     // Count of frame tasks that have not ended (for tests).
     size_t RunningTaskCount() const;
@@ -345,7 +350,11 @@ class Scene {
     int building_ = 0;
     int taskPassDepth_ = 0;
     bool quitRequested_ = false;
-    bool tornDown_ = false;
+    // Something was built since the last teardown; a teardown of an empty scene touches no statics (an
+    // old scene going away must not reset the statics of a newer one).
+    bool live_ = false;
+    bool tearingDown_ = false;
+    std::vector<const void*> attached_;
 };
 
 // Free helpers in the style the game code uses.

@@ -341,3 +341,36 @@ TEST(SceneTree, RefusesToParentAnObjectUnderItsOwnChild) {
     EXPECT_EQ(a->parent(), nullptr);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "own child"));
 }
+
+TEST(SceneReuse, LoadsAgainAfterATeardownAndResetsStaticsAgain) {
+    HeadlessRuntime rt;
+    rt.Load([](Scene& s) { s.CreateObject("A")->AddComponent<Singleton>(); });
+    EXPECT_NE(Singleton::main, nullptr);
+    rt.scene().Teardown();
+    EXPECT_EQ(Singleton::main, nullptr);
+    rt.Load([](Scene& s) { s.CreateObject("B")->AddComponent<Singleton>(); });
+    EXPECT_EQ(Scene::Current(), &rt.scene());
+    EXPECT_EQ(Singleton::main->gameObject()->name, "B");
+    rt.scene().Teardown();
+    EXPECT_EQ(Singleton::main, nullptr);
+}
+
+TEST(SceneReuse, AnOldEmptySceneGoingAwayLeavesTheNewSceneStaticsAlone) {
+    auto old = std::make_unique<HeadlessRuntime>();
+    old->Load([](Scene& s) { s.CreateObject("Old"); });
+    old->scene().Teardown();
+    HeadlessRuntime fresh;
+    fresh.Load([](Scene& s) { s.CreateObject("New")->AddComponent<Singleton>(); });
+    old.reset();
+    EXPECT_NE(Singleton::main, nullptr);
+    EXPECT_EQ(Scene::Current(), &fresh.scene());
+}
+
+TEST(SceneReuse, AttachesAFacilityOncePerScene) {
+    HeadlessRuntime a;
+    static const char facility = 0;
+    EXPECT_TRUE(a.scene().AttachOnce(&facility));
+    EXPECT_FALSE(a.scene().AttachOnce(&facility));
+    HeadlessRuntime b;
+    EXPECT_TRUE(b.scene().AttachOnce(&facility));
+}

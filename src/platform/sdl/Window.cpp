@@ -125,11 +125,11 @@ bool Window::isGles() {
 
 void Window::AttachTo(Scene& scene) {
     WindowState& s = State();
-    if (s.attached == &scene) return;
     // A torn-down scene can no longer be told to quit.
     static const bool registered = Scene::AddStaticReset([] { State().attached = nullptr; });
     (void)registered;
     s.attached = &scene;
+    if (!scene.AttachOnce(&s)) return;
     scene.slots.input.push_back([] { EventPump::Pump(); });
     // The screenshot reads the finished back buffer, so it runs before the renderer's present swaps it.
     scene.slots.present.push_back([] {

@@ -26,7 +26,6 @@ struct DispatchState {
     glm::vec2 pressPosition{0.f};
     glm::vec2 lastPosition{0.f};
     bool dragging = false;
-    Scene* installedIn = nullptr;
 };
 DispatchState& D() {
     static DispatchState d;
@@ -244,8 +243,7 @@ namespace UIRuntime {
 
 void Install(Scene& scene) {
     Input::Install(scene);
-    if (D().installedIn == &scene) return;
-    D().installedIn = &scene;
+    if (!scene.AttachOnce(&D())) return;
     scene.slots.input.push_back([] { Dispatch(); });
     scene.slots.renderUI.push_back([] { Render(); });
 }
