@@ -2,9 +2,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/Log.h"
+#include "platform/Microphone.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/sdl/PlatformInfo.h"
+#include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlUI.h"
 #include "platform/sdl/Window.h"
 #include "util/Version.h"
@@ -14,7 +17,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::printf(
                 "talomir %s - the reverse-singing game\n"
-                "Usage: talomir [--help] [--version]\n",
+                "Usage: talomir [--help] [--version] [--mic-file PATH]\n"
+                "  --mic-file PATH  offer an audio file as a microphone for this run (not stored)\n",
                 TalomirVersion());
             return 0;
         }
@@ -22,6 +26,16 @@ int main(int argc, char** argv) {
             std::printf("talomir %s (%s)\n", TalomirVersion(), SdlVersionText().c_str());
             return 0;
         }
+        if (std::strcmp(argv[i], "--mic-file") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "talomir: --mic-file needs a path\n");
+                return 1;
+            }
+            Microphone::SetFilePath(argv[++i]);
+            continue;
+        }
+        std::fprintf(stderr, "talomir: unknown option '%s' (see --help)\n", argv[i]);
+        return 1;
     }
     if (!Window::Open()) {
         std::fprintf(stderr, "talomir: cannot open the game window (see the error above)\n");
@@ -29,6 +43,8 @@ int main(int argc, char** argv) {
     }
     // Texts, pointer and keys, clipboard and the system language from SDL.
     SdlUI::Install();
+    // Microphones and the output device; without any the game still runs and says so in the log.
+    if (!SdlAudio::Install()) Log::Warning("No audio: recording and playback are not available");
     Scene scene;
     // The event pump goes into the frame before the UI's input step, so the UI sees this frame's events.
     Window::AttachTo(scene);
@@ -39,6 +55,7 @@ int main(int argc, char** argv) {
     });
     Window::RunGameLoop(scene);
     scene.Teardown();
+    SdlAudio::Shutdown();
     SdlUI::Shutdown();
     Window::Close();
     return 0;
