@@ -1,5 +1,6 @@
 // The game's entry point.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/Log.h"
@@ -12,13 +13,32 @@
 #include "platform/sdl/Window.h"
 #include "util/Version.h"
 
+namespace {
+
+// Ends the run after a number of frames (--frames N): whole-process timings of the start-up, and smoke
+// runs of the game on a machine without anyone to close the window.
+class QuitAfterFrames : public Component {
+  public:
+    explicit QuitAfterFrames(int frames) : left_(frames) {}
+    void LateUpdate() override {
+        if (--left_ <= 0) scene().Quit();
+    }
+
+  private:
+    int left_;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    int quitAfterFrames = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::printf(
                 "talomir %s - the reverse-singing game\n"
                 "Usage: talomir [--help] [--version] [--mic-file PATH]\n"
-                "  --mic-file PATH  offer an audio file as a microphone for this run (not stored)\n",
+                "  --mic-file PATH  offer an audio file as a microphone for this run (not stored)\n"
+                "  --frames N       quit after N frames\n",
                 TalomirVersion());
             return 0;
         }
@@ -32,6 +52,14 @@ int main(int argc, char** argv) {
                 return 1;
             }
             Microphone::SetFilePath(argv[++i]);
+            continue;
+        }
+        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+            quitAfterFrames = std::atoi(argv[++i]);
+            if (quitAfterFrames < 1) {
+                std::fprintf(stderr, "talomir: --frames needs a whole number of at least 1\n");
+                return 1;
+            }
             continue;
         }
         std::fprintf(stderr, "talomir: unknown option '%s' (see --help)\n", argv[i]);
@@ -49,9 +77,11 @@ int main(int argc, char** argv) {
     // The event pump goes into the frame before the UI's input step, so the UI sees this frame's events.
     Window::AttachTo(scene);
     // Until the game scene is built: the night sky's top colour behind an empty view.
-    scene.Load([](Scene& s) {
+    scene.Load([&](Scene& s) {
         auto* camera = s.CreateObject("Main Camera")->AddComponent<Camera>();
         camera->backgroundColor = {0x0B / 255.f, 0x10 / 255.f, 0x26 / 255.f, 1.f};
+        if (quitAfterFrames > 0)
+            s.CreateObject("Quit After Frames")->AddComponent<QuitAfterFrames>(quitAfterFrames);
     });
     Window::RunGameLoop(scene);
     scene.Teardown();
