@@ -29,6 +29,19 @@ std::vector<float> CopyRange(std::span<const float> samples, int from, int len, 
     return out;
 }
 
+// The largest absolute value; 0 for no values, and NaN values are passed over. Eight running maxima side
+// by side: a single one is a chain of dependent steps that the compiler may not reorder for floats, and
+// these loops run over whole recordings. The maximum is the same whatever the order.
+float PeakAbs(std::span<const float> samples) {
+    constexpr size_t kLanes = 8;
+    float lanes[kLanes] = {};
+    size_t i = 0;
+    for (; i + kLanes <= samples.size(); i += kLanes)
+        for (size_t k = 0; k < kLanes; ++k) lanes[k] = std::max(lanes[k], std::fabs(samples[i + k]));
+    for (; i < samples.size(); ++i) lanes[0] = std::max(lanes[0], std::fabs(samples[i]));
+    return *std::max_element(lanes, lanes + kLanes);
+}
+
 }  // namespace
 
 std::vector<float> RecorderSignal::GetSubSamplesLen(std::span<const float> samples, int from, int len) {
@@ -104,12 +117,9 @@ std::vector<float> RecorderSignal::NormalizeVolume(std::span<const float> sample
 
 void RecorderSignal::NormalizeVolumeInPlace(std::span<float> samples) {
     if (samples.empty()) return;
-    float hi = samples[0], lo = samples[0];
-    for (float v : samples) {
-        hi = std::max(hi, v);
-        lo = std::min(lo, v);
-    }
-    const float peak = std::max(hi, std::fabs(lo));
+    // A NaN first value has always made the peak NaN; any other NaN is passed over.
+    if (std::isnan(samples[0])) return;
+    const float peak = PeakAbs(samples);
     // An all-zero buffer has no scale; a non-finite peak would turn every value into NaN or 0.
     if (!(peak > 0.f) || !std::isfinite(peak)) return;
     const float scale = 1.f / peak;
@@ -121,8 +131,7 @@ float RecorderSignal::GetVolumeThreshold(std::span<const float> samples) {
     const size_t n = samples.size() / W;
     float smallest = 1.f;
     for (size_t k = 0; k < n; ++k) {
-        float p = 0.f;
-        for (size_t j = 0; j < W; ++j) p = std::max(p, std::fabs(samples[k * W + j]));
+        float p = PeakAbs(samples.subspan(k * W, W));
         if (p < 0.0001f) p = 1.f;
         smallest = std::min(smallest, p);
     }

@@ -62,6 +62,10 @@ struct RecorderSignal {
     // the kept part is the one-sample buffer and lengthSample is 0.
     static TrimInfo Trim(std::span<const float> samples, std::span<const float> avgSamples, float threshold,
                          int offset = 0);
+    // The extent Trim finds in a buffer of `samplesLength` samples: every field Trim sets except `samples`
+    // and `clip`. For a caller that cuts the kept part out of a buffer it no longer needs, in place.
+    static TrimInfo TrimExtent(int samplesLength, std::span<const float> avgSamples, float threshold,
+                               int offset = 0);
     // Fade-in then fade-out of fadeLen samples each, only when fadeLen is less than the length.
     static void FadeInOut(std::span<float> samples, int fadeLen);
     // Multiplies [src, dest) by InCubic(i / m) (fade-in) or 1 - InCubic(i / m) (fade-out), m = dest - src.

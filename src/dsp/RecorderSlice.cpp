@@ -8,12 +8,12 @@
 #include "recording/Globals.h"
 #include "recording/Settings.h"
 
-TrimInfo RecorderSignal::Trim(std::span<const float> samples, std::span<const float> avgSamples,
-                              float threshold, int offset) {
+TrimInfo RecorderSignal::TrimExtent(int samplesLength, std::span<const float> avgSamples, float threshold,
+                                    int offset) {
     const int n = int(avgSamples.size());
     const int last = n - 1;
     const int W = Globals::samplesWindowSize;
-    const int len = int(samples.size());
+    const int len = samplesLength;
     TrimInfo info;
 
     // The forward scan leaves out the last window (a buffer active only there keeps its start).
@@ -35,13 +35,18 @@ TrimInfo RecorderSignal::Trim(std::span<const float> samples, std::span<const fl
             break;
         }
     }
-
-    std::vector<float> kept = GetSubSamplesLen(samples, info.startSample, info.lengthSample);
-    if (!kept.empty()) FadeInOut(kept, Settings::sampleRate / 50);
     info.leftClippedSamples = info.startSample;
     info.rightClippedSamples = len - info.endSample;
-    info.clip = AudioClip::FromSamples("Segment Clip", kept, Settings::sampleRate);
     info.srcSamplesLength = len;
+    return info;
+}
+
+TrimInfo RecorderSignal::Trim(std::span<const float> samples, std::span<const float> avgSamples,
+                              float threshold, int offset) {
+    TrimInfo info = TrimExtent(int(samples.size()), avgSamples, threshold, offset);
+    std::vector<float> kept = GetSubSamplesLen(samples, info.startSample, info.lengthSample);
+    if (!kept.empty()) FadeInOut(kept, Settings::sampleRate / 50);
+    info.clip = AudioClip::FromSamples("Segment Clip", kept, Settings::sampleRate);
     info.samples = std::move(kept);
     return info;
 }

@@ -2,45 +2,64 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/Log.h"
 #include "recording/Settings.h"
 
 namespace {
 
-// A value that is not finite would turn the whole filtered copy into NaN.
-void TakeNonFiniteAsZero(std::vector<float>& samples) {
+// A value that is not finite would turn the whole filtered copy into NaN: such values are taken as 0.
+// Returns how many there were.
+int TakeNonFiniteAsZero(std::span<float> samples) {
     int replaced = 0;
+    // Without a branch (the test is false for NaN and both infinities), so the loop vectorises.
     for (float& v : samples) {
-        if (!std::isfinite(v)) {
-            v = 0.f;
-            ++replaced;
-        }
+        const bool finite = std::fabs(v) <= std::numeric_limits<float>::max();
+        replaced += int(!finite);
+        v = finite ? v : 0.f;
     }
+    return replaced;
+}
+
+void LogNonFinite(int replaced) {
     if (replaced > 0)
         Log::Warning("Recording: " + std::to_string(replaced) + " non-finite samples taken as 0");
 }
 
 std::vector<float> FiniteCopy(std::span<const float> raw) {
     std::vector<float> out(raw.begin(), raw.end());
-    TakeNonFiniteAsZero(out);
+    LogNonFinite(TakeNonFiniteAsZero(out));
     return out;
 }
 
-// A clip of the samples in reverse order, filled block by block (no reversed copy of a long buffer).
+// The largest value, or 0 when every value is below 0. Eight running maxima side by side: a single one
+// is a chain of dependent steps that the compiler may not reorder for floats, and a recording is long.
+float LargestOrZero(std::span<const float> samples) {
+    constexpr size_t kLanes = 8;
+    float lanes[kLanes] = {};
+    size_t i = 0;
+    for (; i + kLanes <= samples.size(); i += kLanes)
+        for (size_t k = 0; k < kLanes; ++k) lanes[k] = std::max(lanes[k], samples[i + k]);
+    for (; i < samples.size(); ++i) lanes[0] = std::max(lanes[0], samples[i]);
+    return *std::max_element(lanes, lanes + kLanes);
+}
+
+// Keeps the `len` samples from `from` of a buffer the caller no longer needs, in the buffer's own storage:
+// a copy would be a fresh buffer of the recording's length, and fresh memory costs as much as the copy.
+// A range the buffer does not hold takes the copy of GetSubSamplesLen, with its padding and log line.
+std::vector<float> KeepRange(std::vector<float>&& buffer, int from, int len) {
+    if (from < 0 || len <= 0 || size_t(from) + size_t(len) > buffer.size())
+        return RecorderSignal::GetSubSamplesLen(buffer, from, len);
+    if (from > 0) std::copy(buffer.begin() + from, buffer.begin() + from + len, buffer.begin());
+    buffer.resize(size_t(len));
+    return std::move(buffer);
+}
+
+// A clip of the samples in reverse order.
 AudioClipPtr ReversedClip(const char* name, std::span<const float> samples) {
-    if (samples.empty()) return AudioClip::FromSamples(name, samples, Settings::sampleRate);
-    AudioClipPtr clip = AudioClip::Create(name, int(samples.size()), 1, Settings::sampleRate);
-    if (!clip) return clip;
-    constexpr size_t kBlock = 4096;
-    float block[kBlock];
-    const size_t n = samples.size();
-    for (size_t at = 0; at < n; at += kBlock) {
-        const size_t len = std::min(kBlock, n - at);
-        for (size_t i = 0; i < len; ++i) block[i] = samples[n - 1 - (at + i)];
-        clip->SetData(std::span<const float>(block, len), int(at), false);
-    }
-    return clip;
+    return AudioClip::FromSamples(name, std::vector<float>(samples.rbegin(), samples.rend()),
+                                  Settings::sampleRate);
 }
 
 OriginalResult Refuse(OriginalResult result, int error, std::string reason) {
@@ -67,22 +86,17 @@ OriginalResult ProcessOriginal(std::vector<float>&& raw, float durationSeconds) 
                       "recording of " + std::to_string(durationSeconds) + " s is shorter than " +
                           std::to_string(minimum) + " s");
     }
-    float largest = 0.f;
-    bool any = false;
-    for (float v : raw) {
-        if (!std::isfinite(v)) continue;
-        largest = any ? std::max(largest, v) : v;
-        any = true;
-    }
-    if (raw.empty() || largest < 0.0001f) {
+    // Non-finite samples count as 0 for the silence test too; a largest value below 0 is as silent as 0.
+    std::vector<float> kept = std::move(raw);
+    const int nonFinite = TakeNonFiniteAsZero(kept);
+    if (kept.empty() || LargestOrZero(kept) < 0.0001f) {
         return Refuse(std::move(result), kRoundErrorSilent, "no sample reaches 0.0001");
     }
+    LogNonFinite(nonFinite);
 
     // From here on every buffer is in reversed time order. The reversed copy R is filtered into the
     // detection copy D and then becomes the kept copy K (normalised in place when asked): no step reads R
     // after K has been made from it.
-    std::vector<float> kept = std::move(raw);
-    TakeNonFiniteAsZero(kept);
     std::reverse(kept.begin(), kept.end());
     std::vector<float> detection = RS::SetFilter_LP_HP(kept, 300, 1000);
     RS::NormalizeVolumeInPlace(detection);
@@ -93,13 +107,13 @@ OriginalResult ProcessOriginal(std::vector<float>&& raw, float durationSeconds) 
     RS::CleanVolumeSegments(envelope, threshold);
     result.volumeSegments = envelope;
 
-    TrimInfo trim = RS::Trim(detection, envelope, threshold, 1);
+    // Trim's cut of the detection copy, made in the copy's own storage; nothing plays the detection copy,
+    // so it gets no clip.
+    TrimInfo trim = RS::TrimExtent(int(detection.size()), envelope, threshold, 1);
     const int trimmedLength = trim.lengthSample;
-    result.samplesData = std::move(trim.samples);
-    // Nothing plays the detection copy: its clip would only hold a second copy of samplesData.
-    trim.clip.reset();
+    result.samplesData = KeepRange(std::move(detection), trim.startSample, trim.lengthSample);
+    RS::FadeInOut(result.samplesData, Settings::sampleRate / 50);
     result.trim = std::move(trim);
-    std::vector<float>().swap(detection);  // long; not needed any more
     if (trimmedLength <= 0) {
         // Nothing active survived the cleaning: there is no phrase to slice.
         return Refuse(std::move(result), kRoundErrorTooShort, "nothing usable was found");
@@ -110,9 +124,8 @@ OriginalResult ProcessOriginal(std::vector<float>&& raw, float durationSeconds) 
     if (trimmedEnvelope.empty()) return Refuse(std::move(result), kRoundErrorTooShort, "empty envelope");
     result.volumeSegments = trimmedEnvelope;
 
-    std::vector<float> original = RS::GetSubSamplesLen(kept, t.startSample, t.lengthSample);
+    std::vector<float> original = KeepRange(std::move(kept), t.startSample, t.lengthSample);
     if (original.empty()) return Refuse(std::move(result), kRoundErrorTooShort, "empty trimmed original");
-    std::vector<float>().swap(kept);
     RS::FadeInOut(original, Settings::sampleRate / 10);
 
     if (!RS::Slice(original, trimmedEnvelope, threshold, result.list_trimInfo)) {

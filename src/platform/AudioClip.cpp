@@ -42,6 +42,10 @@ AudioClipPtr AudioClip::Create(std::string name, int lengthSamples, int channels
 }
 
 AudioClipPtr AudioClip::FromSamples(std::string name, std::span<const float> samples, int frequency) {
+    return FromSamples(std::move(name), std::vector<float>(samples.begin(), samples.end()), frequency);
+}
+
+AudioClipPtr AudioClip::FromSamples(std::string name, std::vector<float>&& samples, int frequency) {
     if (samples.empty()) {
         Log::Error("AudioClip.FromSamples: no samples for clip '" + name + "', made one silent sample");
         return Create(std::move(name), 1, 1, frequency);
@@ -50,9 +54,9 @@ AudioClipPtr AudioClip::FromSamples(std::string name, std::span<const float> sam
         Log::Error("AudioClip.FromSamples: frequency must be at least 1 (clip '" + name + "')");
         return nullptr;
     }
-    auto storage = std::make_shared<VectorStorage>(std::vector<float>(samples.begin(), samples.end()));
-    return std::make_shared<AudioClip>(std::move(name), int(samples.size()), 1, frequency, false,
-                                       std::move(storage));
+    const int length = int(samples.size());
+    auto storage = std::make_shared<VectorStorage>(std::move(samples));
+    return std::make_shared<AudioClip>(std::move(name), length, 1, frequency, false, std::move(storage));
 }
 
 AudioClipPtr AudioClip::WithStorage(std::string name, int channels, int frequency, bool stream,

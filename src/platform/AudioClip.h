@@ -35,6 +35,8 @@ class AudioClip {
     // A mono clip holding a copy of the samples (at least one sample; an empty buffer gives a clip of one
     // silent sample and an error line, as the engine never makes a zero-length clip).
     static AudioClipPtr FromSamples(std::string name, std::span<const float> samples, int frequency);
+    // The same, taking over the buffer instead of copying it (a long recording's clip need not be a copy).
+    static AudioClipPtr FromSamples(std::string name, std::vector<float>&& samples, int frequency);
     // A clip over storage made elsewhere (the capture device's).
     static AudioClipPtr WithStorage(std::string name, int channels, int frequency, bool stream,
                                     std::shared_ptr<AudioClipStorage> storage);
