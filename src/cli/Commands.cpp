@@ -93,12 +93,14 @@ bool IsNumberedRoundFile(const std::string& name) {
 }
 
 // Slices and solves of an earlier analysis in the same folder would not match the new one.
-void RemoveStaleRoundFiles(const fs::path& dir) {
+std::vector<fs::path> StaleRoundFiles(const fs::path& dir) {
+    std::vector<fs::path> stale;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
         if (entry.is_regular_file(ec) && IsNumberedRoundFile(entry.path().filename().string()))
-            fs::remove(entry.path(), ec);
+            stale.push_back(entry.path());
     }
+    return stale;
 }
 
 }  // namespace
@@ -134,17 +136,31 @@ int RunAnalyze(const AnalyzeOptions& o) {
         // interrupted run is never mistaken for a finished one.
         std::error_code ec;
         fs::remove(dir / "analysis.json", ec);
-        RemoveStaleRoundFiles(dir);
-        // Removed rather than replaced by the rename: ext4 flushes a file that replaces another one by
-        // rename to the disk at once, which would make every analysis into a used folder wait for it.
-        fs::remove(dir / "original.wav", ec);
-        if (!WriteWavAtomically(dir / "original.wav", *r.clip_Original, error)) return Fail(error);
-        for (size_t i = 0; i < r.list_trimInfo.size(); ++i) {
-            const TrimInfo& t = r.list_trimInfo[i];
-            // The slice's samples are its clip's content, as the game plays it.
-            if (!WriteWavAtomically(dir / NumberedName("slice", int(i)), t.samples, error))
-                return Fail(error);
+        // original.wav is removed rather than replaced by the rename: ext4 flushes a file that replaces
+        // another one by rename to the disk at once, which would make every analysis into a used folder
+        // wait for it. Removing a file of a long phrase takes a while (its cached pages are freed), so the
+        // removals run side by side too; they all end before the first new file is written.
+        std::vector<FileTask> removals;
+        std::vector<fs::path> old = StaleRoundFiles(dir);
+        old.push_back(dir / "original.wav");
+        for (const fs::path& path : old) {
+            removals.emplace_back([&path](std::string&) {
+                std::error_code ignored;
+                fs::remove(path, ignored);
+                return true;
+            });
         }
+        RunFileTasks(removals, error);
+        std::vector<FileTask> writes;
+        writes.emplace_back(
+            [&](std::string& e) { return WriteWavAtomically(dir / "original.wav", *r.clip_Original, e); });
+        for (size_t i = 0; i < r.list_trimInfo.size(); ++i) {
+            // The slice's samples are its clip's content, as the game plays it.
+            writes.emplace_back([&, i](std::string& e) {
+                return WriteWavAtomically(dir / NumberedName("slice", int(i)), r.list_trimInfo[i].samples, e);
+            });
+        }
+        if (!RunFileTasks(writes, error)) return Fail(error);
         if (!WriteFileAtomically(dir / "analysis.json", analysis.dump(2) + "\n", error)) return Fail(error);
         if (!o.json) std::printf("written: %s\n", dir.string().c_str());
     }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,5 +24,12 @@ bool WriteWavAtomically(const std::filesystem::path& path, std::span<const float
                         std::string& error);
 // The WAV image of a mono clip at 22050 Hz, written atomically.
 bool WriteWavAtomically(const std::filesystem::path& path, const AudioClip& clip, std::string& error);
+
+// One output file to write (or remove); false with a reason in `error`.
+using FileTask = std::function<bool(std::string& error)>;
+// Runs the tasks on a few threads at once and returns when all have finished. Each task must stand alone:
+// its own file, nothing shared that it writes. False with the reason of the first failure in the list
+// (the other tasks still run to their end).
+bool RunFileTasks(std::span<const FileTask> tasks, std::string& error);
 
 }  // namespace cli
