@@ -1,5 +1,8 @@
 #include "cli/Commands.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -136,31 +139,45 @@ int RunAnalyze(const AnalyzeOptions& o) {
         // interrupted run is never mistaken for a finished one.
         std::error_code ec;
         fs::remove(dir / "analysis.json", ec);
-        // original.wav is removed rather than replaced by the rename: ext4 flushes a file that replaces
-        // another one by rename to the disk at once, which would make every analysis into a used folder
-        // wait for it. Removing a file of a long phrase takes a while (its cached pages are freed), so the
-        // removals run side by side too; they all end before the first new file is written.
-        std::vector<FileTask> removals;
-        std::vector<fs::path> old = StaleRoundFiles(dir);
-        old.push_back(dir / "original.wav");
-        for (const fs::path& path : old) {
-            removals.emplace_back([&path](std::string&) {
+        // Each new file first removes the one of the same name rather than replacing it by the rename:
+        // ext4 flushes a file that replaces another one by rename to the disk at once, which would make
+        // every analysis into a used folder wait for it. Files of an earlier analysis that the new one
+        // does not make are removed beside them. Removing a long phrase's file takes a while (its cached
+        // pages are freed), so all of it runs on a few threads, the longest file first.
+        auto removeFile = [](fs::path path) {
+            return [path = std::move(path)](std::string&) {
                 std::error_code ignored;
                 fs::remove(path, ignored);
                 return true;
-            });
-        }
-        RunFileTasks(removals, error);
-        std::vector<FileTask> writes;
-        writes.emplace_back(
-            [&](std::string& e) { return WriteWavAtomically(dir / "original.wav", *r.clip_Original, e); });
+            };
+        };
+        auto writeWav = [](fs::path path, auto samples) {
+            return [path = std::move(path), samples](std::string& e) {
+                std::error_code ignored;
+                fs::remove(path, ignored);
+                return WriteWavAtomically(path, *samples, e);
+            };
+        };
+        std::vector<FileTask> tasks;
+        std::vector<std::string> made{"original.wav"};
+        // Writing original.wav, the largest file, takes longest: the old one is moved aside under a hidden
+        // name (a quick rename) for another thread to remove, so that the new one starts at once.
+        const fs::path oldOriginal = dir / (".original.wav.tmp-" + std::to_string(getpid()) + ".old");
+        fs::rename(dir / made.back(), oldOriginal, ec);
+        const bool movedAside = !ec;
+        tasks.push_back(writeWav(dir / made.back(), r.clip_Original.get()));
+        if (movedAside) tasks.push_back(removeFile(oldOriginal));
         for (size_t i = 0; i < r.list_trimInfo.size(); ++i) {
             // The slice's samples are its clip's content, as the game plays it.
-            writes.emplace_back([&, i](std::string& e) {
-                return WriteWavAtomically(dir / NumberedName("slice", int(i)), r.list_trimInfo[i].samples, e);
-            });
+            made.push_back(NumberedName("slice", int(i)));
+            tasks.push_back(writeWav(dir / made.back(), &r.list_trimInfo[i].samples));
         }
-        if (!RunFileTasks(writes, error)) return Fail(error);
+        // A file that a task above writes must not be removed beside it.
+        for (const fs::path& path : StaleRoundFiles(dir)) {
+            if (std::find(made.begin(), made.end(), path.filename().string()) != made.end()) continue;
+            tasks.push_back(removeFile(path));
+        }
+        if (!RunFileTasks(tasks, error)) return Fail(error);
         if (!WriteFileAtomically(dir / "analysis.json", analysis.dump(2) + "\n", error)) return Fail(error);
         if (!o.json) std::printf("written: %s\n", dir.string().c_str());
     }

@@ -1,6 +1,6 @@
 // Output files of the tool are written under a temporary name in their folder and renamed into place, so
 // a file either appears whole or not at all when the tool is interrupted (an interrupted run leaves at
-// most a hidden ".tmp-" file behind). There is no fsync: the files are easy to make again, and the tool
+// most hidden ".tmp-" files behind). There is no fsync: the files are easy to make again, and the tool
 // must stay fast.
 #pragma once
 
