@@ -172,13 +172,19 @@ int RunAnalyze(const AnalyzeOptions& o) {
             made.push_back(NumberedName("slice", int(i)));
             tasks.push_back(writeWav(dir / made.back(), &r.list_trimInfo[i].samples));
         }
+        // The analysis text is made beside the files too; it is written last, once they are all in place.
+        std::string analysisText;
+        tasks.push_back([&](std::string&) {
+            analysisText = analysis.dump(2) + "\n";
+            return true;
+        });
         // A file that a task above writes must not be removed beside it.
         for (const fs::path& path : StaleRoundFiles(dir)) {
             if (std::find(made.begin(), made.end(), path.filename().string()) != made.end()) continue;
             tasks.push_back(removeFile(path));
         }
         if (!RunFileTasks(tasks, error)) return Fail(error);
-        if (!WriteFileAtomically(dir / "analysis.json", analysis.dump(2) + "\n", error)) return Fail(error);
+        if (!WriteFileAtomically(dir / "analysis.json", analysisText, error)) return Fail(error);
         if (!o.json) std::printf("written: %s\n", dir.string().c_str());
     }
     return kExitOk;

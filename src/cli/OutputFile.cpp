@@ -47,7 +47,8 @@ bool WriteThroughTemporary(const std::filesystem::path& path, std::string& error
 }
 
 // The WAV image, header first, then the values converted block by block (no image of a long clip is
-// held in memory). `read(at, block)` fills block with the values from index `at`.
+// held in memory). `read(at, block)` gives the values from index `at`, block.size() of them: a part of
+// the caller's own buffer, or `block` filled.
 template <typename Read>
 bool WriteWav(const std::filesystem::path& path, size_t values, int channels, Read read, std::string& error) {
     return WriteThroughTemporary(path, error, [&](auto append) {
@@ -58,8 +59,7 @@ bool WriteWav(const std::filesystem::path& path, size_t values, int channels, Re
         std::vector<uint8_t> bytes(2 * kBlock);
         for (size_t at = 0; at < values; at += kBlock) {
             const size_t n = std::min(kBlock, values - at);
-            std::span<float> part(block.data(), n);
-            read(at, part);
+            const std::span<const float> part = read(at, std::span<float>(block.data(), n));
             SavWav::ConvertValues(part, bytes.data());
             append(bytes.data(), 2 * n);
         }
@@ -82,8 +82,7 @@ bool WriteWavAtomically(const std::filesystem::path& path, std::span<const float
                         std::string& error) {
     return WriteWav(
         path, samples.size(), 1,
-        [&](size_t at, std::span<float> out) { std::copy_n(samples.begin() + at, out.size(), out.begin()); },
-        error);
+        [&](size_t at, std::span<float> block) { return samples.subspan(at, block.size()); }, error);
 }
 
 bool WriteWavAtomically(const std::filesystem::path& path, const AudioClip& clip, std::string& error) {
@@ -94,8 +93,9 @@ bool WriteWavAtomically(const std::filesystem::path& path, const AudioClip& clip
     }
     return WriteWav(
         path, size_t(clip.samples()), 1,
-        [&](size_t at, std::span<float> out) {
-            if (!clip.GetData(out, int(at), false)) std::fill(out.begin(), out.end(), 0.f);
+        [&](size_t at, std::span<float> block) {
+            if (!clip.GetData(block, int(at), false)) std::fill(block.begin(), block.end(), 0.f);
+            return std::span<const float>(block);
         },
         error);
 }
