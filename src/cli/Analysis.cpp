@@ -39,7 +39,11 @@ Json AnalysisToJson(const OriginalResult& r) {
         j["trim"] = nullptr;
     }
     j["envelope"] = r.volumeSegments;
-    j["originalSamples"] = r.clip_Original ? Json(r.clip_Original->samples()) : Json(nullptr);
+    // The length of clip_Original; a processing that made no clips has its content as trimmedOriginal.
+    if (r.clip_Original)
+        j["originalSamples"] = r.clip_Original->samples();
+    else
+        j["originalSamples"] = r.ok() ? Json(r.trimmedOriginal.size()) : Json(nullptr);
     Json slices = Json::array();
     for (const TrimInfo& t : r.list_trimInfo) {
         Json s = Json::object();

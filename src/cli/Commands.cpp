@@ -119,7 +119,9 @@ int RunAnalyze(const AnalyzeOptions& o) {
     Settings::segmentLength = o.segmentLength;
     Settings::normalizeVolume = o.normalize;
     const float duration = float(double(raw.size()) / kRate);
-    const OriginalResult r = ProcessOriginal(std::move(raw), duration);
+    // The tool writes its files from samples: it needs neither the detection copy nor any clip.
+    const OriginalResult r =
+        ProcessOriginal(std::move(raw), duration, OriginalOutputs{.detection = false, .clips = false});
     const Json analysis = AnalysisToJson(r);
 
     if (o.json)
@@ -151,7 +153,7 @@ int RunAnalyze(const AnalyzeOptions& o) {
                 return true;
             };
         };
-        auto writeWav = [](fs::path path, auto samples) {
+        auto writeWav = [](fs::path path, const std::vector<float>* samples) {
             return [path = std::move(path), samples](std::string& e) {
                 std::error_code ignored;
                 fs::remove(path, ignored);
@@ -165,7 +167,12 @@ int RunAnalyze(const AnalyzeOptions& o) {
         const fs::path oldOriginal = dir / (".original.wav.tmp-" + std::to_string(getpid()) + ".old");
         fs::rename(dir / made.back(), oldOriginal, ec);
         const bool movedAside = !ec;
-        tasks.push_back(writeWav(dir / made.back(), r.clip_Original.get()));
+        tasks.emplace_back([path = dir / made.back(), &r](std::string& e) {
+            // The forward original: the trimmed original the processing keeps, read backwards.
+            std::error_code ignored;
+            fs::remove(path, ignored);
+            return WriteReversedWavAtomically(path, r.trimmedOriginal, e);
+        });
         if (movedAside) tasks.push_back(removeFile(oldOriginal));
         for (size_t i = 0; i < r.list_trimInfo.size(); ++i) {
             // The slice's samples are its clip's content, as the game plays it.

@@ -85,16 +85,13 @@ bool WriteWavAtomically(const std::filesystem::path& path, std::span<const float
         [&](size_t at, std::span<float> block) { return samples.subspan(at, block.size()); }, error);
 }
 
-bool WriteWavAtomically(const std::filesystem::path& path, const AudioClip& clip, std::string& error) {
-    // The tool writes only its own mono clips at the game's rate.
-    if (clip.frequency() != 22050 || clip.channels() != 1) {
-        error = "cannot write " + path.string() + ": not a mono clip at 22050 Hz";
-        return false;
-    }
+bool WriteReversedWavAtomically(const std::filesystem::path& path, std::span<const float> samples,
+                                std::string& error) {
     return WriteWav(
-        path, size_t(clip.samples()), 1,
+        path, samples.size(), 1,
         [&](size_t at, std::span<float> block) {
-            if (!clip.GetData(block, int(at), false)) std::fill(block.begin(), block.end(), 0.f);
+            const size_t last = samples.size() - 1;
+            for (size_t i = 0; i < block.size(); ++i) block[i] = samples[last - (at + i)];
             return std::span<const float>(block);
         },
         error);

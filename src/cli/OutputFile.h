@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/AudioClip.h"
-
 namespace cli {
 
 // Writes the bytes to `path` through a temporary file and a rename. False with a reason in `error`.
@@ -22,8 +20,10 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& t
 // The WAV image (SavWav) of a mono clip of the samples at 22050 Hz, written atomically.
 bool WriteWavAtomically(const std::filesystem::path& path, std::span<const float> samples,
                         std::string& error);
-// The WAV image of a mono clip at 22050 Hz, written atomically.
-bool WriteWavAtomically(const std::filesystem::path& path, const AudioClip& clip, std::string& error);
+// The same image of the samples taken in reverse order (the forward original from the reversed copy the
+// processing keeps, without a reversed copy of a long buffer).
+bool WriteReversedWavAtomically(const std::filesystem::path& path, std::span<const float> samples,
+                                std::string& error);
 
 // One output file to write (or remove); false with a reason in `error`.
 using FileTask = std::function<bool(std::string& error)>;

@@ -59,9 +59,10 @@ struct RecorderSignal {
     // --- Trimming and fades -------------------------------------------------------------------------------
     // Trims the quiet windows (value <= threshold) off both ends, widened by `offset` windows each side;
     // the kept part is faded in and out by Settings::sampleRate / 50 samples. When no window is active
-    // the kept part is the one-sample buffer and lengthSample is 0.
+    // the kept part is the one-sample buffer and lengthSample is 0. Without `withClip` the kept part gets
+    // no clip (for a caller that only reads the samples).
     static TrimInfo Trim(std::span<const float> samples, std::span<const float> avgSamples, float threshold,
-                         int offset = 0);
+                         int offset = 0, bool withClip = true);
     // The extent Trim finds in a buffer of `samplesLength` samples: every field Trim sets except `samples`
     // and `clip`. For a caller that cuts the kept part out of a buffer it no longer needs, in place.
     static TrimInfo TrimExtent(int samplesLength, std::span<const float> avgSamples, float threshold,
@@ -82,9 +83,9 @@ struct RecorderSignal {
     // Cuts the trimmed original into slices of about Settings::segmentLength seconds at its quietest
     // windows, speech group by speech group, and replaces list_trimInfo with them. Returns false (with an
     // error line) when the slice-length settings make no sense, when no speech group is found, or when a
-    // group's part comes back empty.
+    // group's part comes back empty. Without `withClips` the slices hold their samples but no clip.
     static bool Slice(std::span<const float> samples, std::span<const float> avgSamples, float threshold,
-                      std::vector<TrimInfo>& list_trimInfo);
+                      std::vector<TrimInfo>& list_trimInfo, bool withClips = true);
 
     // --- Comfort noise ------------------------------------------------------------------------------------
     static constexpr int kPinkNoiseLength = 44100;

@@ -42,11 +42,11 @@ TrimInfo RecorderSignal::TrimExtent(int samplesLength, std::span<const float> av
 }
 
 TrimInfo RecorderSignal::Trim(std::span<const float> samples, std::span<const float> avgSamples,
-                              float threshold, int offset) {
+                              float threshold, int offset, bool withClip) {
     TrimInfo info = TrimExtent(int(samples.size()), avgSamples, threshold, offset);
     std::vector<float> kept = GetSubSamplesLen(samples, info.startSample, info.lengthSample);
     if (!kept.empty()) FadeInOut(kept, Settings::sampleRate / 50);
-    info.clip = AudioClip::FromSamples("Segment Clip", kept, Settings::sampleRate);
+    if (withClip) info.clip = AudioClip::FromSamples("Segment Clip", kept, Settings::sampleRate);
     info.samples = std::move(kept);
     return info;
 }
@@ -72,7 +72,7 @@ int RecorderSignal::GetQuietestSegmentID(std::span<const float> segments) {
 }
 
 bool RecorderSignal::Slice(std::span<const float> samples, std::span<const float> avgSamples, float threshold,
-                           std::vector<TrimInfo>& list_trimInfo) {
+                           std::vector<TrimInfo>& list_trimInfo, bool withClips) {
     const int W = Globals::samplesWindowSize;
     const float rate = float(Settings::sampleRate);
     const float seg = Settings::segmentLength;
@@ -187,10 +187,10 @@ bool RecorderSignal::Slice(std::span<const float> samples, std::span<const float
             TrimInfo t;
             if (fromSamp >= 0 && to > fromSamp && size_t(to) <= groupSamples.size()) {
                 t = Trim(groupSamples.subspan(size_t(fromSamp), size_t(to - fromSamp)), sliceEnv, threshold,
-                         0);
+                         0, withClips);
             } else {
                 const std::vector<float> sliceSamples = GetSubSamples(groupSamples, fromSamp, to);
-                t = Trim(sliceSamples, sliceEnv, threshold, 0);
+                t = Trim(sliceSamples, sliceEnv, threshold, 0, withClips);
             }
             t.sliceFrom = base + fromSamp;
             t.sliceTo = base + to;

@@ -71,11 +71,13 @@ OriginalResult Refuse(OriginalResult result, int error, std::string reason) {
 
 }  // namespace
 
-OriginalResult ProcessOriginal(std::span<const float> raw, float durationSeconds) {
-    return ProcessOriginal(std::vector<float>(raw.begin(), raw.end()), durationSeconds);
+OriginalResult ProcessOriginal(std::span<const float> raw, float durationSeconds,
+                               const OriginalOutputs& outputs) {
+    return ProcessOriginal(std::vector<float>(raw.begin(), raw.end()), durationSeconds, outputs);
 }
 
-OriginalResult ProcessOriginal(std::vector<float>&& raw, float durationSeconds) {
+OriginalResult ProcessOriginal(std::vector<float>&& raw, float durationSeconds,
+                               const OriginalOutputs& outputs) {
     using RS = RecorderSignal;
     OriginalResult result;
     result.recordedSamples = int(raw.size());
@@ -111,8 +113,13 @@ OriginalResult ProcessOriginal(std::vector<float>&& raw, float durationSeconds) 
     // so it gets no clip.
     TrimInfo trim = RS::TrimExtent(int(detection.size()), envelope, threshold, 1);
     const int trimmedLength = trim.lengthSample;
-    result.samplesData = KeepRange(std::move(detection), trim.startSample, trim.lengthSample);
-    RS::FadeInOut(result.samplesData, Settings::sampleRate / 50);
+    if (outputs.detection) {
+        result.samplesData = KeepRange(std::move(detection), trim.startSample, trim.lengthSample);
+        RS::FadeInOut(result.samplesData, Settings::sampleRate / 50);
+    } else {
+        // Freed before the slices are made, which then take its memory instead of fresh pages.
+        std::vector<float>().swap(detection);
+    }
     result.trim = std::move(trim);
     if (trimmedLength <= 0) {
         // Nothing active survived the cleaning: there is no phrase to slice.
@@ -128,11 +135,11 @@ OriginalResult ProcessOriginal(std::vector<float>&& raw, float durationSeconds) 
     if (original.empty()) return Refuse(std::move(result), kRoundErrorTooShort, "empty trimmed original");
     RS::FadeInOut(original, Settings::sampleRate / 10);
 
-    if (!RS::Slice(original, trimmedEnvelope, threshold, result.list_trimInfo)) {
+    if (!RS::Slice(original, trimmedEnvelope, threshold, result.list_trimInfo, outputs.clips)) {
         result.list_trimInfo.clear();
         return Refuse(std::move(result), kRoundErrorTooShort, "the phrase could not be sliced");
     }
-    result.clip_Original = ReversedClip("Clip_Original", original);
+    if (outputs.clips) result.clip_Original = ReversedClip("Clip_Original", original);
     result.trimmedOriginal = std::move(original);
     return result;
 }

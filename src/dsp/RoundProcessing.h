@@ -60,13 +60,25 @@ struct FinalSolveResult {
     std::vector<float> samples;  // forward order, comfort noise added
 };
 
+// Which of the values a caller keeps besides the trim, the envelope, the slices' records and samples and
+// the trimmed original. The game keeps them all. The command-line tool writes its files from samples and
+// never reads the detection copy or a clip: sparing them saves it a buffer of the recording's length for
+// each (and the copies into them), a good part of the time an analysis takes.
+struct OriginalOutputs {
+    bool detection = true;  // samplesData
+    bool clips = true;      // clip_Original and each slice's clip
+};
+
 // The raw recording in recording order and its duration in seconds (the game's timer; the tool passes
 // samples / 22050). Refuses with error 0 a recording shorter than segmentLength - shortClipSearchRange / 2
 // or one in which nothing active survives, and with error 1 an empty or silent one (largest signed
-// sample below 0.0001). Non-finite samples are taken as 0.
-OriginalResult ProcessOriginal(std::span<const float> raw, float durationSeconds);
+// sample below 0.0001). Non-finite samples are taken as 0. The values that `outputs` leaves out stay empty;
+// every other value is the same.
+OriginalResult ProcessOriginal(std::span<const float> raw, float durationSeconds,
+                               const OriginalOutputs& outputs = {});
 // The same, working in the raw buffer's own storage (a caller that no longer needs it spares a copy).
-OriginalResult ProcessOriginal(std::vector<float>&& raw, float durationSeconds);
+OriginalResult ProcessOriginal(std::vector<float>&& raw, float durationSeconds,
+                               const OriginalOutputs& outputs = {});
 
 // The raw imitation of `slice` (a record of the original's list_trimInfo), in recording order.
 SolveResult ProcessSolve(std::span<const float> raw, const TrimInfo& slice);

@@ -105,6 +105,42 @@ TEST_F(Round, PaddedPhraseIsTrimmedToTheSpeechPlusOneWindowEachSide) {
     EXPECT_EQ(r.trimmedOriginal.size(), forward.size());
 }
 
+TEST_F(Round, LeavingOutTheDetectionCopyAndTheClipsChangesNoOtherValue) {
+    // Three words with pauses, so there are several slices and pauses.
+    const V x =
+        Phrase({{0.4f, 0}, {2.5f, 0.3f}, {0.6f, 0}, {3.f, 0.25f}, {0.6f, 0}, {1.8f, 0.3f}, {0.4f, 0}});
+    const auto full = ProcessOriginal(x, LengthSeconds(x));
+    const auto lean =
+        ProcessOriginal(x, LengthSeconds(x), OriginalOutputs{.detection = false, .clips = false});
+    ASSERT_TRUE(full.ok()) << full.reason;
+    ASSERT_TRUE(lean.ok()) << lean.reason;
+    EXPECT_TRUE(lean.samplesData.empty());
+    EXPECT_FALSE(lean.clip_Original);
+    EXPECT_EQ(lean.spectreThreshold, full.spectreThreshold);
+    EXPECT_EQ(lean.volumeSegments, full.volumeSegments);
+    EXPECT_EQ(lean.trim->startSample, full.trim->startSample);
+    EXPECT_EQ(lean.trim->endSample, full.trim->endSample);
+    EXPECT_EQ(lean.trimmedOriginal, full.trimmedOriginal);
+    // The forward clip is the trimmed original read backwards.
+    const V forward = full.clip_Original->GetAll();
+    EXPECT_TRUE(std::equal(forward.begin(), forward.end(), lean.trimmedOriginal.rbegin(),
+                           lean.trimmedOriginal.rend()));
+    ASSERT_EQ(lean.list_trimInfo.size(), full.list_trimInfo.size());
+    ASSERT_GT(full.list_trimInfo.size(), 2u);
+    for (size_t i = 0; i < full.list_trimInfo.size(); ++i) {
+        const TrimInfo& a = full.list_trimInfo[i];
+        const TrimInfo& b = lean.list_trimInfo[i];
+        EXPECT_FALSE(b.clip) << i;
+        EXPECT_EQ(b.samples, a.samples) << i;
+        EXPECT_EQ(b.samples, a.clip->GetAll()) << i;
+        EXPECT_EQ(b.sliceFrom, a.sliceFrom) << i;
+        EXPECT_EQ(b.sliceTo, a.sliceTo) << i;
+        EXPECT_EQ(b.pauseRight, a.pauseRight) << i;
+        EXPECT_EQ(b.startSample, a.startSample) << i;
+        EXPECT_EQ(b.lengthSample, a.lengthSample) << i;
+    }
+}
+
 TEST_F(Round, NormalisingScalesTheWholeRecordingBeforeTrimming) {
     Settings::normalizeVolume = true;
     V x = Phrase({{0.3f, 0}, {1.5f, 0.25f}, {0.3f, 0}});
