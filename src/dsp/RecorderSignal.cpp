@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "dsp/HighPassFilter.h"
 #include "dsp/LowPassFilter.h"
@@ -139,13 +140,13 @@ float RecorderSignal::GetVolumeThreshold(std::span<const float> samples) {
     return std::min(smallest, 0.005f);
 }
 
-std::vector<float> RecorderSignal::GetVolumeSegments(std::span<const float> samples, float threshold) {
-    const int W = std::max(1, Globals::samplesWindowSize);
-    const size_t n = samples.size() / size_t(W);
-    const float t = threshold;
-    std::vector<float> env(n, 0.f);
-    bool rising = false;  // carried across windows on purpose
-    for (size_t k = 0; k < n; ++k) {
+namespace {
+
+// The envelope values of windows [from, to) into env[from, to), entering window `from` with the flag
+// `rising`. A step compares two neighbouring samples of one window, never across a window's end.
+void EnvelopeWindows(std::span<const float> samples, int W, float t, size_t from, size_t to, bool rising,
+                     float* env) {
+    for (size_t k = from; k < to; ++k) {
         const float* x = samples.data() + k * size_t(W);
         int count = 0;
         float peak = 0.f;
@@ -162,6 +163,45 @@ std::vector<float> RecorderSignal::GetVolumeSegments(std::span<const float> samp
             d = c;
         }
         env[k] = peak * (float(count) / float(W));
+    }
+}
+
+// The flag the windows before `window` leave behind. Each step sets it on an up-swing and clears it on a
+// fall (a step that is both clears it) and leaves it alone otherwise, so the last step that is either
+// decides it; with no such step it was never set. Found by scanning back from the boundary, which in
+// speech stops within a few samples.
+bool RisingBefore(std::span<const float> samples, int W, float t, size_t window) {
+    for (size_t k = window; k-- > 0;) {
+        const float* x = samples.data() + k * size_t(W);
+        for (int j = W - 2; j >= 0; --j) {
+            const float d = std::fabs(x[j]);
+            const float c = std::fabs(x[j + 1]);
+            const bool up = c > d + t;
+            const bool down = c < d - t;
+            if (up || down) return !down;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<float> RecorderSignal::GetVolumeSegments(std::span<const float> samples, float threshold) {
+    const int W = std::max(1, Globals::samplesWindowSize);
+    const size_t n = samples.size() / size_t(W);
+    std::vector<float> env(n, 0.f);
+    // The flag is carried across windows on purpose. A long recording's windows are still computed in two
+    // halves side by side (the loop is bound by that flag's chain of steps, one sample after the other):
+    // the second half starts from the flag the first half leaves, which RisingBefore finds without it.
+    // Each half writes only its own values. Shorter buffers (a solve, the tests) are not worth a thread.
+    constexpr size_t kSplitWindows = 200;
+    if (n < kSplitWindows) {
+        EnvelopeWindows(samples, W, threshold, 0, n, false, env.data());
+    } else {
+        const size_t half = n / 2;
+        std::jthread first([&] { EnvelopeWindows(samples, W, threshold, 0, half, false, env.data()); });
+        EnvelopeWindows(samples, W, threshold, half, n, RisingBefore(samples, W, threshold, half),
+                        env.data());
     }
     return NormalizeVolume(env);
 }

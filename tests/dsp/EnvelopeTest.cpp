@@ -61,6 +61,29 @@ TEST(Envelope, CountsUpSwingsAndCarriesTheRisingFlagAcrossWindows) {
     EXPECT_FLOAT_EQ(env[1], 0.5f);
 }
 
+TEST(Envelope, LongRecordingCarriesTheRisingFlagOverEveryWindowBoundary) {
+    // 30 s (300 windows): long enough for the envelope to be computed in two halves, which meet at window
+    // 150. Background 0.5 with no steps; an up-swing in window 100 sets the flag, window 150 rises again.
+    struct Case {
+        const char* what;
+        bool fallAfterTheFirstRise;  // in window 120, so the flag is clear again before window 150
+        float window150;             // normalised: its up-swing counts only when the flag is clear
+    };
+    for (const Case& c : {Case{"the flag is still set: the second rise does not count", false, 0.f},
+                          Case{"a fall cleared it: the second rise counts", true, 1.f}}) {
+        SCOPED_TRACE(c.what);
+        V x(300 * W, 0.5f);
+        x[100 * W + 10] = 0;  // a fall, then an up-swing back to 0.5: one counted rise in window 100
+        if (c.fallAfterTheFirstRise) x[120 * W + 10] = 0.9f;  // a rise while rising, then a fall
+        x[150 * W + 20] = 0.9f;                               // a rise, then a fall
+        const V env = RS::GetVolumeSegments(x, 0.1f);
+        ASSERT_EQ(env.size(), 300u);
+        EXPECT_FLOAT_EQ(env[150], c.window150);
+        EXPECT_GT(env[100], 0.f);
+        EXPECT_EQ(env[120], 0.f);
+    }
+}
+
 TEST(Envelope, HasOneValuePerWholeWindowAndIgnoresTheTail) {
     EXPECT_EQ(RS::GetVolumeSegments(V(3 * W + 1000, 0.f), 0.005f).size(), 3u);
     EXPECT_TRUE(RS::GetVolumeSegments(V(W - 1, 0.f), 0.005f).empty());
