@@ -3,6 +3,7 @@
 #include "dsp/RecorderSignal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -190,18 +191,31 @@ std::vector<float> RecorderSignal::GetVolumeSegments(std::span<const float> samp
     const int W = std::max(1, Globals::samplesWindowSize);
     const size_t n = samples.size() / size_t(W);
     std::vector<float> env(n, 0.f);
-    // The flag is carried across windows on purpose. A long recording's windows are still computed in two
-    // halves side by side (the loop is bound by that flag's chain of steps, one sample after the other):
-    // the second half starts from the flag the first half leaves, which RisingBefore finds without it.
-    // Each half writes only its own values. Shorter buffers (a solve, the tests) are not worth a thread.
+    // The flag is carried across windows on purpose. The loop is bound by that flag's chain of steps, one
+    // sample after the other, so a long recording's windows are computed in pieces on a few threads: each
+    // piece starts from the flag the windows before it leave, which RisingBefore finds without them. The
+    // pieces are taken in turn from a counter, so a thread that starts late just takes fewer. Each piece
+    // writes only its own values. Shorter buffers (a solve, the tests) are not worth a thread.
+    constexpr size_t kPieceWindows = 50;
     constexpr size_t kSplitWindows = 200;
+    constexpr unsigned kMostThreads = 4;
     if (n < kSplitWindows) {
         EnvelopeWindows(samples, W, threshold, 0, n, false, env.data());
-    } else {
-        const size_t half = n / 2;
-        std::jthread first([&] { EnvelopeWindows(samples, W, threshold, 0, half, false, env.data()); });
-        EnvelopeWindows(samples, W, threshold, half, n, RisingBefore(samples, W, threshold, half),
-                        env.data());
+        return NormalizeVolume(env);
+    }
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t from = kPieceWindows * next++; from < n; from = kPieceWindows * next++) {
+            const bool rising = from > 0 && RisingBefore(samples, W, threshold, from);
+            EnvelopeWindows(samples, W, threshold, from, std::min(n, from + kPieceWindows), rising,
+                            env.data());
+        }
+    };
+    {
+        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+        std::vector<std::jthread> helpers;
+        for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
+        work();
     }
     return NormalizeVolume(env);
 }
