@@ -179,20 +179,27 @@ FinalSolveResult JoinFinalSolve(std::span<const AudioClipPtr> clipsSolve, std::s
         result.error = "slice " + std::to_string(result.missingSlice) + " has no solve";
         return result;
     }
-    std::vector<float> joined;
+    // One buffer of the whole length, filled, reversed and normalised in place (growing it solve by solve
+    // and copying it for each step would touch several times as much fresh memory).
+    size_t total = 0;
     for (size_t i = 0; i < slices.size(); ++i) {
         if (!clipsSolve[i]) {
             result.missingSlice = int(i);
             result.error = "slice " + std::to_string(i) + " has no solve";
             return result;
         }
-        const std::vector<float> solve = clipsSolve[i]->GetAll();
-        joined.insert(joined.end(), solve.begin(), solve.end());
-        joined.insert(joined.end(), size_t(std::max(slices[i].pauseRight, 0)), 0.f);
+        total += clipsSolve[i]->storage().Size() + size_t(std::max(slices[i].pauseRight, 0));
+    }
+    std::vector<float> final(total, 0.f);
+    size_t at = 0;
+    for (size_t i = 0; i < slices.size(); ++i) {
+        AudioClipStorage& solve = clipsSolve[i]->storage();
+        solve.Read(0, final.data() + at, solve.Size());
+        at += solve.Size() + size_t(std::max(slices[i].pauseRight, 0));  // the pause stays 0
     }
     // The solves imitate reversed slices: reversing the whole brings the phrase back into forward order.
-    std::vector<float> final = RecorderSignal::ReverseClip(joined);
-    if (Settings::normalizeVolume) final = RecorderSignal::NormalizeVolume(final);
+    std::reverse(final.begin(), final.end());
+    if (Settings::normalizeVolume) RecorderSignal::NormalizeVolumeInPlace(final);
     if (!pinkNoise.empty()) {
         // pinkNoise[i mod its length], without a division per sample.
         for (size_t i = 0, k = 0; i < final.size(); ++i) {
