@@ -170,10 +170,12 @@ void EnvelopeWindows(std::span<const float> samples, int W, float t, size_t from
 // The flag the windows before `window` leave behind. Each step sets it on an up-swing and clears it on a
 // fall (a step that is both clears it) and leaves it alone otherwise, so the last step that is either
 // decides it; with no such step it was never set. Found by scanning back from the boundary, which in
-// speech stops within a few samples.
+// speech stops within a few samples; in a long digital silence it runs back to the last sound, skipping
+// each silent window at once (with a threshold of 0 or more, a window of zeros has no such step).
 bool RisingBefore(std::span<const float> samples, int W, float t, size_t window) {
     for (size_t k = window; k-- > 0;) {
         const float* x = samples.data() + k * size_t(W);
+        if (t >= 0.f && PeakAbs(std::span<const float>(x, size_t(W))) == 0.f) continue;
         for (int j = W - 2; j >= 0; --j) {
             const float d = std::fabs(x[j]);
             const float c = std::fabs(x[j + 1]);

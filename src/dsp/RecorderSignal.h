@@ -7,7 +7,8 @@
 //
 // None of them throws: a bad range yields a one-sample or zero-padded buffer and an error log line. They
 // return new buffers, except the fades and CleanVolumeSegments, which change the buffer they are given.
-// Main thread; no operation keeps state between calls.
+// Main thread; no operation keeps state between calls. GetVolumeSegments of a long buffer shares the work
+// with a few helper threads of its own and returns when they have finished.
 #pragma once
 
 #include <cstdint>
@@ -49,8 +50,9 @@ struct RecorderSignal {
     // The smallest window peak among the windows that are not digital silence (peak >= 0.0001), capped at
     // 0.005. A buffer without a whole window, or with only silent windows, gets 0.005.
     static float GetVolumeThreshold(std::span<const float> samples);
-    // Per window: its peak absolute sample times its share of up-swings larger than `threshold`;
-    // then peak-normalised.
+    // Per window: its peak absolute sample times its share of up-swings larger than `threshold` (an
+    // up-swing counts only when the signal is not already rising; the rising flag runs on from window to
+    // window); then peak-normalised.
     static std::vector<float> GetVolumeSegments(std::span<const float> samples, float threshold);
     // Erases blips of one or two active windows (value > threshold) that stand alone in silence; logs
     // "sID: " and the index for each. An empty envelope is returned as it is.
