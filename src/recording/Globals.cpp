@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/Prefs.h"
+#include "platform/ui/Canvas.h"
 #include "recording/Settings.h"
 #include "util/Sys.h"
 
@@ -10,12 +11,9 @@ namespace {
 // Scene after scene (tests) starts from the same values.
 const bool kStaticsReset = Scene::AddStaticReset([] { Globals::ResetStatics(); });
 
-// The UI canvas on the object named "Canvas". The UI toolkit's Canvas component is not built yet, so the
-// object is found but no canvas comes of it: the toolkit fills this in with
-// `object->GetComponent<Canvas>()`.
+// The UI canvas on the object named "Canvas" (none when the object or its canvas is missing).
 Canvas* CanvasOf(GameObject* object) {
-    (void)object;
-    return nullptr;
+    return object ? object->GetComponent<Canvas>() : nullptr;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/Headless.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
+#include "platform/ui/Canvas.h"
 #include "recording/Globals.h"
 #include "recording/Settings.h"
 #include "support/TestEnv.h"
@@ -41,13 +42,14 @@ struct GameStart {
         rt->Load([&](Scene& s) {
             s.clock.targetFrameRate = 30;  // the start-up step asks for 60
             s.CreateObject("Globals")->AddComponent<Globals>();
-            if (withCanvas) s.CreateObject("Canvas");
+            if (withCanvas) canvas = s.CreateObject("Canvas")->AddComponent<Canvas>();
             reader = s.CreateObject("Menu")->AddComponent<SettingsReader>();
         });
         rt->Step();
     }
     std::unique_ptr<HeadlessRuntime> rt;
     SettingsReader* reader = nullptr;
+    Canvas* canvas = nullptr;
 };
 
 class GlobalsStartUp : public ::testing::Test {
@@ -188,11 +190,12 @@ TEST_F(GlobalsStartUp, MissingKeysOnALaterRunReadAsZeroAndAreNotRepaired) {
     EXPECT_FALSE(Prefs::HasKey("Settings_SegmentLength"));
 }
 
-TEST_F(GlobalsStartUp, CanvasStaysEmptyUntilTheUiToolkitAndItsAbsenceIsReported) {
+TEST_F(GlobalsStartUp, TakesTheCanvasOfTheObjectNamedCanvasAndReportsItsAbsence) {
     {
         LogCapture log;
         GameStart start(/*withCanvas=*/true);
-        EXPECT_EQ(Globals::canvas, nullptr);
+        ASSERT_NE(start.canvas, nullptr);
+        EXPECT_EQ(Globals::canvas, start.canvas);
         EXPECT_FALSE(log.Contains(LogLevel::Warning, "Canvas"));
     }
     LogCapture log;
