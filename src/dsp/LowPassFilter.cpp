@@ -3,7 +3,7 @@
 #include <cmath>
 
 LowPassFilter::LowPassFilter(float samplingRate, float cutoffFrequency, float q)
-    : _samplingRate(samplingRate), _cutoffFrequency(cutoffFrequency), _q(q) {
+    : BiquadSection(samplingRate, cutoffFrequency, q) {
     const float w = _cutoffFrequency * 6.2831855f / _samplingRate;
     const float s = std::sin(w);
     const float c = std::cos(w);
