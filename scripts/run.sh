@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-BENCH=OFF CMAKE_ARGS="-DTALOMIR_TESTS=OFF -DTALOMIR_BENCH=OFF" BUILD_DIR=${BUILD_DIR:-build-run} \
+CMAKE_ARGS="-DTALOMIR_TESTS=OFF -DTALOMIR_BENCH=OFF" BUILD_DIR=${BUILD_DIR:-build-run} \
   bash scripts/build.sh
 build_dir=${BUILD_DIR:-build-run}
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
