@@ -2,17 +2,6 @@
 // width, screen height, radius in screen pixels, first-pass flag): the taps reach radius / 4 pixels of
 // the full screen, and the first pass also darkens the picture a little, so the blurred overlay reads as
 // a backdrop. Drawn by Graphics::Blit; no blending.
-#ifdef VERTEX
-uniform mat4 _MVP;
-in vec3 _Position;
-in vec2 _UV;
-out vec2 uv;
-void main() {
-    uv = _UV;
-    gl_Position = _MVP * vec4(_Position, 1.0);
-}
-#endif
-
 #ifdef FRAGMENT
 uniform sampler2D _MainTex;
 uniform vec4 _Params;

@@ -1,16 +1,5 @@
 // The finish marker: a gold ring ("_Color", #FFD34D) with a halo whose strength is "_Glow" (flickers
 // 0.8..1 times the show ramp), the whole at opacity "_Alpha". Drawn on a unit quad. Blend: alpha.
-#ifdef VERTEX
-uniform mat4 _MVP;
-in vec3 _Position;
-in vec2 _UV;
-out vec2 uv;
-void main() {
-    uv = _UV;
-    gl_Position = _MVP * vec4(_Position, 1.0);
-}
-#endif
-
 #ifdef FRAGMENT
 uniform vec4 _Color;
 uniform float _Glow;

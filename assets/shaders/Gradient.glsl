@@ -1,16 +1,5 @@
 // A vertical gradient from "_ColorBottom" (uv.y = 0) to "_ColorTop" (uv.y = 1), for the night sky behind
 // everything (#1D2A5C at the bottom, #0B1026 at the top). No texture. Blend: opaque.
-#ifdef VERTEX
-uniform mat4 _MVP;
-in vec3 _Position;
-in vec2 _UV;
-out vec2 uv;
-void main() {
-    uv = _UV;
-    gl_Position = _MVP * vec4(_Position, 1.0);
-}
-#endif
-
 #ifdef FRAGMENT
 uniform vec4 _ColorTop;
 uniform vec4 _ColorBottom;

@@ -1,17 +1,5 @@
 // The faint retro-screen overlay over the 3D band: a pixel grid and scanlines in screen pixels, white at
 // opacity "_Alpha" (keep it at 0.15 or less), cells of "_CellSize" pixels (4 when not set). Blend: alpha.
-#ifdef VERTEX
-uniform mat4 _MVP;
-in vec3 _Position;
-in vec2 _UV;
-in vec4 _VertexColor;
-out vec4 tint;
-void main() {
-    tint = _VertexColor;
-    gl_Position = _MVP * vec4(_Position, 1.0);
-}
-#endif
-
 #ifdef FRAGMENT
 uniform float _Alpha;
 uniform float _CellSize;

@@ -4,17 +4,6 @@
 // the rest at 35 %. The playback marker is a thin white line at "_PlaybackValue" (0..1) across that
 // range, with "_SliderAlpha" as its opacity. "_MainAlpha" scales the whole opacity; "_Color" is the
 // strip's colour (cyan for the original, pink for solves). Blend: alpha.
-#ifdef VERTEX
-uniform mat4 _MVP;
-in vec3 _Position;
-in vec2 _UV;
-out vec2 uv;
-void main() {
-    uv = _UV;
-    gl_Position = _MVP * vec4(_Position, 1.0);
-}
-#endif
-
 #ifdef FRAGMENT
 uniform sampler2D _MainTex;
 uniform vec4 _Color;

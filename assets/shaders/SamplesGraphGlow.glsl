@@ -2,17 +2,6 @@
 // "_MainTex" spread as a soft halo, wider and brighter where louder. "_Color" is the glow's colour
 // (#1FA8D6 for the original, #C2367A for solves), "_MainAlpha" its strength (0: no glow). The range
 // "_SegmentStart".."_SegmentEnd" glows fully, the rest at 35 %. Blend: additive.
-#ifdef VERTEX
-uniform mat4 _MVP;
-in vec3 _Position;
-in vec2 _UV;
-out vec2 uv;
-void main() {
-    uv = _UV;
-    gl_Position = _MVP * vec4(_Position, 1.0);
-}
-#endif
-
 #ifdef FRAGMENT
 uniform sampler2D _MainTex;
 uniform vec4 _Color;

@@ -1,19 +1,5 @@
 // Unlit: the texture "_MainTex" (white when not set) times the colour "_Color" and the vertex colour.
 // Properties: _MainTex (texture), _Color (vec4; set it: unset reads as transparent black).
-#ifdef VERTEX
-uniform mat4 _MVP;
-in vec3 _Position;
-in vec2 _UV;
-in vec4 _VertexColor;
-out vec2 uv;
-out vec4 tint;
-void main() {
-    uv = _UV;
-    tint = _VertexColor;
-    gl_Position = _MVP * vec4(_Position, 1.0);
-}
-#endif
-
 #ifdef FRAGMENT
 uniform sampler2D _MainTex;
 uniform vec4 _Color;

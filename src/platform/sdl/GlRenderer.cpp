@@ -113,6 +113,21 @@ const char* ErrorName(GLenum e) {
     }
 }
 
+// The vertex stage of every shader file that has none of its own.
+constexpr const char* kStandardVertexSource = R"(
+uniform mat4 _MVP;
+in vec3 _Position;
+in vec2 _UV;
+in vec4 _VertexColor;
+out vec2 uv;
+out vec4 tint;
+void main() {
+    uv = _UV;
+    tint = _VertexColor;
+    gl_Position = _MVP * vec4(_Position, 1.0);
+}
+)";
+
 // The plain copy: the source stretched over the whole target, no blending.
 constexpr const char* kCopySource = R"(
 #ifdef VERTEX
@@ -518,7 +533,8 @@ class GlRenderer : public RenderBackend {
 
         const std::string source = SourceOf(shader);
         if (source.empty()) return nullptr;
-        GLuint vs = CompileStage(shader, GL_VERTEX_SHADER, source);
+        const bool ownVertex = source.find("#ifdef VERTEX") != std::string::npos;
+        GLuint vs = CompileStage(shader, GL_VERTEX_SHADER, ownVertex ? source : kStandardVertexSource);
         GLuint fs = vs ? CompileStage(shader, GL_FRAGMENT_SHADER, source) : 0;
         if (!vs || !fs) {
             if (vs) glDeleteShader(vs);

@@ -2,7 +2,8 @@
 // context the window made current. Functions come from libepoxy. Main thread only.
 //
 // Shaders: one GLSL ES 3.00 file per shader, assets/shaders/<name>.glsl, holding both stages between
-// `#ifdef VERTEX` and `#ifdef FRAGMENT`; the backend adds the `#version` line (300 es, or 330 core on the
+// `#ifdef VERTEX` and `#ifdef FRAGMENT`. A file without a vertex section gets the standard one: the
+// position through "_MVP", and "_UV" and "_VertexColor" passed on as `uv` and `tint`. The backend adds the `#version` line (300 es, or 330 core on the
 // desktop fallback), the stage's #define and a default float precision. A shader that fails to compile
 // logs the driver's message once and its draws are skipped; a GL error logs the driver's message.
 #pragma once
