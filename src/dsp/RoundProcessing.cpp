@@ -62,14 +62,26 @@ AudioClipPtr ReversedClip(const char* name, std::span<const float> samples) {
                                   Settings::sampleRate);
 }
 
-OriginalResult Refuse(OriginalResult result, int error, std::string reason) {
+OriginalResult Refuse(OriginalResult result, RefuseReason why, std::string reason) {
+    const int error = why == RefuseReason::Silent ? kRoundErrorSilent : kRoundErrorTooShort;
     result.error = error;
+    result.refused = why;
     result.reason = std::move(reason);
     Log::Info("Original refused (" + std::to_string(error) + "): " + result.reason);
     return result;
 }
 
 }  // namespace
+
+const char* RefuseReasonKey(RefuseReason reason) {
+    switch (reason) {
+        case RefuseReason::TooShort: return "too-short";
+        case RefuseReason::Silent: return "silent";
+        case RefuseReason::NothingUsable: return "nothing-usable";
+        case RefuseReason::None: break;
+    }
+    return "";
+}
 
 OriginalResult ProcessOriginal(std::span<const float> raw, float durationSeconds,
                                const OriginalOutputs& outputs) {
@@ -84,7 +96,7 @@ OriginalResult ProcessOriginal(std::vector<float>&& raw, float durationSeconds,
 
     const float minimum = Settings::segmentLength - Settings::shortClipSearchRange * 0.5f;
     if (!(durationSeconds >= minimum)) {
-        return Refuse(std::move(result), kRoundErrorTooShort,
+        return Refuse(std::move(result), RefuseReason::TooShort,
                       "recording of " + std::to_string(durationSeconds) + " s is shorter than " +
                           std::to_string(minimum) + " s");
     }
@@ -92,7 +104,7 @@ OriginalResult ProcessOriginal(std::vector<float>&& raw, float durationSeconds,
     std::vector<float> kept = std::move(raw);
     const int nonFinite = TakeNonFiniteAsZero(kept);
     if (kept.empty() || LargestOrZero(kept) < 0.0001f) {
-        return Refuse(std::move(result), kRoundErrorSilent, "no sample reaches 0.0001");
+        return Refuse(std::move(result), RefuseReason::Silent, "no sample reaches 0.0001");
     }
     LogNonFinite(nonFinite);
 
@@ -123,21 +135,21 @@ OriginalResult ProcessOriginal(std::vector<float>&& raw, float durationSeconds,
     result.trim = std::move(trim);
     if (trimmedLength <= 0) {
         // Nothing active survived the cleaning: there is no phrase to slice.
-        return Refuse(std::move(result), kRoundErrorTooShort, "nothing usable was found");
+        return Refuse(std::move(result), RefuseReason::NothingUsable, "nothing usable was found");
     }
 
     const TrimInfo& t = *result.trim;
     std::vector<float> trimmedEnvelope = RS::GetSubSamplesLen(envelope, t.startSegment, t.lengthSegment);
-    if (trimmedEnvelope.empty()) return Refuse(std::move(result), kRoundErrorTooShort, "empty envelope");
+    if (trimmedEnvelope.empty()) return Refuse(std::move(result), RefuseReason::NothingUsable, "empty envelope");
     result.volumeSegments = trimmedEnvelope;
 
     std::vector<float> original = KeepRange(std::move(kept), t.startSample, t.lengthSample);
-    if (original.empty()) return Refuse(std::move(result), kRoundErrorTooShort, "empty trimmed original");
+    if (original.empty()) return Refuse(std::move(result), RefuseReason::NothingUsable, "empty trimmed original");
     RS::FadeInOut(original, Settings::sampleRate / 10);
 
     if (!RS::Slice(original, trimmedEnvelope, threshold, result.list_trimInfo, outputs.clips)) {
         result.list_trimInfo.clear();
-        return Refuse(std::move(result), kRoundErrorTooShort, "the phrase could not be sliced");
+        return Refuse(std::move(result), RefuseReason::NothingUsable, "the phrase could not be sliced");
     }
     if (outputs.clips) result.clip_Original = ReversedClip("Clip_Original", original);
     result.trimmedOriginal = std::move(original);

@@ -23,9 +23,22 @@ enum RoundError : int {
     kRoundErrorSilent = 1,    // silent: check the microphone
 };
 
+// Which test refused a recording: the recorder stops its live drawing only after the length test, and the
+// tool names the reason in words. One value for both, so they never disagree.
+enum class RefuseReason {
+    None,
+    TooShort,       // shorter than the slice length allows (error 0)
+    Silent,         // empty, or no sample reaches 0.0001 (error 1)
+    NothingUsable,  // long enough and not silent, but nothing active survived (error 0)
+};
+
+// "too-short", "silent", "nothing-usable" (the tool's JSON), "" for None.
+const char* RefuseReasonKey(RefuseReason reason);
+
 struct OriginalResult {
     int error = kRoundErrorNone;
-    // Why it was refused, for the log and the tool (empty on success).
+    RefuseReason refused = RefuseReason::None;
+    // Why it was refused, in words, for the log and the tool (empty on success).
     std::string reason;
     int recordedSamples = 0;
     // The values the recorder keeps. On a refusal they hold what was computed before it (the threshold

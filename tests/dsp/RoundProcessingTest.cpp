@@ -54,6 +54,7 @@ TEST_F(Round, RecordingShorterThanTheMinimumIsRefusedWithErrorZero) {
     V x = Phrase({{0.8f, 0.3f}});
     auto r = ProcessOriginal(x, LengthSeconds(x));
     EXPECT_EQ(r.error, kRoundErrorTooShort);
+    EXPECT_EQ(r.refused, RefuseReason::TooShort);
     EXPECT_FALSE(r.spectreThreshold.has_value());
     EXPECT_EQ(r.recordedSamples, int(x.size()));
     EXPECT_NE(ProcessOriginal(Phrase({{1.0f, 0.3f}}), 1.0f).error, kRoundErrorTooShort);
@@ -66,6 +67,7 @@ TEST_F(Round, SilentRecordingsAreRefusedWithErrorOne) {
     for (const V& x : {V(2 * kRate, 0.f), negative, V{}}) {
         auto r = ProcessOriginal(x, 2.f);
         EXPECT_EQ(r.error, kRoundErrorSilent);
+        EXPECT_EQ(r.refused, RefuseReason::Silent);
     }
 }
 
@@ -75,6 +77,7 @@ TEST_F(Round, RecordingWhoseOnlyActivityIsABlipIsNothingUsable) {
     x[kRate] = 0.5f;  // one click: one or two active windows, erased by the cleaning
     auto r = ProcessOriginal(x, LengthSeconds(x));
     EXPECT_EQ(r.error, kRoundErrorTooShort);
+    EXPECT_EQ(r.refused, RefuseReason::NothingUsable);
     EXPECT_EQ(r.reason, "nothing usable was found");
     EXPECT_TRUE(r.list_trimInfo.empty());
     EXPECT_FALSE(r.clip_Original);
@@ -85,6 +88,7 @@ TEST_F(Round, PaddedPhraseIsTrimmedToTheSpeechPlusOneWindowEachSide) {
     V x = Phrase({{0.5f, 0}, {1.2f, 0.3f}, {0.7f, 0}});
     auto r = ProcessOriginal(x, LengthSeconds(x));
     ASSERT_TRUE(r.ok()) << r.reason;
+    EXPECT_EQ(r.refused, RefuseReason::None);
     ASSERT_TRUE(r.trim);
     // 1.2 s of speech is 12 windows; the filter's ringing may add one.
     EXPECT_GE(r.trim->lengthSegment, 14);
