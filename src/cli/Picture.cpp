@@ -103,8 +103,8 @@ std::string RefusalText(const OriginalResult& r, size_t rawSamples) {
     return std::string("Refused: nothing usable\n") + detail;
 }
 
-// The module, loaded once per process. Its absolute path is built from the executable's own, so no
-// library search path can put another file in its place.
+// The module, loaded and prepared once per process (a second caller waits for the first). Its absolute path
+// is built from the executable's own, so no library search path can put another file in its place.
 TalomirDrawRoundPictureFn LoadModule(std::string& error) {
     static std::once_flag once;
     static TalomirDrawRoundPictureFn draw = nullptr;
@@ -133,7 +133,14 @@ TalomirDrawRoundPictureFn LoadModule(std::string& error) {
                 return;
             }
             draw = reinterpret_cast<TalomirDrawRoundPictureFn>(dlsym(module, TALOMIR_PICTURE_ENTRY));
-            if (!draw) loadError = candidate.string() + " is not the picture module of this tool";
+            auto prepare =
+                reinterpret_cast<TalomirPrepareRoundPictureFn>(dlsym(module, TALOMIR_PICTURE_PREPARE));
+            if (!draw || !prepare) {
+                draw = nullptr;
+                loadError = candidate.string() + " is not the picture module of this tool";
+                return;
+            }
+            prepare(kFontFile, kBoldFontFile);
             return;
         }
         loadError =
@@ -144,6 +151,18 @@ TalomirDrawRoundPictureFn LoadModule(std::string& error) {
 }
 
 }  // namespace
+
+PictureWarmUp::PictureWarmUp(bool wanted) {
+    if (!wanted) return;
+    loader_ = std::thread([] {
+        std::string ignored;
+        LoadModule(ignored);
+    });
+}
+
+PictureWarmUp::~PictureWarmUp() {
+    if (loader_.joinable()) loader_.join();
+}
 
 bool ResolvePictureTarget(const PictureOptions& o, const std::string& defaultDir, PictureTarget& target,
                           std::string& error) {

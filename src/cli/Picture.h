@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/Commands.h"
@@ -73,6 +74,20 @@ void SetSliceStars(RoundPicture& picture, std::span<const int> stars);
 // under its slice; `solveLengths` are the solves' sample counts in slice order, `slices` their records.
 void AddFinalStrip(RoundPicture& picture, std::span<const float> finalSamples,
                    std::span<const int64_t> solveLengths, std::span<const TrimInfo> slices);
+
+// Loads and prepares the drawing module on a thread of its own while the caller processes the phrase
+// (loading cairo and the fonts and rendering the first glyphs takes longer than drawing a picture); the
+// first picture waits for it. Does nothing unless `wanted`. Joined when it goes.
+class PictureWarmUp {
+  public:
+    explicit PictureWarmUp(bool wanted);
+    ~PictureWarmUp();
+    PictureWarmUp(const PictureWarmUp&) = delete;
+    PictureWarmUp& operator=(const PictureWarmUp&) = delete;
+
+  private:
+    std::thread loader_;
+};
 
 // Draws the picture at the target's size and writes it there as a PNG (through a temporary name). False
 // with a one-line reason.

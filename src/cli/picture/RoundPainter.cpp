@@ -663,6 +663,32 @@ std::string Check(const TalomirPicture* p) {
 }  // namespace
 }  // namespace picture
 
+extern "C" __attribute__((visibility("default"))) void TalomirPrepareRoundPicture(const char* fontFile,
+                                                                                  const char* boldFontFile) {
+    using namespace picture;
+    try {
+        const Fonts& fonts = Fonts::Get(fontFile, boldFontFile);
+        // The texts of a picture at their sizes, drawn once: cairo keeps the glyphs it rendered.
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 64, 32);
+        cairo_t* cr = cairo_create(surface);
+        static const char* kCommon =
+            "0123456789 .,:;-()·…abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        const struct {
+            bool bold;
+            double size;
+        } kinds[] = {{true, 20}, {false, 13}, {false, 12}, {true, 12}, {false, 11}};
+        for (const auto& kind : kinds) {
+            fonts.Use(cr, kind.bold, kind.size);
+            cairo_move_to(cr, 0, 20);
+            cairo_show_text(cr, kCommon);
+        }
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    } catch (...) {
+        // Only a head start: the picture itself reports what goes wrong.
+    }
+}
+
 extern "C" __attribute__((visibility("default"))) int TalomirDrawRoundPicture(const TalomirPicture* p,
                                                                               char* error, size_t errorSize) {
     using namespace picture;
