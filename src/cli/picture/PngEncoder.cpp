@@ -27,34 +27,25 @@ bool WriteChunk(const PngSink& sink, const char type[4], const uint8_t* data, si
            sink(tail.data(), tail.size());
 }
 
-// The filtered rows [first, last): a filter byte, then RGB. "Up" stores each byte minus the byte above it;
-// the first row of the image has nothing above and is stored as it is (filter "None").
-void FilterRows(const uint8_t* pixels, int width, int stride, int first, int last,
-                std::vector<uint8_t>& out) {
-    const size_t rowBytes = 1 + 3 * size_t(width);
-    out.resize(rowBytes * size_t(last - first));
-    std::vector<uint8_t> above(3 * size_t(width)), current(3 * size_t(width));
-    auto unpack = [&](int y, std::vector<uint8_t>& rgb) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(pixels + size_t(y) * size_t(stride));
-        for (int x = 0; x < width; ++x) {
-            const uint32_t v = row[x];
-            rgb[3 * size_t(x)] = uint8_t(v >> 16);
-            rgb[3 * size_t(x) + 1] = uint8_t(v >> 8);
-            rgb[3 * size_t(x) + 2] = uint8_t(v);
+// One row filtered: a filter byte, then RGB. "Up" stores each byte minus the byte above it; the first row
+// of the image has nothing above and is stored as it is (filter "None").
+void FilterRow(const uint8_t* pixels, int width, int stride, int y, uint8_t* out) {
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(pixels + size_t(y) * size_t(stride));
+    out[0] = y == 0 ? 0 : 2;
+    uint8_t* dst = out + 1;
+    if (y == 0) {
+        for (int x = 0; x < width; ++x, dst += 3) {
+            dst[0] = uint8_t(row[x] >> 16);
+            dst[1] = uint8_t(row[x] >> 8);
+            dst[2] = uint8_t(row[x]);
         }
-    };
-    if (first > 0) unpack(first - 1, above);
-    for (int y = first; y < last; ++y) {
-        unpack(y, current);
-        uint8_t* dst = out.data() + rowBytes * size_t(y - first);
-        if (y == 0) {
-            dst[0] = 0;
-            std::memcpy(dst + 1, current.data(), current.size());
-        } else {
-            dst[0] = 2;
-            for (size_t i = 0; i < current.size(); ++i) dst[1 + i] = uint8_t(current[i] - above[i]);
-        }
-        std::swap(above, current);
+        return;
+    }
+    const uint32_t* above = reinterpret_cast<const uint32_t*>(pixels + size_t(y - 1) * size_t(stride));
+    for (int x = 0; x < width; ++x, dst += 3) {
+        dst[0] = uint8_t((row[x] >> 16) - (above[x] >> 16));
+        dst[1] = uint8_t((row[x] >> 8) - (above[x] >> 8));
+        dst[2] = uint8_t(row[x] - above[x]);
     }
 }
 
@@ -65,24 +56,44 @@ struct Piece {
     bool ok = false;
 };
 
-// Raw deflate of one piece of the filtered rows; a piece other than the last ends with a sync flush (an
-// empty stored block, so the next piece starts on a byte boundary) instead of the final block.
-void DeflatePiece(const uint8_t* pixels, int width, int stride, int first, int last, bool isLast,
-                  Piece& piece) {
-    std::vector<uint8_t> raw;
-    FilterRows(pixels, width, stride, first, last, raw);
-    piece.rawSize = raw.size();
-    piece.adler = adler32(1L, raw.data(), uInt(raw.size()));
+// Raw deflate of the rows [first, last), filtered a few rows at a time (no image-sized buffer); a piece
+// other than the last ends with a sync flush (an empty stored block, so the next piece starts on a byte
+// boundary) instead of the final block.
+void DeflatePiece(const uint8_t* pixels, int width, int stride, int first, int last, bool isLast, Piece& piece) {
     z_stream z{};
     if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
-    piece.deflated.resize(deflateBound(&z, uLong(raw.size())) + 16);
-    z.next_in = raw.data();
-    z.avail_in = uInt(raw.size());
-    z.next_out = piece.deflated.data();
-    z.avail_out = uInt(piece.deflated.size());
-    const int result = deflate(&z, isLast ? Z_FINISH : Z_SYNC_FLUSH);
-    piece.ok = isLast ? result == Z_STREAM_END : (result == Z_OK && z.avail_in == 0);
-    piece.deflated.resize(piece.deflated.size() - z.avail_out);
+    const size_t rowBytes = 1 + 3 * size_t(width);
+    constexpr int kRows = 16;
+    std::vector<uint8_t> in(rowBytes * kRows);
+    std::vector<uint8_t> out(1 << 16);
+    // Most of a picture is flat: a tenth of the raw size is room enough for the compressed piece at once.
+    piece.deflated.reserve(rowBytes * size_t(last - first) / 10);
+    bool ok = true;
+    auto run = [&](int flush) {
+        int result = Z_OK;
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            result = deflate(&z, flush);
+            if (result == Z_STREAM_ERROR) {
+                ok = false;
+                return;
+            }
+            piece.deflated.insert(piece.deflated.end(), out.data(), out.data() + (out.size() - z.avail_out));
+        } while (z.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+    };
+    for (int y = first; y < last && ok; y += kRows) {
+        const int rows = std::min(kRows, last - y);
+        for (int r = 0; r < rows; ++r) FilterRow(pixels, width, stride, y + r, in.data() + rowBytes * size_t(r));
+        const size_t size = rowBytes * size_t(rows);
+        piece.adler = adler32(piece.adler, in.data(), uInt(size));
+        piece.rawSize += size;
+        z.next_in = in.data();
+        z.avail_in = uInt(size);
+        run(Z_NO_FLUSH);
+    }
+    if (ok) run(isLast ? Z_FINISH : Z_SYNC_FLUSH);
+    piece.ok = ok && z.avail_in == 0;
     deflateEnd(&z);
 }
 
@@ -94,8 +105,10 @@ bool EncodePng(const uint8_t* pixels, int width, int height, int stride, const P
         error = "no image to encode";
         return false;
     }
-    // Four pieces take most of the gain on a 1600 x 500 picture; small pictures need no threads.
-    const int pieces = std::clamp(height / 64, 1, 4);
+    // Pieces of at least 48 rows, one a processor, eight at most: a 1600 x 500 picture takes a few
+    // milliseconds of compression, which these share.
+    const int processors = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int pieces = std::clamp(std::min(height / 48, processors), 1, 8);
     std::vector<Piece> parts(static_cast<size_t>(pieces));
     {
         std::vector<std::thread> helpers;
