@@ -136,7 +136,7 @@ int RunAnalyze(const AnalyzeOptions& o) {
     std::string error;
     PictureTarget picture;
     if (!ResolvePictureTarget(o.picture, o.outDir, picture, error)) return Fail(error);
-    const PictureWarmUp warmUp(picture.wanted);
+    const PictureWarmUp warmUp(picture);
     if (!ReadAudioFileMono(o.phrase, kRate, raw, error)) return Fail(error);
 
     UseGameSettings();
@@ -270,7 +270,7 @@ int RunAssemble(const AssembleOptions& o) {
     std::string error;
     PictureTarget picture;
     if (!ResolvePictureTarget(o.picture, o.dir, picture, error)) return Fail(error);
-    const PictureWarmUp warmUp(picture.wanted);
+    const PictureWarmUp warmUp(picture);
     if (!LoadSlices(o.dir, slices, error)) return Fail(error);
 
     std::vector<AudioClipPtr> clips;

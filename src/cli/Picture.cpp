@@ -105,11 +105,12 @@ std::string RefusalText(const OriginalResult& r, size_t rawSamples) {
 
 // The module, loaded and prepared once per process (a second caller waits for the first). Its absolute path
 // is built from the executable's own, so no library search path can put another file in its place.
-TalomirDrawRoundPictureFn LoadModule(std::string& error) {
+TalomirDrawRoundPictureFn LoadModule(std::string& error, int width = picture::kDefaultWidth,
+                                     int height = picture::kDefaultHeight) {
     static std::once_flag once;
     static TalomirDrawRoundPictureFn draw = nullptr;
     static std::string loadError;
-    std::call_once(once, [] {
+    std::call_once(once, [width, height] {
         std::error_code ec;
         std::vector<fs::path> candidates;
         if (const char* chosen = std::getenv("TALOMIR_PICTURE_MODULE"); chosen && *chosen)
@@ -140,7 +141,7 @@ TalomirDrawRoundPictureFn LoadModule(std::string& error) {
                 loadError = candidate.string() + " is not the picture module of this tool";
                 return;
             }
-            prepare(kFontFile, kBoldFontFile);
+            prepare(kFontFile, kBoldFontFile, width, height);
             return;
         }
         loadError =
@@ -152,11 +153,11 @@ TalomirDrawRoundPictureFn LoadModule(std::string& error) {
 
 }  // namespace
 
-PictureWarmUp::PictureWarmUp(bool wanted) {
-    if (!wanted) return;
-    loader_ = std::thread([] {
+PictureWarmUp::PictureWarmUp(const PictureTarget& target) {
+    if (!target.wanted) return;
+    loader_ = std::thread([width = target.width, height = target.height] {
         std::string ignored;
-        LoadModule(ignored);
+        LoadModule(ignored, width, height);
     });
 }
 

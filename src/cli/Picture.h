@@ -77,10 +77,10 @@ void AddFinalStrip(RoundPicture& picture, std::span<const float> finalSamples,
 
 // Loads and prepares the drawing module on a thread of its own while the caller processes the phrase
 // (loading cairo and the fonts and rendering the first glyphs takes longer than drawing a picture); the
-// first picture waits for it. Does nothing unless `wanted`. Joined when it goes.
+// first picture waits for it. Does nothing unless the target is wanted. Joined when it goes.
 class PictureWarmUp {
   public:
-    explicit PictureWarmUp(bool wanted);
+    explicit PictureWarmUp(const PictureTarget& target);
     ~PictureWarmUp();
     PictureWarmUp(const PictureWarmUp&) = delete;
     PictureWarmUp& operator=(const PictureWarmUp&) = delete;

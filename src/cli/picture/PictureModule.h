@@ -59,12 +59,13 @@ typedef struct TalomirPicture {
     void* writeContext;
 } TalomirPicture;
 
-// Loads what the first picture would load on its way (the fonts, cairo's own set-up, the glyphs most
-// pictures use), so that a caller can have it done on another thread while it still has other work.
-// Optional; call it at most once, and not while a picture is being drawn.
+// Loads what the first picture of `width` x `height` would load on its way (the fonts, cairo's own
+// set-up, the glyphs most pictures use, the image's memory), so that a caller can have it done on another
+// thread while it still has other work. Optional; not while a picture is being drawn.
 #define TALOMIR_PICTURE_PREPARE "TalomirPrepareRoundPicture"
-typedef void (*TalomirPrepareRoundPictureFn)(const char* fontFile, const char* boldFontFile);
-void TalomirPrepareRoundPicture(const char* fontFile, const char* boldFontFile);
+typedef void (*TalomirPrepareRoundPictureFn)(const char* fontFile, const char* boldFontFile, int width,
+                                             int height);
+void TalomirPrepareRoundPicture(const char* fontFile, const char* boldFontFile, int width, int height);
 
 // Draws the picture and hands its PNG bytes to `write`. Returns 0 on success; otherwise writes a one-line
 // reason (NUL-terminated, cut to `errorSize`) into `error` and returns non-zero.

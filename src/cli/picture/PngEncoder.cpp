@@ -59,7 +59,8 @@ struct Piece {
 // Raw deflate of the rows [first, last), filtered a few rows at a time (no image-sized buffer); a piece
 // other than the last ends with a sync flush (an empty stored block, so the next piece starts on a byte
 // boundary) instead of the final block.
-void DeflatePiece(const uint8_t* pixels, int width, int stride, int first, int last, bool isLast, Piece& piece) {
+void DeflatePiece(const uint8_t* pixels, int width, int stride, int first, int last, bool isLast,
+                  Piece& piece) {
     z_stream z{};
     if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
     const size_t rowBytes = 1 + 3 * size_t(width);
@@ -84,7 +85,8 @@ void DeflatePiece(const uint8_t* pixels, int width, int stride, int first, int l
     };
     for (int y = first; y < last && ok; y += kRows) {
         const int rows = std::min(kRows, last - y);
-        for (int r = 0; r < rows; ++r) FilterRow(pixels, width, stride, y + r, in.data() + rowBytes * size_t(r));
+        for (int r = 0; r < rows; ++r)
+            FilterRow(pixels, width, stride, y + r, in.data() + rowBytes * size_t(r));
         const size_t size = rowBytes * size_t(rows);
         piece.adler = adler32(piece.adler, in.data(), uInt(size));
         piece.rawSize += size;

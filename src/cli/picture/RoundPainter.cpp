@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PictureLayout.h"
@@ -639,6 +641,36 @@ class Painter {
     cairo_pattern_t* hatch_ = nullptr;
 };
 
+// The image of the next picture, made ahead by the preparation: a fresh image's pages are given to the
+// process as they are first written, and while the tool writes its other files (many page faults of its
+// own on other threads) each of those waits its turn; written ahead, they are there. One image at most.
+std::mutex canvasLock;
+cairo_surface_t* canvas = nullptr;
+
+cairo_surface_t* MakeCanvas(int width, int height) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(surface);
+        std::memset(cairo_image_surface_get_data(surface), 0,
+                    size_t(cairo_image_surface_get_stride(surface)) * size_t(height));
+        cairo_surface_mark_dirty(surface);
+    }
+    return surface;
+}
+
+// The prepared image when its size fits, else a new one.
+cairo_surface_t* TakeCanvas(int width, int height) {
+    {
+        std::lock_guard<std::mutex> hold(canvasLock);
+        cairo_surface_t* ready = std::exchange(canvas, nullptr);
+        if (ready && cairo_image_surface_get_width(ready) == width &&
+            cairo_image_surface_get_height(ready) == height)
+            return ready;
+        if (ready) cairo_surface_destroy(ready);
+    }
+    return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+}
+
 void SetError(char* error, size_t size, const std::string& text) {
     if (!error || size == 0) return;
     std::snprintf(error, size, "%s", text.c_str());
@@ -664,9 +696,16 @@ std::string Check(const TalomirPicture* p) {
 }  // namespace picture
 
 extern "C" __attribute__((visibility("default"))) void TalomirPrepareRoundPicture(const char* fontFile,
-                                                                                  const char* boldFontFile) {
+                                                                                  const char* boldFontFile,
+                                                                                  int width, int height) {
     using namespace picture;
     try {
+        if (width >= kMinWidth && width <= kMaxWidth && height >= kMinHeight && height <= kMaxHeight) {
+            cairo_surface_t* made = MakeCanvas(width, height);
+            std::lock_guard<std::mutex> hold(canvasLock);
+            if (canvas) cairo_surface_destroy(canvas);
+            canvas = made;
+        }
         const Fonts& fonts = Fonts::Get(fontFile, boldFontFile);
         // The texts of a picture at their sizes, drawn once: cairo keeps the glyphs it rendered.
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 64, 32);
@@ -697,7 +736,7 @@ extern "C" __attribute__((visibility("default"))) int TalomirDrawRoundPicture(co
             SetError(error, errorSize, bad);
             return 1;
         }
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, p->width, p->height);
+        cairo_surface_t* surface = TakeCanvas(p->width, p->height);
         if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(surface);
             SetError(error, errorSize, "cannot make a picture of that size");
