@@ -366,6 +366,7 @@ class Painter {
 
         if (s.caption && *s.caption) Tag(s.caption, left + 8, plot.top + 17, 12, kSoftWhite);
         Slices(s, sl);
+        if (s.hasThreshold) ThresholdLabel(s, plot);
     }
 
     void Groups(const TalomirPictureStrip& s, const Band& plot) {
@@ -385,7 +386,7 @@ class Painter {
                     std::snprintf(text, sizeof text, "%.1f s", seconds);
                     const double w = TextWidth(text, false, 11);
                     if (w + 6 < p1 - p0)
-                        Text(text, (p0 + p1 - w) / 2, plot.bottom - 8, false, 11, kSoftWhite, 0.75);
+                        Text(text, (p0 + p1 - w) / 2, plot.top + 15, false, 11, kSoftWhite, 0.8);
                 }
             }
             i = j + 1;
@@ -477,13 +478,18 @@ class Painter {
     }
 
     void Envelope(const TalomirPictureStrip& s, const Band& plot) {
-        // Steps on whole pixels, two wide: cairo strokes such a line as boxes, its fast path.
-        cairo_set_line_width(cr_, 2);
-        SetColour(cr_, 0xFFFFFF, 0.85);
+        // Steps on whole pixels (cairo strokes such a line as boxes, its fast path): two wide where the
+        // windows are wide; where they are a few pixels each (a long phrase) one, and fainter, so that the
+        // waveform under them stays readable.
+        const double windowWidth = double(l_.PlotWidth()) * s.windowSamples / double(scale_);
+        const bool dense = windowWidth < 5;
+        const double offset = dense ? 0.5 : 0;
+        cairo_set_line_width(cr_, dense ? 1 : 2);
+        SetColour(cr_, 0xFFFFFF, dense ? 0.6 : 0.85);
         for (int64_t k = 0; k < s.envelopeCount; ++k) {
-            const double x0 = Col(k * s.windowSamples), x1 = Col((k + 1) * s.windowSamples);
+            const double x0 = Col(k * s.windowSamples) + offset, x1 = Col((k + 1) * s.windowSamples) + offset;
             const double v = std::isfinite(s.envelope[k]) ? s.envelope[k] : 0;
-            const double y = std::round(DbRow(plot, std::max(Db(v), dbFloor_ - 1.0)));
+            const double y = std::round(DbRow(plot, std::max(Db(v), dbFloor_ - 1.0))) + offset;
             if (k == 0)
                 cairo_move_to(cr_, x0, y);
             else
@@ -496,6 +502,11 @@ class Painter {
     void Threshold(const TalomirPictureStrip& s, const Band& plot) {
         const double y = std::round(DbRow(plot, Db(s.threshold))) + 0.5;
         ThresholdStroke(l_.plotLeft, l_.plotRight, y);
+    }
+
+    // Its label, at the right end of the line, over everything else of the strip.
+    void ThresholdLabel(const TalomirPictureStrip& s, const Band& plot) {
+        const double y = std::round(DbRow(plot, Db(s.threshold))) + 0.5;
         char text[64];
         std::snprintf(text, sizeof text, "silence threshold %.2g (%.0f dB)", double(s.threshold),
                       Db(s.threshold));
