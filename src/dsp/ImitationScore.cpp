@@ -24,10 +24,13 @@ constexpr int kDeltaSpan = 2;
 // The gate: a frame counts when its level is within kGateRangeDb of the clip's loudest frame and above
 // kGateFloorDb (dB of the mean square against full scale). Quieter than the floor is silence, whatever
 // the microphone's noise: a solve of background noise alone scores 0.
-constexpr double kGateRangeDb = 35.0;
+constexpr double kGateRangeDb = 45.0;
 constexpr double kGateFloorDb = -55.0;
 // Fewer frames than this between the gate's ends (50 ms) is a click, not speech.
 constexpr int kMinFrames = 5;
+
+// Keeps a coefficient that hardly moves (a steady tone) from being blown up to the size of the others.
+constexpr double kVarianceFloor = 1e-3;
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
@@ -171,12 +174,21 @@ Features ExtractFeatures(std::span<const float> samples) {
             v[kCepstra + k] = d / kDeltaNorm;
         }
     }
-    // Each coefficient's mean over the clip subtracted.
+    // Each coefficient's mean over the clip subtracted, then its spread over the clip divided out: one
+    // voice swings its cepstra wider than another, and without the division the voice counted more
+    // than the words (see kVarianceFloor).
     for (int k = 0; k < kDims; ++k) {
         double mean = 0;
         for (int f = 0; f < frames; ++f) mean += out.values[size_t(f) * kDims + size_t(k)];
         mean /= frames;
-        for (int f = 0; f < frames; ++f) out.values[size_t(f) * kDims + size_t(k)] -= float(mean);
+        double variance = 0;
+        for (int f = 0; f < frames; ++f) {
+            float& v = out.values[size_t(f) * kDims + size_t(k)];
+            v -= float(mean);
+            variance += double(v) * v;
+        }
+        const float scale = float(1.0 / (std::sqrt(variance / frames) + kVarianceFloor));
+        for (int f = 0; f < frames; ++f) out.values[size_t(f) * kDims + size_t(k)] *= scale;
     }
     return out;
 }

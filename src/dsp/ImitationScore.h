@@ -4,7 +4,8 @@
 // Method: each clip loses its silence at both ends to an energy gate (a clip with nothing above the gate
 // is silent and scores 0); 25-ms Hamming frames every 10 ms; a 26-band mel filter bank from 64 to
 // 8000 Hz; cepstra c1 to c12 (no c0, so loudness does not count) and their deltas over +-2 frames, each
-// coefficient's mean over the clip subtracted (so the microphone's colour does not count). Dynamic time
+// coefficient's mean over the clip subtracted (so the microphone's colour does not count) and its spread
+// over the clip divided out (so a voice's wider or narrower swings do not count). Dynamic time
 // warping with the Euclidean frame distance, steps (1,0), (0,1), (1,1), in a band of +-10 % of the longer
 // length around the length-scaled diagonal; the cost is the path's total over its length.
 //
@@ -33,10 +34,14 @@ constexpr int kCepstra = 12;
 // c1..c12 then their deltas.
 constexpr int kDims = 2 * kCepstra;
 
-// Star thresholds on the score (one star from kOneStar, ...). A silent or empty solve scores 0: no star.
-constexpr float kOneStar = 30.f;
-constexpr float kTwoStars = 55.f;
-constexpr float kThreeStars = 75.f;
+// Star thresholds on the score, from the scores of espeak-ng speech (the same words in another voice,
+// reversed, against other words, the words forwards and near-silence): no poor imitation reached 11, a
+// good one scores 29 at the median and 45 to 61 at the 90th percentile. One star is clearly better than
+// any poor imitation, two a typical good one, three the best tenth. A silent or empty solve scores 0:
+// no star.
+constexpr float kOneStar = 12.f;
+constexpr float kTwoStars = 25.f;
+constexpr float kThreeStars = 45.f;
 
 // The frames of one clip after the gate: frames x kDims values, row by row. No frames: silent.
 struct Features {

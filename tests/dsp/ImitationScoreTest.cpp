@@ -222,50 +222,61 @@ TEST(ImitationScore, TotalIsTheDurationWeightedMeanOfTheScoredSlices) {
 
 // --- Speech -----------------------------------------------------------------------------------------
 
-// The fixed set: every phrase in every voice at every speed. The targets are the phrases of two voices
-// at the middle speed, reversed; a round is the phrases of one voice.
-const std::vector<std::string> kPhrases = {"seven green apples", "open the window",     "a cup of warm tea",
-                                           "the river is cold",  "thank you very much", "my little garden"};
-const std::vector<std::string> kVoices = {"en", "en+f3", "en-us+m5", "en+f2"};
-const std::vector<int> kSpeeds = {130, 150, 175};
-constexpr int kTargetSpeed = 150;
+// A fixed set of speech: every phrase in every voice at every speed. The targets are the phrases of the
+// first two voices at the middle speed, reversed; a round is the phrases of one voice. The second set
+// shares no phrase or voice with the first: the scorer's choices were made on the first alone.
+struct SpeechSet {
+    const char* name;
+    std::vector<std::string> phrases;
+    std::vector<std::string> voices;
+    std::vector<int> speeds;  // the middle one is the targets' speed
+};
+const std::vector<SpeechSet> kSets = {
+    {"a",
+     {"seven green apples", "open the window", "a cup of warm tea", "the river is cold",
+      "thank you very much", "my little garden"},
+     {"en", "en+f3", "en-us+m5", "en+f2"},
+     {130, 150, 175}},
+    {"b",
+     {"the cat sat on the mat", "please call me later", "where is the station", "bright yellow sunflowers",
+      "we are going home", "nobody knows the answer", "a quiet morning"},
+     {"en-us+m2", "en+f4", "en-gb-scotland", "en+m7", "en-029+f1"},
+     {120, 150, 190}},
+};
 constexpr int kTargetVoices = 2;
 
-std::string SpeechKey(size_t phrase, size_t voice, int speed) {
-    return std::to_string(phrase) + "-" + std::to_string(voice) + "-" + std::to_string(speed);
+std::string SpeechKey(const SpeechSet& set, size_t phrase, size_t voice, int speed) {
+    return std::string(set.name) + "-" + std::to_string(phrase) + "-" + std::to_string(voice) + "-" +
+           std::to_string(speed);
 }
 
-// All the speech of the set, made on first use by espeak-ng processes running side by side.
+// All the speech of every set, made on first use by espeak-ng processes running side by side.
 const std::map<std::string, std::vector<float>>& Speech() {
     static const std::map<std::string, std::vector<float>> speech = [] {
         const std::filesystem::path dir = testenv::FreshDir("speech");
         std::string script;
-        for (size_t p = 0; p < kPhrases.size(); ++p)
-            for (size_t v = 0; v < kVoices.size(); ++v)
-                for (int s : kSpeeds)
-                    script += "espeak-ng -v " + kVoices[v] + " -s " + std::to_string(s) + " -w '" +
-                              (dir / (SpeechKey(p, v, s) + ".wav")).string() + "' '" + kPhrases[p] + "' &\n";
+        std::vector<std::string> keys;
+        for (const SpeechSet& set : kSets)
+            for (size_t p = 0; p < set.phrases.size(); ++p)
+                for (size_t v = 0; v < set.voices.size(); ++v)
+                    for (int s : set.speeds) {
+                        keys.push_back(SpeechKey(set, p, v, s));
+                        script += "espeak-ng -v " + set.voices[v] + " -s " + std::to_string(s) + " -w '" +
+                                  (dir / (keys.back() + ".wav")).string() + "' '" + set.phrases[p] + "' &\n";
+                    }
         script += "wait\n";
         std::ofstream(dir / "make.sh") << script;
         EXPECT_EQ(testenv::Shell("sh '" + (dir / "make.sh").string() + "'"), 0);
         std::map<std::string, std::vector<float>> out;
-        for (size_t p = 0; p < kPhrases.size(); ++p)
-            for (size_t v = 0; v < kVoices.size(); ++v)
-                for (int s : kSpeeds) {
-                    const std::string key = SpeechKey(p, v, s);
-                    std::string error;
-                    std::vector<float> samples;
-                    EXPECT_TRUE(ReadAudioFileMono((dir / (key + ".wav")).string(), kRate, samples, error))
-                        << error;
-                    out[key] = std::move(samples);
-                }
+        for (const std::string& key : keys) {
+            std::string error;
+            std::vector<float> samples;
+            EXPECT_TRUE(ReadAudioFileMono((dir / (key + ".wav")).string(), kRate, samples, error)) << error;
+            out[key] = std::move(samples);
+        }
         return out;
     }();
     return speech;
-}
-
-const std::vector<float>& Say(size_t phrase, size_t voice, int speed) {
-    return Speech().at(SpeechKey(phrase, voice, speed));
 }
 
 // The area under the curve of good against poor scores: the chance that a good one scores above a poor
@@ -277,70 +288,87 @@ double Auc(const std::vector<float>& good, const std::vector<float>& poor) {
     return wins / (double(good.size()) * double(poor.size()));
 }
 
+float Quantile(std::vector<float> v, double q) {
+    std::sort(v.begin(), v.end());
+    return v[size_t(q * double(v.size() - 1))];
+}
+
 TEST(ImitationScoreSpeech, TheSameWordsInAnotherVoiceRankAboveOtherWordsForwardsAndNearSilence) {
-    std::vector<float> goodScores, poorScores;
-    std::map<std::string, std::pair<int, int>> byKind;  // poor kind -> (right order, pairs)
-    int right = 0, pairs = 0;
-    double worstTargetShare = 1;
-    for (size_t tv = 0; tv < kTargetVoices; ++tv) {
-        std::vector<std::vector<float>> slices;
-        for (size_t p = 0; p < kPhrases.size(); ++p) slices.push_back(Reversed(Say(p, tv, kTargetSpeed)));
-        const is::RoundAnchors round = is::ComputeRoundAnchors(slices);
-        for (size_t p = 0; p < kPhrases.size(); ++p) {
-            SCOPED_TRACE("\"" + kPhrases[p] + "\" in " + kVoices[tv]);
-            auto score = [&](const std::vector<float>& solve) {
-                return is::ScoreSolve(round, int(p), solve).score;
-            };
-            // The exact target always scores 100, digital silence 0.
-            EXPECT_EQ(score(slices[p]), 100.f);
-            EXPECT_EQ(score(std::vector<float>(kRate * 3 / 2, 0.f)), 0.f);
+    std::vector<float> allGood, allPoor;
+    for (const SpeechSet& set : kSets) {
+        SCOPED_TRACE(std::string("set ") + set.name);
+        auto say = [&](size_t phrase, size_t voice, int speed) -> const std::vector<float>& {
+            return Speech().at(SpeechKey(set, phrase, voice, speed));
+        };
+        const int targetSpeed = set.speeds[1];
+        std::vector<float> goodScores, poorScores;
+        std::map<std::string, std::pair<int, int>> byKind;  // poor kind -> (right order, pairs)
+        int right = 0, pairs = 0;
+        double worstTargetShare = 1;
+        for (size_t tv = 0; tv < kTargetVoices; ++tv) {
+            std::vector<std::vector<float>> slices;
+            for (size_t p = 0; p < set.phrases.size(); ++p)
+                slices.push_back(Reversed(say(p, tv, targetSpeed)));
+            const is::RoundAnchors round = is::ComputeRoundAnchors(slices);
+            for (size_t p = 0; p < set.phrases.size(); ++p) {
+                SCOPED_TRACE("\"" + set.phrases[p] + "\" in " + set.voices[tv]);
+                auto score = [&](const std::vector<float>& solve) {
+                    return is::ScoreSolve(round, int(p), solve).score;
+                };
+                // The exact target always scores 100, digital silence 0.
+                EXPECT_EQ(score(slices[p]), 100.f);
+                EXPECT_EQ(score(std::vector<float>(kRate * 3 / 2, 0.f)), 0.f);
 
-            std::vector<float> good;
-            std::vector<std::pair<std::string, float>> poor;
-            const size_t otherVoice = (tv + 1) % kVoices.size();
-            for (size_t v = 0; v < kVoices.size(); ++v) {
-                if (v == tv) continue;
-                for (int s : kSpeeds) good.push_back(score(Reversed(Say(p, v, s))));
-                poor.emplace_back("forwards", score(Say(p, v, kTargetSpeed)));
-            }
-            for (size_t q = 0; q < kPhrases.size(); ++q)
-                if (q != p)
-                    poor.emplace_back("other words", score(Reversed(Say(q, otherVoice, kTargetSpeed))));
-            poor.emplace_back("near-silence", score(Noise(1.4, -45)));
-            poor.emplace_back("near-silence", score(Noise(1.4, -65)));
-
-            int targetRight = 0, targetPairs = 0;
-            for (float g : good)
-                for (const auto& [kind, value] : poor) {
-                    const bool ordered = g > value;
-                    targetRight += ordered;
-                    ++targetPairs;
-                    byKind[kind].first += ordered;
-                    ++byKind[kind].second;
+                std::vector<float> good;
+                std::vector<std::pair<std::string, float>> poor;
+                const size_t otherVoice = (tv + 1) % set.voices.size();
+                for (size_t v = 0; v < set.voices.size(); ++v) {
+                    if (v == tv) continue;
+                    for (int s : set.speeds) good.push_back(score(Reversed(say(p, v, s))));
+                    poor.emplace_back("forwards", score(say(p, v, targetSpeed)));
                 }
-            right += targetRight;
-            pairs += targetPairs;
-            worstTargetShare = std::min(worstTargetShare, double(targetRight) / targetPairs);
-            goodScores.insert(goodScores.end(), good.begin(), good.end());
-            for (const auto& [kind, value] : poor) poorScores.push_back(value);
+                for (size_t q = 0; q < set.phrases.size(); ++q)
+                    if (q != p)
+                        poor.emplace_back("other words", score(Reversed(say(q, otherVoice, targetSpeed))));
+                // Noise above the gate's floor (a quiet room) and below it.
+                poor.emplace_back("near-silence", score(Noise(1.4, -45)));
+                poor.emplace_back("near-silence", score(Noise(1.4, -65)));
+
+                int targetRight = 0, targetPairs = 0;
+                for (float g : good)
+                    for (const auto& [kind, value] : poor) {
+                        const bool ordered = g > value;
+                        targetRight += ordered;
+                        ++targetPairs;
+                        byKind[kind].first += ordered;
+                        ++byKind[kind].second;
+                    }
+                right += targetRight;
+                pairs += targetPairs;
+                worstTargetShare = std::min(worstTargetShare, double(targetRight) / targetPairs);
+                goodScores.insert(goodScores.end(), good.begin(), good.end());
+                for (const auto& [kind, value] : poor) poorScores.push_back(value);
+            }
         }
+        const double share = double(right) / pairs;
+        std::printf("set %s: pairs in the right order %d of %d (%.1f %%), worst target %.1f %%\n", set.name,
+                    right, pairs, 100 * share, 100 * worstTargetShare);
+        for (const auto& [kind, counts] : byKind)
+            std::printf("  against %s: %.1f %%\n", kind.c_str(), 100.0 * counts.first / counts.second);
+        std::printf("  AUC good against poor: %.4f\n", Auc(goodScores, poorScores));
+        std::printf(
+            "  good scores: 10 %% %.1f, 25 %% %.1f, median %.1f, 90 %% %.1f; poor: median %.1f, 90 %% %.1f, "
+            "max %.1f\n",
+            Quantile(goodScores, 0.1), Quantile(goodScores, 0.25), Quantile(goodScores, 0.5),
+            Quantile(goodScores, 0.9), Quantile(poorScores, 0.5), Quantile(poorScores, 0.9),
+            Quantile(poorScores, 1.0));
+        RecordProperty(std::string("ordered_share_") + set.name, std::to_string(share));
+        RecordProperty(std::string("auc_") + set.name, std::to_string(Auc(goodScores, poorScores)));
+        EXPECT_GE(share, 0.95);
+        allGood.insert(allGood.end(), goodScores.begin(), goodScores.end());
+        allPoor.insert(allPoor.end(), poorScores.begin(), poorScores.end());
     }
-    const double share = double(right) / pairs;
-    std::sort(goodScores.begin(), goodScores.end());
-    std::sort(poorScores.begin(), poorScores.end());
-    auto quantile = [](const std::vector<float>& v, double q) { return v[size_t(q * double(v.size() - 1))]; };
-    std::printf("pairs in the right order: %d of %d (%.1f %%), worst target %.1f %%\n", right, pairs,
-                100 * share, 100 * worstTargetShare);
-    for (const auto& [kind, counts] : byKind)
-        std::printf("  against %s: %.1f %%\n", kind.c_str(), 100.0 * counts.first / counts.second);
-    std::printf("AUC good against poor: %.4f\n", Auc(goodScores, poorScores));
-    std::printf(
-        "good scores: 10 %% %.1f, median %.1f, 90 %% %.1f; poor scores: median %.1f, 90 %% %.1f, max %.1f\n",
-        quantile(goodScores, 0.1), quantile(goodScores, 0.5), quantile(goodScores, 0.9),
-        quantile(poorScores, 0.5), quantile(poorScores, 0.9), poorScores.back());
-    RecordProperty("ordered_share", std::to_string(share));
-    RecordProperty("auc", std::to_string(Auc(goodScores, poorScores)));
-    EXPECT_GE(share, 0.95);
+    std::printf("both sets: AUC %.4f\n", Auc(allGood, allPoor));
 }
 
 }  // namespace
