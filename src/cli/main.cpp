@@ -4,6 +4,7 @@
 //   analyze PHRASE [--segment-length S] [--normalize] [--json] [--out DIR] [--picture [FILE.png]]
 //   solve DIR INDEX IMITATION
 //   assemble DIR [--normalize] [--seed N] [--out FILE] [--picture [FILE.png]]
+//   score DIR [--json] [--picture [FILE.png]]
 // (--picture-size WxH goes with --picture.)
 //
 // Exit status: 0 done; 1 bad input (one line on standard error, nothing written); 2 the recording was
@@ -16,6 +17,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Heap.h"
+#include "cli/ScoreCommand.h"
 #include "platform/Log.h"
 #include "util/Version.h"
 
@@ -67,6 +69,9 @@ int main(int argc, char** argv) {
     assembleCmd->add_option("--out", assemble.outFile, "Write the final solve here instead of DIR/final.wav");
     AddPictureOptions(assembleCmd, assemble.picture, "the final solve under the original");
 
+    cli::ScoreOptions score;
+    CLI::App* scoreCmd = cli::AddScoreCommand(app, score);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -77,7 +82,8 @@ int main(int argc, char** argv) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         if (app.get_subcommands().empty() && argc > 1 && argv[1][0] != '-') {
-            std::fprintf(stderr, "talomir-cli: unknown command '%s' (commands: analyze, solve, assemble)\n",
+            std::fprintf(stderr,
+                         "talomir-cli: unknown command '%s' (commands: analyze, solve, assemble, score)\n",
                          argv[1]);
             return 1;
         }
@@ -89,5 +95,6 @@ int main(int argc, char** argv) {
     Log::SetEchoToStderr(verbose);
     if (analyzeCmd->parsed()) return cli::RunAnalyze(analyze);
     if (solveCmd->parsed()) return cli::RunSolve(solve);
+    if (scoreCmd->parsed()) return cli::RunScore(score);
     return cli::RunAssemble(assemble);
 }
