@@ -284,6 +284,40 @@ void SetSliceStars(RoundPicture& p, std::span<const int> stars) {
         slices[i].stars = std::clamp(stars[i], -1, 3);
 }
 
+bool WriteFolderPicture(const fs::path& dir, std::span<const int> stars, const PictureTarget& target,
+                        std::string& error) {
+    RoundPicture p;
+    if (!FolderPicture(dir, p, error)) return false;
+    SetSliceStars(p, stars);
+    // The final solve, when its length is that of the folder's solves and pauses: a final assembled from
+    // other solves (one redone since) would not line up with them.
+    std::vector<TrimInfo> slices;
+    std::error_code ec;
+    std::string unused;
+    if (fs::exists(dir / "final.wav", ec) && LoadSlices(dir, slices, unused)) {
+        std::vector<int64_t> lengths;
+        int64_t total = 0;
+        for (size_t i = 0; i < slices.size(); ++i) {
+            std::vector<float> solve;
+            std::string ignored;
+            if (!ReadAudioFileMono((dir / NumberedName("solve", int(i))).string(), kRate, solve, ignored))
+                break;
+            lengths.push_back(int64_t(solve.size()));
+            total += int64_t(solve.size()) + std::max(slices[i].pauseRight, 0);
+        }
+        auto finalSamples = std::make_shared<std::vector<float>>();
+        std::string ignored;
+        if (lengths.size() == slices.size() &&
+            ReadAudioFileMono((dir / "final.wav").string(), kRate, *finalSamples, ignored) &&
+            int64_t(finalSamples->size()) == total) {
+            AddFinalStrip(p, *finalSamples, lengths, slices);
+            p.strips.back().keep = finalSamples;
+        }
+    }
+    p.subtitle = "Stars: how close each solve comes to its slice, from none to three.";
+    return WriteRoundPicture(p, target, error);
+}
+
 void AddFinalStrip(RoundPicture& p, std::span<const float> finalSamples,
                    std::span<const int64_t> solveLengths, std::span<const TrimInfo> slices) {
     PictureStrip strip;
@@ -300,9 +334,7 @@ void AddFinalStrip(RoundPicture& p, std::span<const float> finalSamples,
     strip.shadeGroups = true;
     p.title += "  ·  final " + Seconds(double(finalSamples.size())) + " from " +
                Plural(solveLengths.size(), "solve", "solves");
-    p.subtitle =
-        "Above: the original reversed and trimmed, as the game cuts it. Below: the final solve, reversed the "
-        "same way.";
+    p.subtitle = "The original and its final solve, both reversed as the game cuts the phrase.";
     p.strips.push_back(std::move(strip));
 }
 

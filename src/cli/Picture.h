@@ -70,6 +70,11 @@ bool FolderPicture(const std::filesystem::path& dir, RoundPicture& picture, std:
 // Stars over the original's slices, one value per slice (0 to 3; -1 for a slice without a score).
 void SetSliceStars(RoundPicture& picture, std::span<const int> stars);
 
+// The folder's picture with these stars, and with its final solve (DIR/final.wav) under the original
+// when one was assembled from the folder's present solves; written to the target.
+bool WriteFolderPicture(const std::filesystem::path& dir, std::span<const int> stars, const PictureTarget& target,
+                        std::string& error);
+
 // Adds the final solve under the original: drawn reversed, like the original, so that each solve lies
 // under its slice; `solveLengths` are the solves' sample counts in slice order, `slices` their records.
 void AddFinalStrip(RoundPicture& picture, std::span<const float> finalSamples,

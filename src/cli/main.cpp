@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
 
     cli::ScoreOptions score;
     CLI::App* scoreCmd = cli::AddScoreCommand(app, score);
+    AddPictureOptions(scoreCmd, score.picture, "the slices with their stars");
 
     try {
         app.parse(argc, argv);

@@ -293,3 +293,34 @@ TEST(RoundPicture, StarsStandOverTheScoredSlicesOnly) {
     EXPECT_GT(one, 20);
     EXPECT_GT(three, 2 * one);
 }
+
+TEST(CliPicture, ScoreRedrawsThePictureWithEachScoredSliceItsStars) {
+    const fs::path dir = testenv::FreshDir("score") / "r";
+    ASSERT_EQ(Cli("analyze " + Quote(Audio("three")) + " --out " + Quote(dir)).status, 0);
+    // Slice 0 imitated by itself (three stars); slice 1 left without a solve.
+    ASSERT_EQ(Cli("solve " + Quote(dir) + " 0 " + Quote(dir / "slice_00.wav")).status, 0);
+    auto run = Cli("score " + Quote(dir) + " --json --picture");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json scores = Json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(scores.is_discarded()) << run.out;
+    ASSERT_EQ(scores["slices"][0]["stars"], 3);
+    const Json a = ReadJson(dir / "analysis.json");
+    const auto ranges = SliceRanges(a);
+    const Image image = ReadPng(dir / "round.png");
+    ASSERT_EQ(image.width, 1600);
+    const picture::Layout l = picture::LayOut(1600, 500, 1, true);
+    const picture::Band band = l.strips[0].stars;
+    const long scale = a["originalSamples"].get<long>();
+    auto starPixels = [&](size_t slice, uint32_t colour, int tolerance) {
+        int n = 0;
+        const int from = picture::SampleColumn(l, ranges[slice].first, scale) + 2;
+        const int to = picture::SampleColumn(l, ranges[slice].second, scale) - 2;
+        for (int y = band.top; y < band.bottom; ++y)
+            for (int x = from; x < to; ++x) n += Near(image.At(x, y), colour, tolerance);
+        return n;
+    };
+    EXPECT_GT(starPixels(0, kGold, 30), 60);
+    EXPECT_EQ(starPixels(1, kGold, 30), 0);
+    // The slice lines still stand where the analysis puts them.
+    EXPECT_EQ(GoldColumns(image, l.strips[0].plot.Middle()), BoundaryColumns(l, ranges, scale));
+}
