@@ -364,7 +364,12 @@ class Painter {
         if (s.hasThreshold) Threshold(s, plot);
         cairo_restore(cr_);
 
-        if (s.caption && *s.caption) Tag(s.caption, left + 8, plot.top + 17, 12, kSoftWhite);
+        if (s.caption && *s.caption) {
+            char peak[48];
+            std::snprintf(peak, sizeof peak, peak_ > 0 ? "  ·  peak %.0f dBFS" : "  ·  digital silence",
+                          std::round(Db(peak_)) + 0.0);
+            Tag(std::string(s.caption) + peak, left + 8, plot.top + 17, 12, kSoftWhite);
+        }
         Slices(s, sl);
         if (s.hasThreshold) ThresholdLabel(s, plot);
     }
@@ -437,7 +442,10 @@ class Painter {
         const std::vector<Column> stats = ColumnStats(s, columns, scale_);
         float peak = 0;
         for (const Column& c : stats) peak = std::max({peak, -c.low, c.high});
-        if (!(peak > 1e-6f)) peak = 1;
+        peak_ = peak;
+        // Scaled to its own peak, so that a quiet phrase is still seen, but never beyond 40 dB: a silent
+        // recording's noise floor must not fill the strip.
+        peak = std::max(peak, 0.01f);
         const double mid = plot.Middle(), half = plot.Height() * 0.46;
         const int used = int(std::min<int64_t>(columns, (s.sampleCount * columns + scale_ - 1) / scale_));
         if (used <= 0) return;
@@ -649,6 +657,7 @@ class Painter {
     Layout l_;
     int64_t scale_ = 0;
     double dbFloor_ = -60;
+    float peak_ = 0;  // the largest absolute sample of the strip drawn last
     cairo_pattern_t* hatch_ = nullptr;
 };
 
