@@ -44,6 +44,8 @@ void RoundedRectangle(cairo_t* cr, double x, double y, double w, double h, doubl
 
 // DejaVu Sans, regular and bold, read straight from its files: that skips fontconfig's start-up, which
 // costs more than drawing the whole picture. Without the files cairo's own lookup (fontconfig) serves.
+// The glyphs are not hinted: at these sizes grey antialiasing looks the same, and the font's hinting
+// program was a tenth of a picture's time.
 // Loaded once and kept while the module is loaded: cairo keeps faces in its caches past their last use,
 // and they need the FreeType library they came from.
 class Fonts {
@@ -68,7 +70,7 @@ class Fonts {
         if (file && *file && (library_ || FT_Init_FreeType(&library_) == 0)) {
             FT_Face face = nullptr;
             if (FT_New_Face(library_, file, 0, &face) == 0) {
-                cairo_font_face_t* f = cairo_ft_font_face_create_for_ft_face(face, 0);
+                cairo_font_face_t* f = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
                 // The FreeType face is freed when cairo frees the font face, as cairo's documentation asks.
                 static cairo_user_data_key_t key;
                 if (cairo_font_face_set_user_data(f, &key, face, [](void* p) {
