@@ -7,6 +7,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -143,6 +144,36 @@ std::string SecondsLabel(double seconds, double step) {
         std::snprintf(text, sizeof text, "%.0f s", seconds);
     return text;
 }
+
+// The image's own pixels, for the parts that are many small spans (cairo is flushed before and told of
+// the change after).
+class DirectPixels {
+  public:
+    explicit DirectPixels(cairo_t* cr) : surface_(cairo_get_target(cr)) {
+        cairo_surface_flush(surface_);
+        data_ = cairo_image_surface_get_data(surface_);
+        stride_ = size_t(cairo_image_surface_get_stride(surface_));
+    }
+    ~DirectPixels() { cairo_surface_mark_dirty(surface_); }
+    DirectPixels(const DirectPixels&) = delete;
+    DirectPixels& operator=(const DirectPixels&) = delete;
+
+    // `rgb` at `alpha` over the rows [y0, y1) of column x (in range: the caller clips).
+    void Blend(int x, int y0, int y1, uint32_t rgb, double alpha) {
+        const uint32_t a = uint32_t(std::lround(alpha * 256));
+        const uint32_t r = ((rgb >> 16) & 0xFF) * a, g = ((rgb >> 8) & 0xFF) * a, b = (rgb & 0xFF) * a;
+        for (int y = y0; y < y1; ++y) {
+            uint32_t& px = reinterpret_cast<uint32_t*>(data_ + size_t(y) * stride_)[x];
+            px = 0xFF000000 | (((((px >> 16) & 0xFF) * (256 - a) + r) >> 8) << 16) |
+                 (((((px >> 8) & 0xFF) * (256 - a) + g) >> 8) << 8) | (((px & 0xFF) * (256 - a) + b) >> 8);
+        }
+    }
+
+  private:
+    cairo_surface_t* surface_;
+    uint8_t* data_ = nullptr;
+    size_t stride_ = 0;
+};
 
 class Painter {
   public:
@@ -456,14 +487,8 @@ class Painter {
         cairo_fill(cr_);
         // One span a column on whole pixels, blended straight into the image: through cairo the same
         // boxes cost several times as much, and a polygon of the outline (thousands of steep edges) ten.
-        cairo_surface_t* target = cairo_get_target(cr_);
-        cairo_surface_flush(target);
-        uint8_t* data = cairo_image_surface_get_data(target);
-        const size_t stride = size_t(cairo_image_surface_get_stride(target));
+        DirectPixels pixels(cr_);
         auto band = [&](auto top, auto bottom, double alpha) {
-            const uint32_t a = uint32_t(std::lround(alpha * 256));
-            const uint32_t cr = ((s.colour >> 16) & 0xFF) * a, cg = ((s.colour >> 8) & 0xFF) * a,
-                           cb = (s.colour & 0xFF) * a;
             for (int c = 0; c < used; ++c) {
                 const int y0 =
                     std::max(plot.top,
@@ -471,42 +496,52 @@ class Painter {
                 const int y1 = std::min(
                     plot.bottom,
                     int(std::ceil(std::max(mid + 0.5, mid - bottom(stats[size_t(c)]) / peak * half))));
-                const size_t x = size_t(l_.plotLeft + c);
-                for (int y = y0; y < y1; ++y) {
-                    uint32_t& px = reinterpret_cast<uint32_t*>(data + size_t(y) * stride)[x];
-                    const uint32_t r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
-                    px = 0xFF000000 | (((r * (256 - a) + cr) >> 8) << 16) |
-                         (((g * (256 - a) + cg) >> 8) << 8) | ((b * (256 - a) + cb) >> 8);
-                }
+                pixels.Blend(l_.plotLeft + c, y0, y1, s.colour, alpha);
             }
         };
         band([](const Column& c) { return double(c.high); }, [](const Column& c) { return double(c.low); },
              0.5);
         band([](const Column& c) { return double(c.rms); }, [](const Column& c) { return -double(c.rms); },
              0.95);
-        cairo_surface_mark_dirty(target);
     }
 
+    // Steps on whole pixels: two wide where the windows are wide; where they are a few pixels each (a long
+    // phrase) one, and fainter, so that the waveform under them stays readable. The line is connected, so
+    // each column holds one run of its pixels, blended straight into the image once (cairo strokes a
+    // translucent line of a thousand steps as a union of boxes, a tenth of the picture's time).
     void Envelope(const TalomirPictureStrip& s, const Band& plot) {
-        // Steps on whole pixels (cairo strokes such a line as boxes, its fast path): two wide where the
-        // windows are wide; where they are a few pixels each (a long phrase) one, and fainter, so that the
-        // waveform under them stays readable.
-        const double windowWidth = double(l_.PlotWidth()) * s.windowSamples / double(scale_);
+        const int columns = l_.PlotWidth();
+        const double windowWidth = double(columns) * s.windowSamples / double(scale_);
         const bool dense = windowWidth < 5;
-        const double offset = dense ? 0.5 : 0;
-        cairo_set_line_width(cr_, dense ? 1 : 2);
-        SetColour(cr_, 0xFFFFFF, dense ? 0.6 : 0.85);
+        std::vector<int> lo(static_cast<size_t>(columns) + 1, INT_MAX),
+            hi(static_cast<size_t>(columns) + 1, INT_MIN);
+        auto cover = [&](int c, int y) {
+            if (c < 0 || c >= columns) return;
+            lo[size_t(c)] = std::min(lo[size_t(c)], y);
+            hi[size_t(c)] = std::max(hi[size_t(c)], y);
+        };
+        int previous = 0;
         for (int64_t k = 0; k < s.envelopeCount; ++k) {
-            const double x0 = Col(k * s.windowSamples) + offset, x1 = Col((k + 1) * s.windowSamples) + offset;
+            const int x0 = Col(k * s.windowSamples) - l_.plotLeft,
+                      x1 = Col((k + 1) * s.windowSamples) - l_.plotLeft;
             const double v = std::isfinite(s.envelope[k]) ? s.envelope[k] : 0;
-            const double y = std::round(DbRow(plot, std::max(Db(v), dbFloor_ - 1.0))) + offset;
-            if (k == 0)
-                cairo_move_to(cr_, x0, y);
-            else
-                cairo_line_to(cr_, x0, y);
-            cairo_line_to(cr_, x1, y);
+            const int y = int(std::lround(DbRow(plot, std::max(Db(v), dbFloor_ - 1.0))));
+            for (int c = x0; c < std::max(x0 + 1, x1); ++c) cover(c, y);
+            if (k > 0) cover(x0, previous);  // the step up or down where the window starts
+            previous = y;
         }
-        cairo_stroke(cr_);
+        DirectPixels pixels(cr_);
+        for (int c = 0; c < columns; ++c) {
+            int top = lo[size_t(c)], bottom = hi[size_t(c)];
+            if (!dense) {
+                // Two wide: the run of the next column too (its step stands on both), one row higher.
+                top = std::min(top, lo[size_t(c) + 1]) - 1;
+                bottom = std::max(bottom, hi[size_t(c) + 1]);
+            }
+            if (top > bottom) continue;
+            pixels.Blend(l_.plotLeft + c, std::max(top, plot.top), std::min(bottom + 1, plot.bottom),
+                         0xFFFFFF, dense ? 0.6 : 0.85);
+        }
     }
 
     void Threshold(const TalomirPictureStrip& s, const Band& plot) {
