@@ -767,16 +767,23 @@ extern "C" __attribute__((visibility("default"))) void TalomirPrepareRoundPictur
         // The texts of a picture at their sizes, drawn once: cairo keeps the glyphs it rendered.
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 64, 32);
         cairo_t* cr = cairo_create(surface);
-        static const char* kCommon =
-            "0123456789 .,:;-()·…abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        // The glyphs of each size that every picture shows: the title's figures and words, the fixed texts
+        // of the subtitle, legend and captions, the slice numbers, the decibel and second marks.
         const struct {
             bool bold;
             double size;
-        } kinds[] = {{true, 20}, {false, 13}, {false, 12}, {true, 12}, {false, 11}};
+            const char* text;
+        } kinds[] = {
+            {true, 20, "0123456789.,· abcdefghiklmnoprstuvwxy"},
+            {false, 13, "0123456789.,:; RSabcdefghiklmnopqrstuvwxy"},
+            {false, 12, "0123456789.,·() abcdefghiklmnopqrstuvwxyBdFS"},
+            {true, 12, "0123456789"},
+            {false, 11, "0123456789.-() abcdehilnorstBdF"},
+        };
         for (const auto& kind : kinds) {
             fonts.Use(cr, kind.bold, kind.size);
             cairo_move_to(cr, 0, 20);
-            cairo_show_text(cr, kCommon);
+            cairo_show_text(cr, kind.text);
         }
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
