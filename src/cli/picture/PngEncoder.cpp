@@ -1,5 +1,6 @@
 #include "PngEncoder.h"
 
+#include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -109,7 +110,11 @@ bool EncodePng(const uint8_t* pixels, int width, int height, int stride, const P
     }
     // Pieces of at least 48 rows, one a processor, eight at most: a 1600 x 500 picture takes a few
     // milliseconds of compression, which these share.
-    const int processors = int(std::max(1u, std::thread::hardware_concurrency()));
+    // The processors this process may run on (a machine's count overstates it under an affinity mask).
+    cpu_set_t set;
+    const int processors = sched_getaffinity(0, sizeof set, &set) == 0
+                               ? std::max(1, CPU_COUNT(&set))
+                               : int(std::max(1u, std::thread::hardware_concurrency()));
     const int pieces = std::clamp(std::min(height / 48, processors), 1, 8);
     std::vector<Piece> parts(static_cast<size_t>(pieces));
     {
