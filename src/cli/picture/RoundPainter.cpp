@@ -238,8 +238,14 @@ class Painter {
         uint8_t* data = cairo_image_surface_get_data(target);
         const int stride = cairo_image_surface_get_stride(target);
         auto channel = [](uint32_t rgb, int shift) { return double((rgb >> shift) & 0xFF); };
+        // In bands of 20 rows, each a step of all three channels at once (at most a level or two of each,
+        // which the eye does not see): the PNG's "Up" filter then leaves a row of differences only where a
+        // band starts, instead of wherever one channel steps, and those rows were a third of what the
+        // compressor had to code.
+        constexpr int kBand = 20;
+        const int bands = std::max(1, (p_.height + kBand - 1) / kBand);
         for (int y = 0; y < p_.height; ++y) {
-            const double t = p_.height > 1 ? double(y) / (p_.height - 1) : 0;
+            const double t = bands > 1 ? double(y / kBand) / (bands - 1) : 0;
             uint32_t pixel = 0xFF000000;
             for (int shift : {16, 8, 0}) {
                 const double v =
@@ -342,7 +348,8 @@ class Painter {
     // line under a clip costs more than the whole rest of the picture).
     void PauseFill(double x, double y, double w, double h) {
         if (!hatch_) {
-            constexpr int kTile = 8;
+            // Six rows a tile: the same row of hatching comes again within the compressor's 32-KB reach.
+            constexpr int kTile = 6;
             cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kTile, kTile);
             cairo_t* t = cairo_create(tile);
             cairo_set_source_rgba(t, 0, 0, 0, 0.32);
