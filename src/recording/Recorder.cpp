@@ -23,12 +23,10 @@
 #include "ui/MenuButton.h"
 #include "ui/UI_LabelEasing.h"
 
-#if __has_include("display/Spectre.h")
 #include "display/CameraController.h"
 #include "display/CheckFinish.h"
+#include "display/SegmentLine.h"
 #include "display/Spectre.h"
-#define TALOMIR_HAS_DISPLAY 1
-#endif
 
 namespace {
 
@@ -76,6 +74,7 @@ void Recorder::OnDestroy() {
 }
 
 void Recorder::Start() {
+    BindRecordingFeed();
     pinkNoiseSamples = MakePinkNoise(uint32_t(Random::NextInt32()));
     if (!Permissions::HasUserAuthorizedPermission(Permissions::kMicrophone)) {
         Log::Warning("Recorder: the microphone permission is not granted; nothing can be recorded");
@@ -84,6 +83,22 @@ void Recorder::Start() {
         return;
     }
     InitMicrophone();
+}
+
+void Recorder::BindRecordingFeed() {
+    if (!Spectre::main) return;
+    RecordingFeed& feed = Spectre::main->recordingFeed;
+    Ref<Recorder> self(this);
+    feed.micPosition = [self] { return self ? self->micPosition : 0; };
+    feed.currentSamples = [self] {
+        return self ? std::span<const float>(self->recCurrent_SamplesData) : std::span<const float>{};
+    };
+    feed.captureClip = [self] { return self ? self->clip_Rec : nullptr; };
+    feed.originalLength = [self] { return self && self->clip_Original ? self->clip_Original->samples() : 0; };
+    feed.recFlag = [self] { return self && self->recFlag; };
+    feed.isPlayState = [self] { return self && self->isPlayState; };
+    feed.aSrc = [self] { return self ? self->aSrc.get() : nullptr; };
+    feed.currentTime = [] { return Timer::main ? Timer::main->currentTime : 0.f; };
 }
 
 void Recorder::OnApplicationQuit() {
@@ -120,9 +135,7 @@ void Recorder::InitMicrophone() {
     recCurrent_SamplesData.assign(n, 0.f);
     recLast_SamplesData.assign(n, 0.f);
     samplesData.assign(n, 0.f);
-#ifdef TALOMIR_HAS_DISPLAY
     if (Spectre::main) Spectre::main->samplesData.assign(n, 0.f);
-#endif
     copiedTotal_ = 0;
     recStartTotal_ = 0;
     carryEnd_ = 0;
@@ -222,11 +235,7 @@ int Recorder::GetActualMicPosition() {
 // --- The per-frame loop ---------------------------------------------------------------------------------
 
 void Recorder::SetCurrentSlider(float value) {
-#ifdef TALOMIR_HAS_DISPLAY
     if (Spectre::main && Spectre::main->segmentCurrent) Spectre::main->segmentCurrent->SliderPosition(value);
-#else
-    (void)value;
-#endif
 }
 
 void Recorder::Update() {
@@ -256,9 +265,7 @@ void Recorder::Update() {
         }
         if (stepNum == 1) {
             bool cameraMoving = false;
-#ifdef TALOMIR_HAS_DISPLAY
             cameraMoving = CameraController::main && CameraController::main->cor_MoveTo;
-#endif
             if (!cameraMoving) {
                 if (menu) SetInteractable(menu->mBtn_Step1_RecordSolveSegment, true);
                 return;
@@ -268,18 +275,14 @@ void Recorder::Update() {
         if (stepNum == 3) {
             if (menu) menu->ShowButtonOriginal();
             stepNum = 4;
-#ifdef TALOMIR_HAS_DISPLAY
             if (CameraController::main) CameraController::main->MoveToPoint(0);
-#endif
         }
         if (stepNum == 4) {
             if (menu) {
                 SetInteractable(menu->mBtn_Step4_PlayOriginal, true);
                 SetInteractable(menu->mBtn_Step3_PlaySolve, true);
             }
-#ifdef TALOMIR_HAS_DISPLAY
             if (CameraController::main) CameraController::main->MoveToPoint(0);
-#endif
         }
     } else if (!recFlag) {
         const AudioClipPtr& clip = aSrc->clip();
@@ -290,9 +293,7 @@ void Recorder::Update() {
 Task Recorder::SetInteractableTask() {
     while (true) {
         bool moving = false;
-#ifdef TALOMIR_HAS_DISPLAY
         moving = CameraController::main && CameraController::main->cor_MoveTo;
-#endif
         if (!moving) break;
         co_await NextFrame{};
     }
@@ -329,16 +330,14 @@ void Recorder::RecordOriginal() {
     recStartTotal_ = copiedTotal_;
     if (aSrc) aSrc->Stop();
     if (Timer::main) Timer::main->StartTimer();
-#ifdef TALOMIR_HAS_DISPLAY
     if (Spectre* spectre = Spectre::main) {
-        spectre->segmentOriginal = spectre->CreateSegment(true);
+        spectre->segmentOriginal = std::make_shared<Spectre::Segment>(true);
         spectre->segmentOriginal->SetActive(true);
         spectre->segmentOriginal->SetName("SpectreOriginal");
         spectre->segmentCurrent = spectre->segmentOriginal;
         spectre->StartDrawPeaks();
     }
     if (CameraController::main) CameraController::main->FollowTrack(true);
-#endif
     if (menu && menu->mBtn_Step0_Settings) menu->mBtn_Step0_Settings->SetInteractable(false);
     isPlayState = true;
 }
@@ -381,9 +380,7 @@ void Recorder::StopRecordOriginal() {
 
     // The live drawing goes on after a recording refused as too short: the start-over clears it.
     if (result.refused != RefuseReason::TooShort) {
-#ifdef TALOMIR_HAS_DISPLAY
         if (Spectre::main && Spectre::main->cor_DrawPeaks.IsRunning()) Spectre::main->StopDrawPeaks();
-#endif
     }
     if (!result.ok()) {
         Log::Info("Recorder: the original was refused: " + result.reason);
@@ -393,18 +390,14 @@ void Recorder::StopRecordOriginal() {
 
     list_trimInfo = std::move(result.list_trimInfo);
     clip_Original = std::move(result.clip_Original);
-#ifdef TALOMIR_HAS_DISPLAY
     if (Spectre* spectre = Spectre::main) {
         if (spectre->segmentOriginal) spectre->segmentOriginal->Recalculate(result.trimmedOriginal);
         spectre->CreateSolveSegments(int(list_trimInfo.size()));
         spectre->CreateAndFillOriginalSegmentsData(list_trimInfo);
         spectre->segmentCurrent = spectre->segmentOriginal;
     }
-#endif
     clipsSolve.assign(list_trimInfo.size(), nullptr);
-#ifdef TALOMIR_HAS_DISPLAY
     if (CameraController::main) CameraController::main->StopFollow();
-#endif
     SetSegment(0);
     solvedSegments = 0;
     if (menu) menu->ShowLabelsForStep(1);
@@ -430,7 +423,6 @@ void Recorder::RecordSolve() {
     recStartSample = UpdateCaptureCopy();
     recStartTotal_ = copiedTotal_;
     if (Timer::main) Timer::main->StartTimer();
-#ifdef TALOMIR_HAS_DISPLAY
     if (Spectre* spectre = Spectre::main; spectre && currentSegmentID < int(spectre->list_SolveSegments.size())) {
         spectre->segmentCurrent = spectre->list_SolveSegments[size_t(currentSegmentID)];
         spectre->StopUpdateAndSetSegmentPositionsImmediate();
@@ -440,7 +432,6 @@ void Recorder::RecordSolve() {
         spectre->SwitchSpectres(false);
     }
     if (CameraController::main) CameraController::main->FollowTrack(false);
-#endif
     if (menu && menu->mBtn_Step1_PlaySegment) menu->mBtn_Step1_PlaySegment->SetInteractable(false);
     isPlayState = true;
 }
@@ -452,9 +443,7 @@ void Recorder::StopRecordSolve() {
     if (menu && menu->mBtn_Step1_PlaySegment) menu->mBtn_Step1_PlaySegment->SetInteractable(true);
     recStopSample = UpdateCaptureCopy();
     if (Timer::main) Timer::main->StopTimer();
-#ifdef TALOMIR_HAS_DISPLAY
     if (Spectre::main && Spectre::main->cor_DrawPeaks.IsRunning()) Spectre::main->StopDrawPeaks();
-#endif
     if (currentSegmentID < 0 || currentSegmentID >= count) {
         Log::Warning("Recorder: no slice " + std::to_string(currentSegmentID) + " to store a solve for (" +
                      std::to_string(count) + " slices)");
@@ -471,20 +460,16 @@ void Recorder::StopRecordSolve() {
     spectreThreshold = result.spectreThreshold;
     volumeSegments = std::move(result.volumeSegments);
     clipsSolve[size_t(currentSegmentID)] = result.clip;
-#ifdef TALOMIR_HAS_DISPLAY
     if (Spectre* spectre = Spectre::main) {
         if (currentSegmentID < int(spectre->list_SolveSegments.size()))
             spectre->list_SolveSegments[size_t(currentSegmentID)]->Recalculate(result.solveSamples);
         spectre->SwitchSpectres(true);
     }
     if (CameraController::main) CameraController::main->StopFollow();
-#endif
     SetSegment(currentSegmentID + 1);
     if (solvedSegments < currentSegmentID) solvedSegments = currentSegmentID;
     if (currentSegmentID == count) {
-#ifdef TALOMIR_HAS_DISPLAY
         if (Spectre::main && Spectre::main->checkFinish) Spectre::main->checkFinish->Show(0.5f);
-#endif
         if (menu) menu->ShowLabelsForStep(2);
     }
     if (menu) menu->RefreshPrevNext();
@@ -493,12 +478,10 @@ void Recorder::StopRecordSolve() {
 void Recorder::StopAudioPlayback() {
     if (aSrc) aSrc->Stop();
     if (stepNum >= 3) {
-#ifdef TALOMIR_HAS_DISPLAY
         if (CameraController::main) {
             CameraController::main->StopFollow();
             CameraController::main->MoveToPoint(1.5f);
         }
-#endif
     }
 }
 
@@ -508,9 +491,7 @@ void Recorder::SetSegment(int val) {
     Menu* menu = TheMenu();
     if (aSrc && aSrc->isPlaying()) aSrc->Stop();
     SetCurrentSlider(0);
-#ifdef TALOMIR_HAS_DISPLAY
     if (Spectre::main) Spectre::main->ConnectRemainingSegments();
-#endif
     const int count = int(list_trimInfo.size());
     currentSegmentID = std::clamp(val, 0, count);
     if (menu && menu->txt_SegmentID) {
@@ -520,24 +501,17 @@ void Recorder::SetSegment(int val) {
                                     "/" + std::to_string(count);
     }
     if (menu && menu->mat_SegmentLine) {
-        menu->mat_SegmentLine->SetInt("_SegmentsCount", count);
-        menu->mat_SegmentLine->SetInt("_SegmentID", val);
+        SegmentLine::Set(*menu->mat_SegmentLine, count, val, solvedSegments);
     }
     if (menu) menu->RefreshPrevNext();
     if (currentSegmentID < count) {
-#ifdef TALOMIR_HAS_DISPLAY
         if (Spectre* spectre = Spectre::main; spectre && currentSegmentID < int(spectre->list_SolveSegments.size()))
             spectre->segmentCurrent = spectre->list_SolveSegments[size_t(currentSegmentID)];
         if (CameraController::main) CameraController::main->MoveToSegmentID(currentSegmentID);
-#endif
         CalculateOriginalSpectreSliceParams();
-#ifdef TALOMIR_HAS_DISPLAY
         if (Spectre::main) Spectre::main->UpdateSegmentPositions();
-#endif
     } else {
-#ifdef TALOMIR_HAS_DISPLAY
         if (CameraController::main) CameraController::main->MoveToCheckFinish();
-#endif
     }
 }
 
@@ -559,12 +533,7 @@ void Recorder::CalculateOriginalSpectreSliceParams() {
     const TrimInfo& slice = list_trimInfo[size_t(currentSegmentID)];
     const float from = float(slice.sliceFrom) / length;
     const float to = float(slice.sliceTo) / length;
-#ifdef TALOMIR_HAS_DISPLAY
     if (Spectre::main && Spectre::main->segmentOriginal) Spectre::main->segmentOriginal->SetSliceParams(from, to);
-#else
-    (void)from;
-    (void)to;
-#endif
 }
 
 // --- Playback -------------------------------------------------------------------------------------------
@@ -581,9 +550,7 @@ void Recorder::PlayCurrentSegment() {
     aSrc->Play();
     if (Menu* menu = TheMenu(); menu && menu->mBtn_Step1_RecordSolveSegment)
         menu->mBtn_Step1_RecordSolveSegment->SetInteractable(false);
-#ifdef TALOMIR_HAS_DISPLAY
     if (Spectre::main) Spectre::main->segmentCurrent = Spectre::main->segmentOriginal;
-#endif
     isPlayState = true;
 }
 
@@ -594,11 +561,10 @@ void Recorder::ShowFinalSolve() {
         return;
     }
     clip_Solve = AudioClip::FromSamples("Clip_Solve", std::move(joined.samples), Settings::sampleRate);
-#ifdef TALOMIR_HAS_DISPLAY
     if (Spectre* spectre = Spectre::main) {
         spectre->ClearSegments();
         spectre->list_SolveSegments.clear();
-        auto final = spectre->CreateSegment(false);
+        auto final = std::make_shared<Spectre::Segment>(false);
         final->isFinalSolve = true;
         final->SetName("SpectreFinalSolve");
         final->SetActive(true);
@@ -607,30 +573,25 @@ void Recorder::ShowFinalSolve() {
         spectre->list_SolveSegments.push_back(final);
         spectre->segmentCurrent = final;
     }
-#endif
     if (aSrc) aSrc->SetClip(clip_Solve);
-#ifdef TALOMIR_HAS_DISPLAY
     if (Spectre* spectre = Spectre::main) {
         if (auto original = spectre->segmentOriginal; original && clip_Original) {
             original->Recalculate(clip_Original->GetAll());
-            glm::vec3 p = original->position();
+            glm::vec3 p = original->Position();
             original->MovePosition(glm::vec3(p.x, p.y, -0.1f));
         }
         if (auto final = spectre->segmentSolve) {
             final->Recalculate(clip_Solve->GetAll());
-            const float y = spectre->segmentOriginal ? spectre->segmentOriginal->position().y : 0.f;
-            final->MovePosition(glm::vec3(final->width() * 0.5f, y, 0.1f));
+            const float y = spectre->segmentOriginal ? spectre->segmentOriginal->Position().y : 0.f;
+            final->MovePosition(glm::vec3(final->Width() * 0.5f, y, 0.1f));
         }
         if (spectre->segmentOriginal) spectre->segmentOriginal->SetSliceParams(0, 1);
         spectre->originalSpectreIsFirst = true;
         spectre->SwitchSpectres(false);
     }
     if (CameraController::main) CameraController::main->MoveToPoint(0);
-#endif
     if (Menu* menu = TheMenu()) menu->ShowLabelsForStep(3);
-#ifdef TALOMIR_HAS_DISPLAY
     if (Spectre::main && Spectre::main->checkFinish) Spectre::main->checkFinish->Hide();
-#endif
     Globals::roundCounter += 1;
 }
 
@@ -644,18 +605,12 @@ void Recorder::PlaySolve() {
     aSrc->SetTimeSamples(0);
     aSrc->SetVolume(1);
     aSrc->Play();
-#ifdef TALOMIR_HAS_DISPLAY
     if (Spectre::main) Spectre::main->segmentCurrent = Spectre::main->segmentSolve;
-#endif
     if (Menu* menu = TheMenu(); menu && menu->mBtn_Step4_PlayOriginal)
         menu->mBtn_Step4_PlayOriginal->SetInteractable(false);
-#ifdef TALOMIR_HAS_DISPLAY
     if (Spectre::main) Spectre::main->SwitchSpectres(false);
-#endif
     isPlayState = true;
-#ifdef TALOMIR_HAS_DISPLAY
     if (CameraController::main) CameraController::main->FollowPlayingTrack();
-#endif
 }
 
 void Recorder::PlayOriginal() {
@@ -668,18 +623,12 @@ void Recorder::PlayOriginal() {
     aSrc->SetTimeSamples(0);
     aSrc->SetVolume(1);
     aSrc->Play();
-#ifdef TALOMIR_HAS_DISPLAY
     if (Spectre::main) Spectre::main->segmentCurrent = Spectre::main->segmentOriginal;
-#endif
     if (Menu* menu = TheMenu(); menu && menu->mBtn_Step3_PlaySolve)
         menu->mBtn_Step3_PlaySolve->SetInteractable(false);
-#ifdef TALOMIR_HAS_DISPLAY
     if (Spectre::main) Spectre::main->SwitchSpectres(true);
-#endif
     isPlayState = true;
-#ifdef TALOMIR_HAS_DISPLAY
     if (CameraController::main) CameraController::main->FollowPlayingTrack();
-#endif
 }
 
 // --- The debug threshold field --------------------------------------------------------------------------

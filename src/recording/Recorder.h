@@ -151,6 +151,8 @@ class Recorder : public Component, public RecorderSignal {
     void OnDestroy() override;
 
   private:
+    // Lets the track view read the capture, the flags and the player (Spectre::recordingFeed).
+    void BindRecordingFeed();
     Task InitMicrophoneTask();
     Task SetInteractableTask();
     // Copies the samples written since the last call into recCurrent_SamplesData (and carries the old

@@ -10,11 +10,8 @@
 #include "ui/MenuButton.h"
 #include "ui/UI_LabelEasing.h"
 
-#if __has_include("display/Spectre.h")
 #include "display/CameraController.h"
 #include "display/Spectre.h"
-#define TALOMIR_HAS_DISPLAY 1
-#endif
 
 namespace {
 
@@ -229,12 +226,8 @@ Task Menu::ButtonMoveTask() {
 void Menu::StartOver() {
     if (Recorder::main) Recorder::main->StopAudioPlayback();
     ShowLabelsForStep(0);
-#ifdef TALOMIR_HAS_DISPLAY
     if (Spectre::main) Spectre::main->Reset();
-#endif
     if (Recorder::main) Recorder::main->currentSegmentID = 0;
-#ifdef TALOMIR_HAS_DISPLAY
     if (CameraController::main) CameraController::main->MoveToPoint(0);
     if (Spectre::main) Spectre::main->originalSpectreIsFirst = true;
-#endif
 }
