@@ -28,7 +28,7 @@ std::string Timer::Format(float seconds, int stepNum) {
 }
 
 void Timer::StartTimer() {
-    timer = Time::time();
+    timer = scene().clock.time;
     startFlag = true;
     currentTime = 0;
 }
@@ -40,6 +40,6 @@ void Timer::StopTimer() {
 
 void Timer::Update() {
     if (!startFlag) return;
-    currentTime = Time::time() - timer;
+    currentTime = float(scene().clock.time - timer);
     if (txt) txt->text = Format(currentTime, Recorder::main ? Recorder::main->stepNum : 0);
 }

@@ -29,6 +29,6 @@ class Timer : public Component {
 
   private:
     Text* txt = nullptr;
-    float timer = 0;
+    double timer = 0;  // game time of the last start (the scene clock's double, so a whole second reads whole)
     bool startFlag = false;
 };

@@ -139,6 +139,7 @@ void RecorderScene::Build(const SceneOptions& options) {
         errorLabel = Label(s, canvasObject, "Error");
         menu->label_Error = errorLabel;
         errors = errorLabel->gameObject()->AddComponent<LangError>();
+        menu->langError_txt = errors;
         errors->lines = {{"Too short", "Слишком коротко"}, {"Silent", "Тишина"}, {"Other", "Другое"}};
         errorLabel->gameObject()->AddComponent<Text>();
         permissionLabel = Label(s, canvasObject, "PermissionMicrophone");
