@@ -202,9 +202,11 @@ Task Menu::ButtonMoveTask() {
     while (true) {
         if (!play || !over) co_return;
         const float t = (Time::time() - start) / kDuration;
-        play->rt->SetAnchoredPosition(P + (P1 - P) * Clamp01(Ease::InOutQuad(t)));
+        // The curves take their time clamped as well: past their end they turn back (InOutQuad of 1.1 is
+        // 0.98), which would slide the buttons back from their targets in the task's last tenth.
+        play->rt->SetAnchoredPosition(P + (P1 - P) * Clamp01(Ease::InOutQuad(Clamp01(t))));
         play->srcScale = 1.f + (0.85f - 1.f) * Clamp01(t);
-        over->rt->SetAnchoredPosition(S + (S1 - S) * Clamp01(Ease::OutQuad(t - 0.1f)));
+        over->rt->SetAnchoredPosition(S + (S1 - S) * Clamp01(Ease::OutQuad(Clamp01(t - 0.1f))));
         if (t > 0.6f && !setShown) {
             setShown = true;
             if (list_ButtonSet.size() > 5) {
