@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "display/CameraController.h"
@@ -35,6 +36,23 @@ struct FakeRecording : Component {
         if (!samples.empty()) micPosition %= int(samples.size());
     }
 };
+
+// Something like a spoken phrase: syllables of a 180 Hz buzz, 0.2 to 0.35 s long with a smooth rise and
+// fall and levels that vary, with short pauses between them and a longer one every few syllables.
+inline std::vector<float> Phrase(float seconds, int rate = 22050) {
+    std::vector<float> out(size_t(seconds * float(rate)), 0.f);
+    size_t at = size_t(0.1f * float(rate));
+    for (int k = 0; at < out.size(); ++k) {
+        const size_t length = size_t((0.2f + 0.05f * float(k % 4)) * float(rate));
+        const float loud = 0.35f + 0.3f * float((k * 7) % 5) / 4.f;
+        for (size_t i = 0; i < length && at + i < out.size(); ++i) {
+            const float env = std::sin(3.14159265f * float(i) / float(length));
+            out[at + i] = loud * env * std::sin(2.f * 3.14159265f * 180.f * float(i) / float(rate));
+        }
+        at += length + size_t((k % 3 == 2 ? 0.35f : 0.08f) * float(rate));
+    }
+    return out;
+}
 
 class DisplayTest : public ::testing::Test {
   protected:
