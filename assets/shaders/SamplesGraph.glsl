@@ -36,6 +36,8 @@ void main() {
     float line = (1.0 - smoothstep(0.6 * fwidth(uv.x), 1.6 * fwidth(uv.x), abs(uv.x - marker))) * _SliderAlpha * step(y, capHeight);
     color = mix(color, vec3(1.0), line);
     float alpha = max(body * _Color.a * mix(0.35, 1.0, inRange), line) * _MainAlpha;
+    // Most of the quad is empty: no blending there (the software renderer pays for every blended pixel).
+    if (alpha < 0.5 / 255.0) discard;
     fragColor = vec4(color, alpha);
 }
 #endif

@@ -21,6 +21,7 @@ void main() {
     float ends = smoothstep(0.0, 0.02, uv.x) * smoothstep(0.0, 0.02, 1.0 - uv.x);
     float inRange = step(_SegmentStart, uv.x) * step(uv.x, _SegmentEnd);
     float alpha = halo * ends * mix(0.35, 1.0, inRange) * _MainAlpha * _Color.a;
+    if (alpha < 0.5 / 255.0) discard;
     fragColor = vec4(_Color.rgb, alpha);
 }
 #endif
