@@ -220,15 +220,26 @@ TEST_F(TrackScreenshot, SegmentLineLightsTheCurrentDashPinksTheSolvedOnesAndOutO
     }
 }
 
-TEST_F(TrackScreenshot, TheFinalViewShowsBothStripsFromZero) {
+TEST_F(TrackScreenshot, TheFinishMarkerGlowsAtStepTwoAndTheFinalViewShowsBothStripsFromZero) {
     ProcessOriginal();
     SetSegment(0, 0);
     for (int k = 0; k < 3; ++k) {
         RecordSolve(k, k == 1 ? 3.f : 1.5f);
         if (k < 2) SetSegment(k + 1, k + 1);
     }
+    // Step 2: every dash pink, the camera glides to the finish marker, which fades in as a gold ring past
+    // the strip's end.
+    SegmentLine::Set(*lineMaterial, 3, 3, 3);
+    view.cameraController->MoveToCheckFinish();
     view.checkFinish->Show(0.5f);
-    Run(1.f);
+    Run(1.3f);
+    Save("track_step2.png");
+    const glm::vec3 marker = view.checkFinish->transform()->position();
+    EXPECT_NEAR(marker.x, 3.f, 1e-5f);
+    const glm::vec4 ring = At(marker + glm::vec3(0.1575f, 0, 0));
+    EXPECT_GT(ring.r, 0.85f);
+    EXPECT_GT(ring.g, 0.65f);
+    EXPECT_LT(ring.b, 0.6f);
     // The final view, as the recorder's ShowFinalSolve lays it out.
     track().ClearSegments();
     track().list_SolveSegments.clear();
