@@ -84,7 +84,10 @@ Task CameraController::MoveTo(float point, bool fromRest) {
     const float srcZ = camZOffset;
     for (;;) {
         const float t = (Time::time() - startTime) / duration;
-        const float e = fromRest ? Ease::InOutQuad(t) : Ease::OutQuad(t);
+        // Eased at t clamped to 0..1: past 1 the curves turn back (InOutQuad(1.5) is 0.5), and the last
+        // step after a slow frame would leave the target short of its goal.
+        const float tc = std::clamp(t, 0.f, 1.f);
+        const float e = fromRest ? Ease::InOutQuad(tc) : Ease::OutQuad(tc);
         if (GameObject* live = cameraTarget.get())
             live->transform()->SetPosition(Sys::Wave3DLerp(src, mid, dest, e));
         camZOffset = srcZ + (0.f - srcZ) * Clamp01(e);

@@ -46,6 +46,13 @@ std::shared_ptr<Texture2D> CopyLevelTexture(const Texture2D& source, FilterMode 
     return copy;
 }
 
+// The curve at t clamped to 0..1. The curves extend their formulas past 1 (InOutQuad(1.5) is 0.5), so
+// a last step that overshoots the duration after a slow frame would otherwise leave the animation short
+// of its end.
+float EaseClamped(float (*curve)(float), float t) {
+    return std::clamp(curve(std::clamp(t, 0.f, 1.f)), 0.f, 1.f);
+}
+
 void SetLevel(Texture2D& texture, int column, float level) {
     texture.SetPixel(column, 0, glm::vec4(level, 0.f, 0.f, 0.f));
 }
@@ -313,7 +320,7 @@ Task Spectre::UpdateSegmentPositionsTask() {
     }
     for (;;) {
         const float t = (Time::time() - startTime) / duration;
-        const float e = std::clamp(Ease::InOutQuad(t), 0.f, 1.f);
+        const float e = EaseClamped(Ease::InOutQuad, t);
         for (size_t i = 0; i < count; ++i) {
             glm::vec3 p = row[i]->Position();
             row[i]->MovePosition({startX[i] + (endX[i] - startX[i]) * e, p.y, p.z});
@@ -355,7 +362,7 @@ Task Spectre::SwitchSpectresTask(bool originalFirst) {
     bool midPoint = false;
     for (;;) {
         const float t = (Time::time() - startTime) / duration;
-        const float e = std::clamp(Ease::InOutQuad(t), 0.f, 1.f);
+        const float e = EaseClamped(Ease::InOutQuad, t);
         if (original) {
             glm::vec3 p = original->Position();
             const float goal = originalFirst ? -0.1f : 0.1f;
