@@ -5,8 +5,10 @@
 //   buffer's wrap included; the worst frame is reported beside the mean. The microphone's own delivery
 //   (the device's work, done on the main thread by the headless backend) is left out of the time.
 // - BM_CaptureCopy: one plain copy of that buffer (what a whole copy each frame would cost).
-// - BM_StopOriginal60s: the frame in which the automatic stop ends a 60-s original (processing, slices,
-//   strips, camera, menu), i.e. the time from the stop to the next frame.
+// - BM_StopOriginal60s: the frame in which the automatic stop ends a 60-s original (taking it out and
+//   starting its processing on a helper thread), i.e. the time from the stop to the next frame; beside it
+//   the worst frame that takes the result (strips, solve row, camera, menu) and the wall time from the stop
+//   to the result.
 // - BM_RoundHeap60s: the heap a whole 60-s round adds (capture and working buffers, original, solves,
 //   final solve, strips with their level textures) against the audio those buffers hold.
 // See bench/README.md, section "Recorder".
@@ -133,6 +135,7 @@ BENCHMARK(BM_CaptureCopy)->Unit(benchmark::kMicrosecond);
 void BM_StopOriginal60s(benchmark::State& state) {
     Round round(true);
     size_t slices = 0;
+    double takeFrame = 0, toResult = 0;
     for (auto _ : state) {
         round.mic->Feed(kMic, SpeechLike(61.f, 5));
         round.recorder->RecordOriginal_StartStop();
@@ -140,12 +143,27 @@ void BM_StopOriginal60s(benchmark::State& state) {
         while (Timer::main->currentTime < 60.f - 1.5f / 60.f) round.rt.Step();
         const auto t0 = std::chrono::steady_clock::now();
         while (round.recorder->recFlag) round.rt.Step();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        const auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        // The frames go on while the helper thread processes; the frame that takes the result is timed
+        // too (strips, solve row, camera, menu).
+        auto last = t1;
+        double lastFrame = 0;
+        while (round.recorder->processingOriginal()) {
+            const auto f0 = std::chrono::steady_clock::now();
+            round.rt.Step();
+            last = std::chrono::steady_clock::now();
+            lastFrame = std::chrono::duration<double>(last - f0).count();
+        }
+        takeFrame = std::max(takeFrame, lastFrame);
+        toResult = std::max(toResult, std::chrono::duration<double>(last - t1).count());
         slices = round.recorder->list_trimInfo.size();
         Menu::main->StartOver();
         round.rt.StepSeconds(2.f);
     }
     state.counters["slices"] = double(slices);
+    state.counters["take_frame_ms"] = takeFrame * 1e3;
+    state.counters["stop_to_result_ms"] = toResult * 1e3;
 }
 BENCHMARK(BM_StopOriginal60s)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -320,6 +321,11 @@ void Recorder::RecordSolve_StartStop() {
 
 void Recorder::RecordOriginal() {
     Menu* menu = TheMenu();
+    if (processingOriginal()) {
+        Log::Warning("Recorder: the last original is still being processed; the recording does not start");
+        if (menu) SetButtonState(menu->mBtn_Step0_Record, 0);
+        return;
+    }
     if (!isMicrophoneInitialized) {
         Log::Warning("Recorder: no microphone capture runs; the recording does not start");
         if (menu) SetButtonState(menu->mBtn_Step0_Record, 0);
@@ -363,7 +369,6 @@ void Recorder::StopRecordOriginal() {
     // The copy is brought up to the stop, so the recording's last frame holds its own samples.
     recStopSample = UpdateCaptureCopy();
     if (aSrc) aSrc->Stop();
-    if (menu && menu->mBtn_Step0_Settings) menu->mBtn_Step0_Settings->SetInteractableImmediate(true);
     TakeStoppedRecording();
     if (debug) {
         debugClipOriginal = AudioClip::FromSamples("Clip_Original", std::span<const float>(samplesData),
@@ -373,15 +378,36 @@ void Recorder::StopRecordOriginal() {
     if (Timer::main) Timer::main->StopTimer();
     const float duration = Timer::main ? Timer::main->currentTime : 0.f;
 
-    OriginalResult result = ProcessOriginal(std::move(samplesData), duration);
+    // The processing of a long original takes longer than a frame: it runs on a helper thread while the
+    // frames go on, and the task below takes the result in the first frame after it is done. It reads the
+    // slice-length and normalising settings, so the settings button stays off until then.
+    processing_ = std::async(std::launch::async, [raw = std::move(samplesData), duration]() mutable {
+        return ProcessOriginal(std::move(raw), duration);
+    });
+    samplesData.clear();
+    if (menu && menu->mBtn_Step0_Settings) menu->mBtn_Step0_Settings->SetInteractableImmediate(false);
+    RestartTask(cor_ProcessOriginal, ProcessOriginalTask());
+}
+
+Task Recorder::ProcessOriginalTask() {
+    co_await Until{[this] {
+        return processing_.valid() && processing_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }};
+    OriginalResult result = processing_.get();
+    cor_ProcessOriginal.Reset();
+    ApplyOriginal(std::move(result));
+}
+
+void Recorder::ApplyOriginal(OriginalResult&& result) {
+    Menu* menu = TheMenu();
+    if (menu && menu->mBtn_Step0_Settings) menu->mBtn_Step0_Settings->SetInteractableImmediate(true);
     samplesData = std::move(result.samplesData);
     if (result.spectreThreshold) spectreThreshold = *result.spectreThreshold;
     volumeSegments = std::move(result.volumeSegments);
 
     // The live drawing goes on after a recording refused as too short: the start-over clears it.
-    if (result.refused != RefuseReason::TooShort) {
+    if (result.refused != RefuseReason::TooShort)
         if (Spectre::main && Spectre::main->cor_DrawPeaks.IsRunning()) Spectre::main->StopDrawPeaks();
-    }
     if (!result.ok()) {
         Log::Info("Recorder: the original was refused: " + result.reason);
         if (menu) menu->ShowError(result.error);

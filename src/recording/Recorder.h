@@ -15,18 +15,23 @@
 // brought up to the stop position, so the recording's last frame holds its own samples, not those of a
 // loop before.
 //
-// The processing of the original and of the solves is the shared one of dsp/RoundProcessing.h.
+// The processing of the original and of the solves is the shared one of dsp/RoundProcessing.h. A stopped
+// original is processed on a helper thread (a 60-s one takes longer than a frame) and its result taken by
+// a frame task; everything else, solves included, runs on the main thread.
 //
-// Main thread only: per-frame calls, control events and frame tasks. The capture device fills its buffer
-// by itself; the recorder only reads it.
+// Main thread only (per-frame calls, control events and frame tasks), apart from the processing of an
+// original, which reads only its own buffer and the settings (kept unchanged while it runs: the settings
+// button is off). The capture device fills its buffer by itself; the recorder only reads it.
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "dsp/FilterData.h"
 #include "dsp/RecorderSignal.h"
+#include "dsp/RoundProcessing.h"
 #include "dsp/TrimInfo.h"
 #include "platform/AudioClip.h"
 #include "platform/Scene.h"
@@ -99,6 +104,8 @@ class Recorder : public Component, public RecorderSignal {
     Ref<InputField> input_Threshold;
     // The capture-start task (waits for the first write position).
     TaskHandle cor_InitMicrophone;
+    // Takes the processed original in the first frame after its helper thread is done.
+    TaskHandle cor_ProcessOriginal;
 
     // --- Capture --------------------------------------------------------------------------------------
     // Stops every capture, starts the looping capture on Settings::micDevice (device 0 when that is no
@@ -114,7 +121,11 @@ class Recorder : public Component, public RecorderSignal {
     void RecordOriginal_StartStop();
     void RecordSolve_StartStop();
     void RecordOriginal();
+    // Takes the recording out and starts its processing on a helper thread; the result (the slices and
+    // step 1, or the error) comes in the first frame after the processing is done.
     void StopRecordOriginal();
+    // True from the stop of an original until its result has been taken.
+    bool processingOriginal() const { return cor_ProcessOriginal.IsRunning(); }
     // Refused when every slice is solved (currentSegmentID is the slice count) or there are no slices.
     void RecordSolve();
     void StopRecordSolve();
@@ -154,6 +165,8 @@ class Recorder : public Component, public RecorderSignal {
     // Lets the track view read the capture, the flags and the player (Spectre::recordingFeed).
     void BindRecordingFeed();
     Task InitMicrophoneTask();
+    Task ProcessOriginalTask();
+    void ApplyOriginal(OriginalResult&& result);
     Task SetInteractableTask();
     // Copies the samples written since the last call into recCurrent_SamplesData (and carries the old
     // values into recLast_SamplesData while that stands for the capture at the last wrap). Returns the
@@ -167,6 +180,8 @@ class Recorder : public Component, public RecorderSignal {
     // The playback slider of the current strip.
     void SetCurrentSlider(float value);
 
+    // The processing of the last original while its helper thread runs.
+    std::future<OriginalResult> processing_;
     std::string captureDevice_;
     CaptureBuffer* captureBuffer_ = nullptr;  // clip_Rec's storage
     uint64_t copiedTotal_ = 0;                // samples written when the copy was last brought up to date

@@ -176,6 +176,7 @@ void RecorderScene::RecordOriginalOf(const std::vector<float>& samples, float ta
     Feed(samples);
     StepSeconds(float(samples.size()) / kRate + tail);
     recorder->RecordOriginal_StartStop();
+    FinishProcessing();
 }
 
 void RecorderScene::RecordSolveOf(const std::vector<float>& samples, float tail) {

@@ -103,6 +103,10 @@ class RecorderScene : public ::testing::Test {
     void Feed(const std::vector<float>& samples) { mic->Feed(kMic, samples); }
     // Records an original of `samples`: starts, feeds, runs until they are in (plus `tail` s), stops.
     void RecordOriginalOf(const std::vector<float>& samples, float tail = 0.2f);
+    // Runs until the stopped original's processing has been taken (its result or its error).
+    void FinishProcessing() {
+        EXPECT_TRUE(RunUntil([&] { return !recorder->processingOriginal(); }, 5.f));
+    }
     // The same for a solve of the current slice.
     void RecordSolveOf(const std::vector<float>& samples, float tail = 0.2f);
     // Runs until the menu's step-change task has ended.

@@ -103,6 +103,8 @@ TEST_F(Recording, RefusedOriginalsShowTheirErrorAndStartOver) {
         ASSERT_TRUE(view.spectre->cor_DrawPeaks.IsRunning());
         recorder->RecordOriginal_StartStop();
         EXPECT_FALSE(recorder->recFlag);
+        EXPECT_FALSE(menu->mBtn_Step0_Settings->interactable) << "off while the original is processed";
+        FinishProcessing();
         EXPECT_EQ(errors->lastErrorID, c.error);
         EXPECT_FALSE(errorLabel->isHided);
         EXPECT_EQ(view.spectre->cor_DrawPeaks.IsRunning(), c.drawingRuns);
@@ -122,8 +124,31 @@ TEST_F(Recording, AOneSecondRecordingPassesTheLengthTest) {
     Feed(Concat({Speech("yes"), Silence(1.f)}));
     Step(60);
     recorder->RecordOriginal_StartStop();
+    FinishProcessing();
     EXPECT_FALSE(recorder->list_trimInfo.empty());
     EXPECT_TRUE(errorLabel->isHided);
+}
+
+TEST_F(Recording, TheOriginalIsTakenInALaterFrameAndNoRecordingStartsMeanwhile) {
+    Build();
+    recorder->RecordOriginal_StartStop();
+    Feed(Phrase());
+    StepSeconds(float(Phrase().size()) / kRate + 0.2f);
+    menu->mBtn_Step0_Record->SetState(1);
+    recorder->RecordOriginal_StartStop();
+    EXPECT_TRUE(recorder->processingOriginal());
+    EXPECT_TRUE(recorder->list_trimInfo.empty());
+    EXPECT_FALSE(menu->mBtn_Step0_Settings->interactable);
+    // A press of the record button before the result is in starts nothing.
+    LogCapture log;
+    recorder->RecordOriginal_StartStop();
+    EXPECT_FALSE(recorder->recFlag);
+    EXPECT_EQ(menu->mBtn_Step0_Record->GetState(), 0);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "still being processed"));
+    FinishProcessing();
+    EXPECT_FALSE(recorder->list_trimInfo.empty());
+    EXPECT_TRUE(menu->mBtn_Step0_Settings->interactable);
+    EXPECT_TRUE(menu->cor_ShowLabelsForStep.IsRunning());
 }
 
 TEST_F(Recording, AnAcceptedOriginalGivesSlicesTheOriginalStripAndStepOne) {
