@@ -173,6 +173,7 @@ void BM_RoundHeap60s(benchmark::State& state) {
         round.mic->Feed(kMic, SpeechLike(61.f, 6));
         round.recorder->RecordOriginal_StartStop();
         round.rt.RunUntil([&] { return !round.recorder->recFlag; }, 62 * 60);
+        round.recorder->WaitForProcessing();
         round.rt.StepSeconds(1.f);
         Recorder& r = *round.recorder;
         const int count = int(r.list_trimInfo.size());

@@ -126,6 +126,11 @@ class Recorder : public Component, public RecorderSignal {
     void StopRecordOriginal();
     // True from the stop of an original until its result has been taken.
     bool processingOriginal() const { return cor_ProcessOriginal.IsRunning(); }
+    // Blocks until the helper thread has processed the stopped original (the next frame takes the result).
+    // For callers that must not let frames run meanwhile: tests and benchmarks.
+    void WaitForProcessing() const {
+        if (processing_.valid()) processing_.wait();
+    }
     // Refused when every slice is solved (currentSegmentID is the slice count) or there are no slices.
     void RecordSolve();
     void StopRecordSolve();

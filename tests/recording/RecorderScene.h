@@ -105,7 +105,8 @@ class RecorderScene : public ::testing::Test {
     void RecordOriginalOf(const std::vector<float>& samples, float tail = 0.2f);
     // Runs until the stopped original's processing has been taken (its result or its error).
     void FinishProcessing() {
-        EXPECT_TRUE(RunUntil([&] { return !recorder->processingOriginal(); }, 5.f));
+        recorder->WaitForProcessing();
+        EXPECT_TRUE(RunUntil([&] { return !recorder->processingOriginal(); }, 0.1f));
     }
     // The same for a solve of the current slice.
     void RecordSolveOf(const std::vector<float>& samples, float tail = 0.2f);
