@@ -121,13 +121,15 @@ void Recorder::InitMicrophone() {
         Log::Error("Recorder: no microphone found; nothing can be recorded");
         return;
     }
-    const int index = Settings::micDevice >= 0 && Settings::micDevice < int(names.size()) ? Settings::micDevice : 0;
+    const int index =
+        Settings::micDevice >= 0 && Settings::micDevice < int(names.size()) ? Settings::micDevice : 0;
     captureDevice_ = names[size_t(index)];
     const int seconds = int(Settings::clipLength) + kCaptureSpareSeconds;
     clip_Rec = Microphone::Start(captureDevice_, true, seconds, Settings::sampleRate);
     if (clip_Rec) captureBuffer_ = dynamic_cast<CaptureBuffer*>(&clip_Rec->storage());
     if (!captureBuffer_) {
-        Log::Error("Recorder: the capture on '" + captureDevice_ + "' did not start; nothing can be recorded");
+        Log::Error("Recorder: the capture on '" + captureDevice_ +
+                   "' did not start; nothing can be recorded");
         clip_Rec.reset();
         return;
     }
@@ -154,7 +156,8 @@ Task Recorder::InitMicrophoneTask() {
             co_return;
         }
         if (Time::realtimeSinceStartup() - start >= double(kMicStartLimit)) {
-            Log::Error("Recorder: the microphone '" + device + "' gave no sample within 2 s; nothing can be recorded");
+            Log::Error("Recorder: the microphone '" + device +
+                       "' gave no sample within 2 s; nothing can be recorded");
             Microphone::End(device);
             co_return;
         }
@@ -391,7 +394,8 @@ void Recorder::StopRecordOriginal() {
 
 Task Recorder::ProcessOriginalTask() {
     co_await Until{[this] {
-        return processing_.valid() && processing_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        return processing_.valid() &&
+               processing_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     }};
     OriginalResult result = processing_.get();
     cor_ProcessOriginal.Reset();
@@ -449,7 +453,8 @@ void Recorder::RecordSolve() {
     recStartSample = UpdateCaptureCopy();
     recStartTotal_ = copiedTotal_;
     if (Timer::main) Timer::main->StartTimer();
-    if (Spectre* spectre = Spectre::main; spectre && currentSegmentID < int(spectre->list_SolveSegments.size())) {
+    if (Spectre* spectre = Spectre::main;
+        spectre && currentSegmentID < int(spectre->list_SolveSegments.size())) {
         spectre->segmentCurrent = spectre->list_SolveSegments[size_t(currentSegmentID)];
         spectre->StopUpdateAndSetSegmentPositionsImmediate();
         spectre->segmentCurrent->SetActive(true);
@@ -477,9 +482,9 @@ void Recorder::StopRecordSolve() {
     }
     TakeStoppedRecording();
     if (debug)
-        debugListClipsSolve.push_back(AudioClip::FromSamples("Clip_Solve_" + std::to_string(debugListClipsSolve.size()),
-                                                             std::span<const float>(samplesData),
-                                                             Settings::sampleRate));
+        debugListClipsSolve.push_back(
+            AudioClip::FromSamples("Clip_Solve_" + std::to_string(debugListClipsSolve.size()),
+                                   std::span<const float>(samplesData), Settings::sampleRate));
 
     SolveResult result = ProcessSolve(samplesData, list_trimInfo[size_t(currentSegmentID)]);
     samplesData = std::move(result.samplesData);
@@ -531,7 +536,8 @@ void Recorder::SetSegment(int val) {
     }
     if (menu) menu->RefreshPrevNext();
     if (currentSegmentID < count) {
-        if (Spectre* spectre = Spectre::main; spectre && currentSegmentID < int(spectre->list_SolveSegments.size()))
+        if (Spectre* spectre = Spectre::main;
+            spectre && currentSegmentID < int(spectre->list_SolveSegments.size()))
             spectre->segmentCurrent = spectre->list_SolveSegments[size_t(currentSegmentID)];
         if (CameraController::main) CameraController::main->MoveToSegmentID(currentSegmentID);
         CalculateOriginalSpectreSliceParams();
@@ -559,7 +565,8 @@ void Recorder::CalculateOriginalSpectreSliceParams() {
     const TrimInfo& slice = list_trimInfo[size_t(currentSegmentID)];
     const float from = float(slice.sliceFrom) / length;
     const float to = float(slice.sliceTo) / length;
-    if (Spectre::main && Spectre::main->segmentOriginal) Spectre::main->segmentOriginal->SetSliceParams(from, to);
+    if (Spectre::main && Spectre::main->segmentOriginal)
+        Spectre::main->segmentOriginal->SetSliceParams(from, to);
 }
 
 // --- Playback -------------------------------------------------------------------------------------------

@@ -29,6 +29,7 @@ class Timer : public Component {
 
   private:
     Text* txt = nullptr;
-    double timer = 0;  // game time of the last start (the scene clock's double, so a whole second reads whole)
+    double timer =
+        0;  // game time of the last start (the scene clock's double, so a whole second reads whole)
     bool startFlag = false;
 };

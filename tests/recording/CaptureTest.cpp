@@ -90,7 +90,8 @@ TEST_F(Capture, ANoDeviceListOrACaptureThatNeverStartsIsLoggedAndLeavesTheRecord
     };
     const Case cases[] = {
         {"no device", [](HeadlessMicrophone& m) { m.SetDevices({}); }, "no microphone found"},
-        {"never starts", [](HeadlessMicrophone&) { Microphone::InstallBackend(std::make_unique<StuckMicrophone>()); },
+        {"never starts",
+         [](HeadlessMicrophone&) { Microphone::InstallBackend(std::make_unique<StuckMicrophone>()); },
          "gave no sample within 2 s"},
     };
     for (const Case& c : cases) {
@@ -162,7 +163,8 @@ TEST_F(Capture, TheFrameByFrameCopyMatchesAWholeCopyEveryFrameOverSeveralWraps) 
         const int p = int(capture->Position());
         for (int i = 0; i < kRate; ++i) {
             const size_t idx = size_t(((p - i) % int(n) + int(n)) % int(n));
-            ASSERT_EQ(recorder->recLastSamplesData()[idx], model.last[idx]) << "frame " << frame << " index " << idx;
+            ASSERT_EQ(recorder->recLastSamplesData()[idx], model.last[idx])
+                << "frame " << frame << " index " << idx;
         }
     }
     EXPECT_GE(wraps, 2);
@@ -194,7 +196,8 @@ class CaptureFile : public RecorderScene {
     // The recording holds the stream's samples first .. first + size - 1, each once, in order.
     static void ExpectContiguous(const std::vector<float>& rec, uint64_t first) {
         for (size_t i = 0; i < rec.size(); ++i)
-            ASSERT_EQ(Decode(rec[i]), (first + i) % (uint64_t(1) << 21)) << "sample " << i << " of " << rec.size();
+            ASSERT_EQ(Decode(rec[i]), (first + i) % (uint64_t(1) << 21))
+                << "sample " << i << " of " << rec.size();
     }
 };
 

@@ -80,7 +80,8 @@ MenuButton* Button(Scene& s, GameObject* parent, const std::string& name, glm::v
     auto* b = o->AddComponent<MenuButton>();
     if (twoStates) {
         b->buttonType = MenuButton::ButtonType::RegularMulti;
-        for (int k = 0; k < 2; ++k) b->multiStateObjects.push_back(s.CreateObject(name + "_State" + std::to_string(k), o));
+        for (int k = 0; k < 2; ++k)
+            b->multiStateObjects.push_back(s.CreateObject(name + "_State" + std::to_string(k), o));
     }
     return b;
 }
@@ -168,7 +169,8 @@ void RecorderScene::Build(const SceneOptions& options) {
     Globals::canvas = canvas;
     Settings::recordClick = options.recordClick;
     rt.Step();
-    RunUntil([&] { return recorder->isMicrophoneInitialized || !recorder->cor_InitMicrophone.IsRunning(); }, 3.f);
+    RunUntil([&] { return recorder->isMicrophoneInitialized || !recorder->cor_InitMicrophone.IsRunning(); },
+             3.f);
 }
 
 void RecorderScene::RecordOriginalOf(const std::vector<float>& samples, float tail) {

@@ -27,10 +27,11 @@ TEST(TimerText, ShowsTwoDecimalsAndTheLimitOfTheStep) {
         const char* text;
     };
     const Case cases[] = {
-        {0.f, 0, "0.00 / 60.00"},  {3.27f, 0, "3.27 / 60.00"}, {3.27f, 1, "3.27 / 10.00"},
+        {0.f, 0, "0.00 / 60.00"},     {3.27f, 0, "3.27 / 60.00"},  {3.27f, 1, "3.27 / 10.00"},
         {9.996f, 1, "10.00 / 10.00"}, {59.5f, 0, "59.50 / 60.00"}, {1.f, 3, "1.00 / 10.00"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Timer::Format(c.seconds, c.step), c.text) << c.seconds << " " << c.step;
+    for (const Case& c : cases)
+        EXPECT_EQ(Timer::Format(c.seconds, c.step), c.text) << c.seconds << " " << c.step;
 }
 
 class Recording : public RecorderScene {
@@ -166,7 +167,8 @@ TEST_F(Recording, AnAcceptedOriginalGivesSlicesTheOriginalStripAndStepOne) {
     EXPECT_EQ(view.spectre->list_OriginalSegmentsData.size(), count);
     ASSERT_TRUE(view.spectre->segmentOriginal);
     EXPECT_NEAR(LeftEdge(*view.spectre->segmentOriginal), 0.f, 1e-4);
-    EXPECT_NEAR(view.spectre->segmentOriginal->Width(), 20.f * recorder->clip_Original->length() / 60.f, 1e-3);
+    EXPECT_NEAR(view.spectre->segmentOriginal->Width(), 20.f * recorder->clip_Original->length() / 60.f,
+                1e-3);
     EXPECT_EQ(view.spectre->segmentOriginal->materialMain->GetFloat("_SegmentEnd"),
               float(recorder->list_trimInfo[0].sliceTo) / float(recorder->clip_Original->samples()));
     EXPECT_EQ(menu->txt_SegmentID->text, "Segment 1/" + std::to_string(count));
@@ -204,7 +206,8 @@ TEST_F(Recording, ASolveIsPaddedToItsSliceAndMovesToTheNextSlice) {
     const auto samples = clip->GetAll();
     ASSERT_GT(samples.size(), size_t(slice.leftClippedSamples + slice.rightClippedSamples));
     for (int i = 0; i < slice.leftClippedSamples; ++i) ASSERT_EQ(samples[size_t(i)], 0.f);
-    for (int i = 0; i < slice.rightClippedSamples; ++i) ASSERT_EQ(samples[samples.size() - 1 - size_t(i)], 0.f);
+    for (int i = 0; i < slice.rightClippedSamples; ++i)
+        ASSERT_EQ(samples[samples.size() - 1 - size_t(i)], 0.f);
     EXPECT_EQ(recorder->currentSegmentID, 1);
     EXPECT_EQ(recorder->solvedSegments, 1);
     // The raw recordings are kept in debug mode.
@@ -308,8 +311,8 @@ TEST_F(Recording, TheDebugFieldShowsAndSetsTheThresholdFactorWithAPoint) {
         const char* text;
         float value;  // the factor after SetDebugParam (from 2)
     };
-    const Case cases[] = {{"2.5", 2.5f}, {" 0.125 ", 0.125f}, {"+3", 3.f}, {"-1e-2", -0.01f},
-                          {"2,5", 2.f}, {"abc", 2.f}, {"", 2.f}, {"nan", 2.f}, {"1.5x", 2.f}};
+    const Case cases[] = {{"2.5", 2.5f}, {" 0.125 ", 0.125f}, {"+3", 3.f},  {"-1e-2", -0.01f}, {"2,5", 2.f},
+                          {"abc", 2.f},  {"", 2.f},           {"nan", 2.f}, {"1.5x", 2.f}};
     for (const Case& c : cases) {
         Settings::thresholdFactor = 2;
         thresholdField->SetText(c.text);
@@ -342,7 +345,8 @@ TEST_F(Recording, AWholeRoundAndASecondOne) {
         ASSERT_TRUE(recorder->clipSolve());
         int want = 0;
         for (int k = 0; k < count; ++k)
-            want += recorder->clipsSolve[size_t(k)]->samples() + recorder->list_trimInfo[size_t(k)].pauseRight;
+            want +=
+                recorder->clipsSolve[size_t(k)]->samples() + recorder->list_trimInfo[size_t(k)].pauseRight;
         EXPECT_EQ(recorder->clipSolve()->samples(), want);
         EXPECT_EQ(recorder->clipSolve()->name(), "Clip_Solve");
         EXPECT_EQ(Globals::roundCounter, round + 1);

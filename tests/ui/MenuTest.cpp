@@ -107,7 +107,8 @@ TEST_F(MenuTest, FromStepZeroToOneTheLabelsHideThenTheStepChangesThenTheNewLabel
     EXPECT_NEAR(t.turned.at(sets[0][1]), 0.04f, 0.011f);
     EXPECT_NEAR(t.stepAt, 0.38f, 0.021f);
     const std::vector<UI_LabelEasing*> shown = {sets[1][0], sets[1][1], sets[1][2], sets[2][0], sets[2][1]};
-    for (size_t k = 0; k < shown.size(); ++k) EXPECT_NEAR(t.turned.at(shown[k]), 0.38f + 0.05f * float(k), 0.031f) << k;
+    for (size_t k = 0; k < shown.size(); ++k)
+        EXPECT_NEAR(t.turned.at(shown[k]), 0.38f + 0.05f * float(k), 0.031f) << k;
     EXPECT_NEAR(t.unblockedAt, 0.93f, 0.041f);
     EXPECT_EQ(recorder->stepNum, 1);
     EXPECT_FALSE(MenuButton::blockUpdate);
@@ -144,7 +145,8 @@ TEST_F(MenuTest, TheHideListDependsOnTheMoveAndPutsThePressedControlFirst) {
         {4, 0, first(join({4, 5}), sets[4].back())},
         {4, 3, join({4, 5})},
     };
-    for (const Case& c : cases) EXPECT_EQ(menu->HideListFor(c.from, c.to), c.hide) << c.from << " -> " << c.to;
+    for (const Case& c : cases)
+        EXPECT_EQ(menu->HideListFor(c.from, c.to), c.hide) << c.from << " -> " << c.to;
     EXPECT_EQ(menu->ShowListFor(1), join({1, 2}));
     EXPECT_EQ(menu->ShowListFor(4), join({5}));
 }
@@ -195,8 +197,10 @@ TEST_F(MenuTest, PreviousAndNextFollowTheCurrentAndTheSolvedSegments) {
         recorder->currentSegmentID = c.current;
         recorder->solvedSegments = c.solved;
         menu->RefreshPrevNext();
-        EXPECT_EQ(menu->mBtn_Step1_PrevSegment->interactable, c.prev) << c.step << " " << c.current << " " << c.solved;
-        EXPECT_EQ(menu->mBtn_Step1_NextSegment->interactable, c.next) << c.step << " " << c.current << " " << c.solved;
+        EXPECT_EQ(menu->mBtn_Step1_PrevSegment->interactable, c.prev)
+            << c.step << " " << c.current << " " << c.solved;
+        EXPECT_EQ(menu->mBtn_Step1_NextSegment->interactable, c.next)
+            << c.step << " " << c.current << " " << c.solved;
     }
 }
 
