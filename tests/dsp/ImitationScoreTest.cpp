@@ -41,15 +41,18 @@ std::vector<float> Voiced(double seconds, double f0, double glide = 1.5) {
     return out;
 }
 
-// Reproducible white noise of the given RMS level in dB of full scale.
-std::vector<float> Noise(double seconds, double levelDb, uint32_t seed = 7) {
-    std::vector<float> out(size_t(seconds * kRate));
+// Reproducible white noise of the given RMS level in dB of full scale, `count` samples or `seconds` long.
+std::vector<float> Noise(size_t count, double levelDb, uint32_t seed) {
+    std::vector<float> out(count);
     const double amp = std::pow(10.0, levelDb / 20.0) * std::sqrt(3.0);
     for (float& s : out) {
         seed = seed * 1664525u + 1013904223u;
         s = float(amp * (double(seed >> 8) / double(1u << 24) * 2.0 - 1.0));
     }
     return out;
+}
+std::vector<float> Noise(double seconds, double levelDb) {
+    return Noise(size_t(seconds * kRate), levelDb, 7);
 }
 
 std::vector<float> Concat(std::initializer_list<std::vector<float>> parts) {
@@ -298,7 +301,7 @@ float Quantile(std::vector<float> v, double q) {
 std::vector<float> InAQuietRoom(const std::vector<float>& solve) {
     const std::vector<float> room(size_t(0.3 * kRate), 0.f);
     std::vector<float> out = Concat({room, solve, room});
-    const std::vector<float> noise = Noise(double(out.size()) / kRate, -50, 99);
+    const std::vector<float> noise = Noise(out.size(), -50, 99);
     for (size_t i = 0; i < out.size(); ++i) out[i] += noise[i];
     return out;
 }
