@@ -7,7 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <numeric>
+#include <utility>
+#include <vector>
 
 namespace ImitationScore {
 namespace {
