@@ -8,6 +8,7 @@
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/SystemLanguage.h"
+#include "platform/sdl/Assets.h"
 #include "platform/sdl/PlatformInfo.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlUI.h"
@@ -72,6 +73,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "talomir: no display: the game window cannot open (the line above says why).\n"
                      "Start the game in a desktop session, or without one with SDL_VIDEODRIVER=offscreen.\n");
+        return 1;
+    }
+    // The shaders are read when first drawn; a game without them would show nothing useful.
+    if (Assets::Folder().empty()) {
+        std::fprintf(
+            stderr,
+            "talomir: the game's data files (a folder with shaders/) were not found (the line above\n"
+            "lists where); set TALOMIR_ASSETS_DIR to that folder.\n");
+        Window::Close();
         return 1;
     }
     // Texts, pointer and keys, clipboard and the system language from SDL.

@@ -29,8 +29,8 @@ std::string Slurp(const fs::path& p) {
 }
 
 // Runs the game with the arguments and environment changes (a null value unsets), under `timeout`.
-GameRun Game(const std::vector<std::string>& args,
-             const std::map<std::string, std::optional<std::string>>& env = {}) {
+GameRun RunProgram(const fs::path& program, const std::vector<std::string>& args,
+                   const std::map<std::string, std::optional<std::string>>& env = {}) {
     const fs::path dir = testenv::FreshDir("game");
     const pid_t child = fork();
     if (child == 0) {
@@ -45,7 +45,7 @@ GameRun Game(const std::vector<std::string>& args,
         int err = open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(err, 2);
-        const std::string game = (testenv::BinaryDir() / "talomir").string();
+        const std::string game = program.string();
         std::vector<const char*> argv = {"timeout", "-k", "5", "60", game.c_str()};
         for (const auto& a : args) argv.push_back(a.c_str());
         argv.push_back(nullptr);
@@ -59,6 +59,11 @@ GameRun Game(const std::vector<std::string>& args,
     run.out = Slurp(dir / "out");
     run.err = Slurp(dir / "err");
     return run;
+}
+
+GameRun Game(const std::vector<std::string>& args,
+             const std::map<std::string, std::optional<std::string>>& env = {}) {
+    return RunProgram(testenv::BinaryDir() / "talomir", args, env);
 }
 
 // The offscreen display and silent audio: a real window system is not needed.
@@ -164,4 +169,44 @@ TEST(GameProgram, MicFileIsTheRunsMicrophoneAndLeavesTheStoredChoice) {
     const auto prefs = nlohmann::json::parse(Slurp(dir / "cfg" / "prefs.json"));
     EXPECT_EQ(prefs.value("Settings_MicDevice", -1), 3);
     EXPECT_EQ(prefs.value("SystemCounter", 0), 5);
+}
+
+// cmake --install into a fresh prefix: the programs, the assets, the desktop entry and the icon in their
+// usual places, and the installed game takes the installed assets.
+TEST(GameProgram, InstallsIntoAPrefixAndTheInstalledGameFindsItsAssets) {
+    const fs::path prefix = testenv::FreshDir("prefix");
+    ASSERT_EQ(testenv::Shell("'" TALOMIR_CMAKE_COMMAND "' --install '" + testenv::BinaryDir().string() +
+                             "' --prefix '" + prefix.string() + "' >'" + (prefix / "install.log").string() +
+                             "' 2>&1"),
+              0)
+        << Slurp(prefix / "install.log");
+    for (const char* file : {"bin/talomir", "bin/talomir-cli", "share/applications/talomir.desktop",
+                             "share/icons/hicolor/scalable/apps/talomir.svg"})
+        EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+    // Every shader of the source tree is there.
+    const fs::path shaders = testenv::SourceDir() / "assets" / "shaders";
+    size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(shaders)) {
+        ++count;
+        EXPECT_TRUE(fs::is_regular_file(prefix / "share/talomir/assets/shaders" / entry.path().filename()))
+            << entry.path().filename();
+    }
+    EXPECT_GT(count, 0u);
+    const std::string desktop = Slurp(prefix / "share/applications/talomir.desktop");
+    for (const char* line :
+         {"[Desktop Entry]\n", "\nType=Application\n", "\nExec=talomir\n", "\nIcon=talomir\n"})
+        EXPECT_NE(desktop.find(line), std::string::npos) << line;
+
+    const GameRun version = RunProgram(prefix / "bin/talomir", {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("talomir " TALOMIR_VERSION, 0), 0u) << version.out;
+    EXPECT_EQ(RunProgram(prefix / "bin/talomir-cli", {"--help"}).status, 0);
+
+    auto vars = Offscreen();
+    vars["TALOMIR_ASSETS_DIR"] = std::nullopt;
+    vars["TALOMIR_PREFS_DIR"] = (prefix / "prefs").string();
+    const GameRun run = RunProgram(prefix / "bin/talomir", {"--frames", "1"}, vars);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("Assets: " + (prefix / "share/talomir/assets").string() + "\n"), std::string::npos)
+        << run.err;
 }
