@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
         Window::Close();
         return 1;
     }
+    Log::Info("Assets: " + Assets::Folder().string());
     // Texts, pointer and keys, clipboard and the system language from SDL.
     SdlUI::Install();
     // Microphones and the output device; without any the game still runs and says so in the log.

@@ -31,11 +31,7 @@ const std::filesystem::path& Folder() {
         if (!exe.empty()) candidates.push_back(exe / ".." / "assets");
         std::error_code ec;
         for (const auto& c : candidates)
-            if (std::filesystem::is_directory(c / "shaders", ec)) {
-                const std::filesystem::path found = c.lexically_normal();
-                Log::Info("Assets: " + found.string());
-                return found;
-            }
+            if (std::filesystem::is_directory(c / "shaders", ec)) return c.lexically_normal();
         std::string tried;
         for (const auto& c : candidates) tried += " " + c.string();
         Log::Error("No assets folder with shaders found (tried:" + tried + "); set TALOMIR_ASSETS_DIR");

@@ -1,7 +1,7 @@
 // Where the game's data files (shaders) are, the first folder holding shaders/ of: $TALOMIR_ASSETS_DIR;
 // the installed place beside the program (bin/../share/talomir/assets); an assets/ folder beside the
 // program; the source tree's assets/ folder the build was made from (running from a clone); ../assets.
-// The folder found is named in an information line ("Assets: ..."). Main thread.
+// Main thread.
 #pragma once
 
 #include <filesystem>
