@@ -130,6 +130,7 @@ TEST_F(PeakDrawingTest, StartingAgainRestartsAtColumnZeroOnTheNowCurrentSegment)
     rec->samples.assign(22050 * 60, 0.5f);
     rec->advancePerFrame = 22050 / 60;
     Spectre::Segment& first = NewCurrent();
+    const auto keepFirst = track().segmentCurrent;  // the recorder keeps its original
     track().StartDrawPeaks();
     StepFor(2.f);
     const int drawn = Columns(first);
