@@ -7,7 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <numeric>
+#include <utility>
+#include <vector>
 
 namespace ImitationScore {
 namespace {
@@ -21,14 +22,21 @@ constexpr double kLowHz = 64.0;
 constexpr double kHighHz = 8000.0;
 constexpr int kDeltaSpan = 2;
 
-// The gate: a frame counts when its level is within kGateRangeDb of the clip's loudest frame and above
-// kGateFloorDb (dB of the mean square against full scale). Quieter than the floor is silence, whatever
-// the microphone's noise: a solve of background noise alone scores 0.
+// The gate: a frame counts when its level is within kGateRangeDb of the clip's loudest frame, above
+// kGateFloorDb (dB of the mean square against full scale) and more than kGateNoiseMarginDb above the
+// clip's noise (its 10th-percentile frame level; never closer than kGateNearestDb to the loudest), so
+// that a room's hum before and after the words is dropped like digital silence. Quieter than the floor
+// is silence, whatever the microphone's noise: a solve of background noise alone scores 0.
 constexpr double kGateRangeDb = 45.0;
 constexpr double kGateFloorDb = -55.0;
+constexpr double kGateNoiseMarginDb = 6.0;
+constexpr double kGateNearestDb = 10.0;
 // Fewer frames than this between the gate's ends (50 ms) is a click, not speech.
 constexpr int kMinFrames = 5;
 
+// No band counts below this much under the clip's loudest band: clean speech then has the same floor in
+// its pauses and quiet bands as speech over a little noise, instead of log values of almost nothing.
+constexpr double kBandRangeDb = 50.0;
 // Keeps a coefficient that hardly moves (a steady tone) from being blown up to the size of the others.
 constexpr double kVarianceFloor = 1e-3;
 
@@ -103,7 +111,11 @@ std::pair<int, int> GatedFrames(std::span<const float> samples, int frameCount) 
         levels[size_t(f)] = level;
         loudest = std::max(loudest, level);
     }
-    const double gate = std::max(kGateFloorDb, loudest - kGateRangeDb);
+    std::vector<double> sorted = levels;
+    std::nth_element(sorted.begin(), sorted.begin() + frameCount / 10, sorted.end());
+    const double noise = sorted[size_t(frameCount / 10)];
+    const double gate = std::max({kGateFloorDb, loudest - kGateRangeDb,
+                                  std::min(noise + kGateNoiseMarginDb, loudest - kGateNearestDb)});
     int first = 0, last = frameCount - 1;
     while (first < frameCount && levels[size_t(first)] < gate) ++first;
     while (last >= first && levels[size_t(last)] < gate) --last;
@@ -133,7 +145,9 @@ Features ExtractFeatures(std::span<const float> samples) {
     std::vector<kiss_fft_cpx> spectrum(kBins);
     std::array<float, kBins> power{};
     std::array<float, kBands> logBands{};
-    std::vector<float> cepstra(size_t(frames) * kCepstra);
+    // The band energies of every kept frame first: their floor depends on the loudest.
+    std::vector<float> bandEnergy(size_t(frames) * kBands);
+    float loudestBand = 0;
     for (int f = 0; f < frames; ++f) {
         const float* x = samples.data() + size_t(first + f) * kHop;
         for (int n = 0; n < kFrameLength; ++n) frame[size_t(n)] = x[n] * t.window[size_t(n)];
@@ -146,9 +160,16 @@ Features ExtractFeatures(std::span<const float> samples) {
             float e = 0;
             for (size_t w = 0; w < band.weights.size(); ++w)
                 e += band.weights[w] * power[size_t(band.firstBin) + w];
-            // The floor keeps a band without energy (digital silence inside a clip) finite.
-            logBands[size_t(b)] = std::log(std::max(e, 1e-10f));
+            bandEnergy[size_t(f) * kBands + size_t(b)] = e;
+            loudestBand = std::max(loudestBand, e);
         }
+    }
+    // The absolute part of the floor keeps a clip of almost nothing finite.
+    const float bandFloor = std::max(1e-10f, float(loudestBand * std::pow(10.0, -kBandRangeDb / 10.0)));
+    std::vector<float> cepstra(size_t(frames) * kCepstra);
+    for (int f = 0; f < frames; ++f) {
+        for (int b = 0; b < kBands; ++b)
+            logBands[size_t(b)] = std::log(std::max(bandEnergy[size_t(f) * kBands + size_t(b)], bandFloor));
         float* c = cepstra.data() + size_t(f) * kCepstra;
         for (int k = 0; k < kCepstra; ++k) {
             float sum = 0;

@@ -1,9 +1,9 @@
 // How close an imitation (a solve) comes to its target (the reversed slice the player heard), as a score
 // of 0 to 100 and 0 to 3 stars, and the duration-weighted total of a round.
 //
-// Method: each clip loses its silence at both ends to an energy gate (a clip with nothing above the gate
-// is silent and scores 0); 25-ms Hamming frames every 10 ms; a 26-band mel filter bank from 64 to
-// 8000 Hz; cepstra c1 to c12 (no c0, so loudness does not count) and their deltas over +-2 frames, each
+// Method: each clip loses its silence (or a room's steady noise) at both ends to an energy gate (a clip
+// with nothing above the gate is silent and scores 0); 25-ms Hamming frames every 10 ms; a 26-band mel
+// filter bank from 64 to 8000 Hz, no band below 50 dB under the clip's loudest; cepstra c1 to c12 (no c0, so loudness does not count) and their deltas over +-2 frames, each
 // coefficient's mean over the clip subtracted (so the microphone's colour does not count) and its spread
 // over the clip divided out (so a voice's wider or narrower swings do not count). Dynamic time
 // warping with the Euclidean frame distance, steps (1,0), (0,1), (1,1), in a band of +-10 % of the longer
@@ -35,10 +35,10 @@ constexpr int kCepstra = 12;
 constexpr int kDims = 2 * kCepstra;
 
 // Star thresholds on the score, from the scores of espeak-ng speech (the same words in another voice,
-// reversed, against other words, the words forwards and near-silence): no poor imitation reached 11, a
-// good one scores 29 at the median and 45 to 61 at the 90th percentile. One star is clearly better than
-// any poor imitation, two a typical good one, three the best tenth. A silent or empty solve scores 0:
-// no star.
+// reversed, against other words, the words forwards and near-silence, clean and in a quiet room): no
+// poor imitation reached 10; a good one scores 17 to 22 at the 10th percentile, 29 to 34 at the median
+// and 46 to 63 at the 90th. One star is clearly better than any poor imitation, two a typical good one,
+// three about the best fifth. A silent or empty solve scores 0: no star.
 constexpr float kOneStar = 12.f;
 constexpr float kTwoStars = 25.f;
 constexpr float kThreeStars = 45.f;

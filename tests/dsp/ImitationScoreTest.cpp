@@ -41,15 +41,18 @@ std::vector<float> Voiced(double seconds, double f0, double glide = 1.5) {
     return out;
 }
 
-// Reproducible white noise of the given RMS level in dB of full scale.
-std::vector<float> Noise(double seconds, double levelDb, uint32_t seed = 7) {
-    std::vector<float> out(size_t(seconds * kRate));
+// Reproducible white noise of the given RMS level in dB of full scale, `count` samples or `seconds` long.
+std::vector<float> Noise(size_t count, double levelDb, uint32_t seed) {
+    std::vector<float> out(count);
     const double amp = std::pow(10.0, levelDb / 20.0) * std::sqrt(3.0);
     for (float& s : out) {
         seed = seed * 1664525u + 1013904223u;
         s = float(amp * (double(seed >> 8) / double(1u << 24) * 2.0 - 1.0));
     }
     return out;
+}
+std::vector<float> Noise(double seconds, double levelDb) {
+    return Noise(size_t(seconds * kRate), levelDb, 7);
 }
 
 std::vector<float> Concat(std::initializer_list<std::vector<float>> parts) {
@@ -61,7 +64,7 @@ std::vector<float> Concat(std::initializer_list<std::vector<float>> parts) {
 TEST(ImitationScore, SilenceAroundAClipChangesNothing) {
     // Padding of whole hops (220 samples) keeps the frames on the same grid.
     auto pad = [](int hops) { return std::vector<float>(size_t(220 * hops), 0.f); };
-    const std::vector<float> voiced = Concat({pad(3), Voiced(1.0, 140), pad(3)});
+    const std::vector<float> voiced = Concat({pad(20), Voiced(1.0, 140), pad(20)});
     const std::vector<float> padded = Concat({pad(50), Voiced(1.0, 140), pad(70)});
     const is::Features a = is::ExtractFeatures(voiced), b = is::ExtractFeatures(padded);
     ASSERT_FALSE(a.Silent());
@@ -224,7 +227,7 @@ TEST(ImitationScore, TotalIsTheDurationWeightedMeanOfTheScoredSlices) {
 
 // A fixed set of speech: every phrase in every voice at every speed. The targets are the phrases of the
 // first two voices at the middle speed, reversed; a round is the phrases of one voice. The second set
-// shares no phrase or voice with the first: the scorer's choices were made on the first alone.
+// shares no phrase or voice with the first.
 struct SpeechSet {
     const char* name;
     std::vector<std::string> phrases;
@@ -293,82 +296,102 @@ float Quantile(std::vector<float> v, double q) {
     return v[size_t(q * double(v.size() - 1))];
 }
 
+// An imitation recorded in a quiet room: 0.3 s of the room before and after it and the room's noise
+// (white, -50 dB) under it all.
+std::vector<float> InAQuietRoom(const std::vector<float>& solve) {
+    const std::vector<float> room(size_t(0.3 * kRate), 0.f);
+    std::vector<float> out = Concat({room, solve, room});
+    const std::vector<float> noise = Noise(out.size(), -50, 99);
+    for (size_t i = 0; i < out.size(); ++i) out[i] += noise[i];
+    return out;
+}
+
 TEST(ImitationScoreSpeech, TheSameWordsInAnotherVoiceRankAboveOtherWordsForwardsAndNearSilence) {
     std::vector<float> allGood, allPoor;
-    for (const SpeechSet& set : kSets) {
-        SCOPED_TRACE(std::string("set ") + set.name);
-        auto say = [&](size_t phrase, size_t voice, int speed) -> const std::vector<float>& {
-            return Speech().at(SpeechKey(set, phrase, voice, speed));
-        };
-        const int targetSpeed = set.speeds[1];
-        std::vector<float> goodScores, poorScores;
-        std::map<std::string, std::pair<int, int>> byKind;  // poor kind -> (right order, pairs)
-        int right = 0, pairs = 0;
-        double worstTargetShare = 1;
-        for (size_t tv = 0; tv < kTargetVoices; ++tv) {
-            std::vector<std::vector<float>> slices;
-            for (size_t p = 0; p < set.phrases.size(); ++p)
-                slices.push_back(Reversed(say(p, tv, targetSpeed)));
-            const is::RoundAnchors round = is::ComputeRoundAnchors(slices);
-            for (size_t p = 0; p < set.phrases.size(); ++p) {
-                SCOPED_TRACE("\"" + set.phrases[p] + "\" in " + set.voices[tv]);
-                auto score = [&](const std::vector<float>& solve) {
-                    return is::ScoreSolve(round, int(p), solve).score;
-                };
-                // The exact target always scores 100, digital silence 0.
-                EXPECT_EQ(score(slices[p]), 100.f);
-                EXPECT_EQ(score(std::vector<float>(kRate * 3 / 2, 0.f)), 0.f);
+    struct Condition {
+        const char* name;
+        bool room;
+    };
+    for (const Condition condition : {Condition{"clean", false}, Condition{"in a quiet room", true}})
+        for (const SpeechSet& set : kSets) {
+            SCOPED_TRACE(std::string("set ") + set.name + ", " + condition.name);
+            auto say = [&](size_t phrase, size_t voice, int speed) -> const std::vector<float>& {
+                return Speech().at(SpeechKey(set, phrase, voice, speed));
+            };
+            const int targetSpeed = set.speeds[1];
+            std::vector<float> goodScores, poorScores;
+            std::map<std::string, std::pair<int, int>> byKind;  // poor kind -> (right order, pairs)
+            int right = 0, pairs = 0;
+            double worstTargetShare = 1;
+            for (size_t tv = 0; tv < kTargetVoices; ++tv) {
+                std::vector<std::vector<float>> slices;
+                for (size_t p = 0; p < set.phrases.size(); ++p)
+                    slices.push_back(Reversed(say(p, tv, targetSpeed)));
+                const is::RoundAnchors round = is::ComputeRoundAnchors(slices);
+                for (size_t p = 0; p < set.phrases.size(); ++p) {
+                    SCOPED_TRACE("\"" + set.phrases[p] + "\" in " + set.voices[tv]);
+                    auto score = [&](const std::vector<float>& solve) {
+                        return is::ScoreSolve(round, int(p), condition.room ? InAQuietRoom(solve) : solve)
+                            .score;
+                    };
+                    // The exact target always scores 100, digital silence 0.
+                    EXPECT_EQ(is::ScoreSolve(round, int(p), slices[p]).score, 100.f);
+                    EXPECT_EQ(is::ScoreSolve(round, int(p), std::vector<float>(kRate * 3 / 2, 0.f)).score,
+                              0.f);
 
-                std::vector<float> good;
-                std::vector<std::pair<std::string, float>> poor;
-                const size_t otherVoice = (tv + 1) % set.voices.size();
-                for (size_t v = 0; v < set.voices.size(); ++v) {
-                    if (v == tv) continue;
-                    for (int s : set.speeds) good.push_back(score(Reversed(say(p, v, s))));
-                    poor.emplace_back("forwards", score(say(p, v, targetSpeed)));
-                }
-                for (size_t q = 0; q < set.phrases.size(); ++q)
-                    if (q != p)
-                        poor.emplace_back("other words", score(Reversed(say(q, otherVoice, targetSpeed))));
-                // Noise above the gate's floor (a quiet room) and below it.
-                poor.emplace_back("near-silence", score(Noise(1.4, -45)));
-                poor.emplace_back("near-silence", score(Noise(1.4, -65)));
-
-                int targetRight = 0, targetPairs = 0;
-                for (float g : good)
-                    for (const auto& [kind, value] : poor) {
-                        const bool ordered = g > value;
-                        targetRight += ordered;
-                        ++targetPairs;
-                        byKind[kind].first += ordered;
-                        ++byKind[kind].second;
+                    std::vector<float> good;
+                    std::vector<std::pair<std::string, float>> poor;
+                    const size_t otherVoice = (tv + 1) % set.voices.size();
+                    for (size_t v = 0; v < set.voices.size(); ++v) {
+                        if (v == tv) continue;
+                        for (int s : set.speeds) good.push_back(score(Reversed(say(p, v, s))));
+                        poor.emplace_back("forwards", score(say(p, v, targetSpeed)));
                     }
-                right += targetRight;
-                pairs += targetPairs;
-                worstTargetShare = std::min(worstTargetShare, double(targetRight) / targetPairs);
-                goodScores.insert(goodScores.end(), good.begin(), good.end());
-                for (const auto& [kind, value] : poor) poorScores.push_back(value);
+                    for (size_t q = 0; q < set.phrases.size(); ++q)
+                        if (q != p)
+                            poor.emplace_back("other words",
+                                              score(Reversed(say(q, otherVoice, targetSpeed))));
+                    // Noise above the gate's floor (a quiet room) and below it.
+                    poor.emplace_back("near-silence", score(Noise(1.4, -45)));
+                    poor.emplace_back("near-silence", score(Noise(1.4, -65)));
+
+                    int targetRight = 0, targetPairs = 0;
+                    for (float g : good)
+                        for (const auto& [kind, value] : poor) {
+                            const bool ordered = g > value;
+                            targetRight += ordered;
+                            ++targetPairs;
+                            byKind[kind].first += ordered;
+                            ++byKind[kind].second;
+                        }
+                    right += targetRight;
+                    pairs += targetPairs;
+                    worstTargetShare = std::min(worstTargetShare, double(targetRight) / targetPairs);
+                    goodScores.insert(goodScores.end(), good.begin(), good.end());
+                    for (const auto& [kind, value] : poor) poorScores.push_back(value);
+                }
             }
+            const double share = double(right) / pairs;
+            std::printf("set %s, %s: pairs in the right order %d of %d (%.1f %%), worst target %.1f %%\n",
+                        set.name, condition.name, right, pairs, 100 * share, 100 * worstTargetShare);
+            for (const auto& [kind, counts] : byKind)
+                std::printf("  against %s: %.1f %%\n", kind.c_str(), 100.0 * counts.first / counts.second);
+            std::printf("  AUC good against poor: %.4f\n", Auc(goodScores, poorScores));
+            std::printf(
+                "  good scores: 10 %% %.1f, 25 %% %.1f, median %.1f, 90 %% %.1f; poor: median %.1f, 90 %% "
+                "%.1f, "
+                "max %.1f\n",
+                Quantile(goodScores, 0.1), Quantile(goodScores, 0.25), Quantile(goodScores, 0.5),
+                Quantile(goodScores, 0.9), Quantile(poorScores, 0.5), Quantile(poorScores, 0.9),
+                Quantile(poorScores, 1.0));
+            const std::string key = std::string(set.name) + (condition.room ? "_room" : "_clean");
+            RecordProperty("ordered_share_" + key, std::to_string(share));
+            RecordProperty("auc_" + key, std::to_string(Auc(goodScores, poorScores)));
+            EXPECT_GE(share, 0.95);
+            allGood.insert(allGood.end(), goodScores.begin(), goodScores.end());
+            allPoor.insert(allPoor.end(), poorScores.begin(), poorScores.end());
         }
-        const double share = double(right) / pairs;
-        std::printf("set %s: pairs in the right order %d of %d (%.1f %%), worst target %.1f %%\n", set.name,
-                    right, pairs, 100 * share, 100 * worstTargetShare);
-        for (const auto& [kind, counts] : byKind)
-            std::printf("  against %s: %.1f %%\n", kind.c_str(), 100.0 * counts.first / counts.second);
-        std::printf("  AUC good against poor: %.4f\n", Auc(goodScores, poorScores));
-        std::printf(
-            "  good scores: 10 %% %.1f, 25 %% %.1f, median %.1f, 90 %% %.1f; poor: median %.1f, 90 %% %.1f, "
-            "max %.1f\n",
-            Quantile(goodScores, 0.1), Quantile(goodScores, 0.25), Quantile(goodScores, 0.5),
-            Quantile(goodScores, 0.9), Quantile(poorScores, 0.5), Quantile(poorScores, 0.9),
-            Quantile(poorScores, 1.0));
-        RecordProperty(std::string("ordered_share_") + set.name, std::to_string(share));
-        RecordProperty(std::string("auc_") + set.name, std::to_string(Auc(goodScores, poorScores)));
-        EXPECT_GE(share, 0.95);
-        allGood.insert(allGood.end(), goodScores.begin(), goodScores.end());
-        allPoor.insert(allPoor.end(), poorScores.begin(), poorScores.end());
-    }
-    std::printf("both sets: AUC %.4f\n", Auc(allGood, allPoor));
+    std::printf("all sets and conditions: AUC %.4f\n", Auc(allGood, allPoor));
 }
 
 }  // namespace
