@@ -323,4 +323,10 @@ TEST(CliPicture, ScoreRedrawsThePictureWithEachScoredSliceItsStars) {
     EXPECT_EQ(starPixels(1, kGold, 30), 0);
     // The slice lines still stand where the analysis puts them.
     EXPECT_EQ(GoldColumns(image, l.strips[0].plot.Middle()), BoundaryColumns(l, ranges, scale));
+
+    // At the smallest size the texts are cut to fit (at whole characters: "·" is two bytes).
+    const fs::path small = dir.parent_path() / "small.png";
+    auto tiny = Cli("score " + Quote(dir) + " --picture " + Quote(small) + " --picture-size 480x300");
+    ASSERT_EQ(tiny.status, 0) << tiny.err;
+    EXPECT_EQ(ReadPng(small).width, 480);
 }

@@ -221,6 +221,18 @@ class Painter {
         cairo_show_text(cr_, text.c_str());
     }
 
+    // The text, cut at a whole character and ended with "…" when it is wider than `room`.
+    std::string Fitted(const std::string& text, bool bold, double size, double room) {
+        if (TextWidth(text, bold, size) <= room) return text;
+        std::string cut = text;
+        while (!cut.empty() && TextWidth(cut + "…", bold, size) > room) {
+            // One whole UTF-8 character: its continuation bytes, then its first byte.
+            while (!cut.empty() && (uint8_t(cut.back()) & 0xC0) == 0x80) cut.pop_back();
+            if (!cut.empty()) cut.pop_back();
+        }
+        return cut.empty() ? cut : cut + "…";
+    }
+
     // A small label on a dark pill, for texts that lie over the waveform.
     void Tag(const std::string& text, double x, double baseline, double size, uint32_t colour) {
         const double w = TextWidth(text, false, size);
@@ -259,7 +271,8 @@ class Painter {
     }
 
     void Header() {
-        Text(p_.title ? p_.title : "", l_.plotLeft, l_.titleBaseline, true, 20, 0xFFFFFF);
+        Text(Fitted(p_.title ? p_.title : "", true, 20, l_.plotRight - l_.plotLeft), l_.plotLeft,
+             l_.titleBaseline, true, 20, 0xFFFFFF);
         double legendLeft = l_.width;
         // The legend, right-aligned on the subtitle's row: only what the picture shows.
         struct Item {
@@ -285,6 +298,8 @@ class Painter {
         const double y = l_.subtitleBaseline;
         for (auto it = items.rbegin(); it != items.rend(); ++it) {
             const double w = TextWidth(it->text, false, size);
+            // A narrow picture shows as much of the legend as fits, its right end first.
+            if (x - w - swatch - 6 < l_.plotLeft) break;
             x -= w;
             Text(it->text, x, y, false, size, kSoftWhite, 0.9);
             x -= swatch + 6;
@@ -323,13 +338,8 @@ class Painter {
         legendLeft = x;
         if (p_.subtitle && *p_.subtitle) {
             // The subtitle gives way to the legend when both do not fit.
-            std::string sub = p_.subtitle;
-            while (!sub.empty() && l_.plotLeft + TextWidth(sub, false, 13) > legendLeft - 12) {
-                sub.pop_back();
-                while (!sub.empty() && (uint8_t(sub.back()) & 0xC0) == 0x80) sub.pop_back();  // whole UTF-8
-            }
-            if (sub.size() < std::strlen(p_.subtitle) && !sub.empty()) sub += "…";
-            Text(sub, l_.plotLeft, l_.subtitleBaseline, false, 13, kSoftWhite, 0.85);
+            Text(Fitted(p_.subtitle, false, 13, legendLeft - 12 - l_.plotLeft), l_.plotLeft,
+                 l_.subtitleBaseline, false, 13, kSoftWhite, 0.85);
         }
     }
 
@@ -408,7 +418,8 @@ class Painter {
             char peak[48];
             std::snprintf(peak, sizeof peak, peak_ > 0 ? "  ·  peak %.0f dBFS" : "  ·  digital silence",
                           std::round(Db(peak_)) + 0.0);
-            Tag(std::string(s.caption) + peak, left + 8, plot.top + 17, 12, kSoftWhite);
+            Tag(Fitted(std::string(s.caption) + peak, false, 12, width - 26), left + 8, plot.top + 17, 12,
+                kSoftWhite);
         }
         Slices(s, sl);
         if (s.hasThreshold) ThresholdLabel(s, plot);
@@ -468,7 +479,9 @@ class Painter {
         // The marks stand in the left margin, outside the clip of the plot.
         cairo_save(cr_);
         cairo_reset_clip(cr_);
-        for (int db = 0; db >= dbFloor_; db -= 20) {
+        // Every 20 dB, or every 40 where the plot is too low for the marks to stand apart.
+        const int step = DbRow(plot, -20) - DbRow(plot, 0) >= 14 ? 20 : 40;
+        for (int db = 0; db >= dbFloor_; db -= step) {
             char text[16];
             std::snprintf(text, sizeof text, db == 0 ? "0 dB" : "%d", db);
             const double w = TextWidth(text, false, 11);
