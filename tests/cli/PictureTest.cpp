@@ -169,6 +169,12 @@ TEST(CliPicture, PictureOptionsAndTheirErrors) {
     const Image image = ReadPng(elsewhere);
     EXPECT_EQ(image.width, 900);
     EXPECT_EQ(image.height, 400);
+    // At the smallest size the title is cut to fit, at a whole character ("·" is two bytes).
+    const fs::path small = dir / "small.png";
+    auto tiny =
+        Cli("analyze " + Quote(Audio("three")) + " --picture " + Quote(small) + " --picture-size 480x300");
+    ASSERT_EQ(tiny.status, 0) << tiny.err;
+    EXPECT_EQ(ReadPng(small).width, 480);
 
     const fs::path keep = dir / "keep.wav";
     fs::copy_file(Audio("three"), keep);
@@ -323,10 +329,4 @@ TEST(CliPicture, ScoreRedrawsThePictureWithEachScoredSliceItsStars) {
     EXPECT_EQ(starPixels(1, kGold, 30), 0);
     // The slice lines still stand where the analysis puts them.
     EXPECT_EQ(GoldColumns(image, l.strips[0].plot.Middle()), BoundaryColumns(l, ranges, scale));
-
-    // At the smallest size the texts are cut to fit (at whole characters: "·" is two bytes).
-    const fs::path small = dir.parent_path() / "small.png";
-    auto tiny = Cli("score " + Quote(dir) + " --picture " + Quote(small) + " --picture-size 480x300");
-    ASSERT_EQ(tiny.status, 0) << tiny.err;
-    EXPECT_EQ(ReadPng(small).width, 480);
 }
