@@ -23,7 +23,7 @@ struct Band {
 };
 
 struct StripLayout {
-    Band stars;    // empty when no strip has stars
+    Band stars;    // empty when the strip shows no stars
     Band numbers;  // the slice numbers, in up to two staggered rows
     Band plot;     // the waveform; the slice lines run through the numbers and the plot
 };
@@ -46,7 +46,8 @@ constexpr int kStarsHeight = 22;
 constexpr int kNumbersHeight = 30;
 constexpr int kStripGap = 12;
 
-inline Layout LayOut(int width, int height, int stripCount, bool stars) {
+// `starStrips`: which strips show stars, one bit a strip from the top (true: the first).
+inline Layout LayOut(int width, int height, int stripCount, unsigned starStrips) {
     Layout l;
     l.width = width;
     l.height = height;
@@ -56,13 +57,15 @@ inline Layout LayOut(int width, int height, int stripCount, bool stars) {
     l.titleBaseline = 30;
     l.subtitleBaseline = 54;
     l.axis = {height - kAxisHeight, height};
-    const int above = (stars ? kStarsHeight : 0) + kNumbersHeight;
-    const int room = l.axis.top - kHeaderHeight - (l.stripCount - 1) * kStripGap;
-    const int plotHeight = std::max(room / l.stripCount - above, 8);
+    auto stars = [&](int i) { return (starStrips >> i & 1u) != 0; };
+    int above = 0;
+    for (int i = 0; i < l.stripCount; ++i) above += (stars(i) ? kStarsHeight : 0) + kNumbersHeight;
+    const int room = l.axis.top - kHeaderHeight - (l.stripCount - 1) * kStripGap - above;
+    const int plotHeight = std::max(room / l.stripCount, 8);
     int y = kHeaderHeight;
     for (int i = 0; i < l.stripCount; ++i) {
         StripLayout& s = l.strips[size_t(i)];
-        s.stars = {y, y + (stars ? kStarsHeight : 0)};
+        s.stars = {y, y + (stars(i) ? kStarsHeight : 0)};
         s.numbers = {s.stars.bottom, s.stars.bottom + kNumbersHeight};
         s.plot = {s.numbers.bottom, s.numbers.bottom + plotHeight};
         y = s.plot.bottom + kStripGap;

@@ -178,7 +178,7 @@ class DirectPixels {
 class Painter {
   public:
     Painter(cairo_t* cr, const TalomirPicture& p, const Fonts& fonts)
-        : cr_(cr), p_(p), fonts_(fonts), l_(LayOut(p.width, p.height, p.stripCount, AnyStars(p))) {
+        : cr_(cr), p_(p), fonts_(fonts), l_(LayOut(p.width, p.height, p.stripCount, StarStrips(p))) {
         for (int i = 0; i < p.stripCount; ++i) scale_ = std::max(scale_, p.strips[i].sampleCount);
         scale_ = std::max<int64_t>(scale_, 1);
     }
@@ -197,11 +197,13 @@ class Painter {
     }
 
   private:
-    static bool AnyStars(const TalomirPicture& p) {
-        for (int i = 0; i < p.stripCount; ++i)
+    // The strips that show stars, one bit each.
+    static unsigned StarStrips(const TalomirPicture& p) {
+        unsigned strips = 0;
+        for (int i = 0; i < p.stripCount && i < kMaxStrips; ++i)
             for (int64_t k = 0; k < p.strips[i].sliceCount; ++k)
-                if (p.strips[i].slices[k].stars >= 0) return true;
-        return false;
+                if (p.strips[i].slices[k].stars >= 0) strips |= 1u << i;
+        return strips;
     }
 
     int Col(int64_t sample) const { return SampleColumn(l_, sample, scale_); }
