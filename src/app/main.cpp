@@ -7,8 +7,10 @@
 #include "platform/Microphone.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
+#include "platform/net/CurlHttp.h"
 #include "platform/sdl/PlatformInfo.h"
 #include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SdlBrowser.h"
 #include "platform/sdl/SdlUI.h"
 #include "platform/sdl/Window.h"
 #include "util/Version.h"
@@ -71,6 +73,9 @@ int main(int argc, char** argv) {
     }
     // Texts, pointer and keys, clipboard and the system language from SDL.
     SdlUI::Install();
+    // Web addresses in the browser; HTTPS requests on worker threads.
+    SdlBrowser::Install();
+    CurlHttp::Install();
     // Microphones and the output device; without any the game still runs and says so in the log.
     if (!SdlAudio::Install()) Log::Warning("No audio: recording and playback are not available");
     Scene scene;
@@ -85,6 +90,7 @@ int main(int argc, char** argv) {
     });
     Window::RunGameLoop(scene);
     scene.Teardown();
+    CurlHttp::Shutdown();
     SdlAudio::Shutdown();
     SdlUI::Shutdown();
     Window::Close();
