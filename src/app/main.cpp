@@ -2,7 +2,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
+#include "app/CheckDonation.h"
 #include "platform/Log.h"
 #include "platform/Microphone.h"
 #include "platform/Renderer.h"
@@ -34,13 +37,18 @@ class QuitAfterFrames : public Component {
 
 int main(int argc, char** argv) {
     int quitAfterFrames = 0;
+    bool checkDonation = false;
+    std::optional<std::string> donationUrl, donationCa;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::printf(
                 "talomir %s - the reverse-singing game\n"
                 "Usage: talomir [--help] [--version] [--mic-file PATH]\n"
+                "       talomir --check-donation [--url URL] [--ca FILE]\n"
                 "  --mic-file PATH  offer an audio file as a microphone for this run (not stored)\n"
-                "  --frames N       quit after N frames\n",
+                "  --frames N       quit after N frames\n"
+                "  --check-donation fetch the donation panel once as the game does, print the outcome\n"
+                "                   as JSON (exit 0 accepted, 3 rejected, 4 no reply, 1 no address)\n",
                 TalomirVersion());
             return 0;
         }
@@ -56,6 +64,19 @@ int main(int argc, char** argv) {
             Microphone::SetFilePath(argv[++i]);
             continue;
         }
+        if (std::strcmp(argv[i], "--check-donation") == 0) {
+            checkDonation = true;
+            continue;
+        }
+        if ((std::strcmp(argv[i], "--url") == 0 || std::strcmp(argv[i], "--ca") == 0) && checkDonation) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "talomir: %s needs a value\n", argv[i]);
+                return 1;
+            }
+            (argv[i][2] == 'u' ? donationUrl : donationCa) = argv[i + 1];
+            ++i;
+            continue;
+        }
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             quitAfterFrames = std::atoi(argv[++i]);
             if (quitAfterFrames < 1) {
@@ -67,6 +88,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "talomir: unknown option '%s' (see --help)\n", argv[i]);
         return 1;
     }
+    // No window and no audio: one fetch, its outcome on standard output.
+    if (checkDonation) return RunCheckDonation(donationUrl, donationCa);
     if (!Window::Open()) {
         std::fprintf(stderr, "talomir: cannot open the game window (see the error above)\n");
         return 1;

@@ -73,6 +73,7 @@ Task Donate::FetchTask() {
             noEndpointLogged_ = true;
             Log::Warning("Donation: " + settings->problem);
         }
+        fetchOutcome = "no address";
         cor_GetDonatioanInfo.Reset();
         co_return;
     }
@@ -92,12 +93,14 @@ Task Donate::FetchTask() {
 
     if (call->outcome() == HttpOutcome::ConnectionError) {
         Log::Warning("Donation request failed: " + call->errorText());
+        fetchOutcome = "no reply";
         if (!isDonationInit && reconnectAttepts < kMaxRequests) GetDonationInfo();
         co_return;
     }
     if (call->outcome() == HttpOutcome::TooLarge) {
         // A server did answer: a rejected reply, not a reason to ask again.
         Log::Warning("Donation reply rejected: " + call->errorText());
+        fetchOutcome = "too large";
         SetDonateButton(false);
         cor_GetDonatioanInfo.Reset();
         co_return;
@@ -106,16 +109,22 @@ Task Donate::FetchTask() {
     DonationReply reply = DonationReply::Read(call->body(), requestJson, settings->secret);
     switch (reply.result) {
         case DonationReply::Result::NoMarker:
+            fetchOutcome = "no marker";
+            SetDonateButton(false);
+            break;
         case DonationReply::Result::NoContent:
+            fetchOutcome = "no content";
             SetDonateButton(false);
             break;
         case DonationReply::Result::Unreadable:
             Log::Warning("Donation reply has no readable content; it is ignored");
+            fetchOutcome = "unreadable";
             SetDonateButton(false);
             break;
         case DonationReply::Result::Content:
             FillPanel(reply.info);
             if (reply.checkPassed) isDonationInit = true;
+            fetchOutcome = reply.checkPassed ? "accepted" : "check failed";
             SetDonateButton(isDonationInit);
             break;
     }

@@ -64,6 +64,10 @@ class Donate : public Component {
     std::optional<DonationSettings> settings;
     // Switches the settings screen's Donate button; true = on.
     EventList<bool> OnDonateButtonState;
+    // How the last fetch ended, for diagnostics (talomir --check-donation): empty while none has ended,
+    // else one of "accepted", "check failed", "no marker", "no content", "unreadable", "too large",
+    // "no reply" (after a connection error with no retry left), "no address".
+    std::string fetchOutcome;
 
     void GetDonationInfo();
 

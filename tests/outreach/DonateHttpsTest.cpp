@@ -185,8 +185,8 @@ TEST_F(DonateHttps, ConnectionFailuresAreRetriedUpToFiveRequests) {
         bool reachesServer;
     };
     for (const Case& c : {Case{"closed port", ClosedPort(), "ca.pem", "Couldn't connect", false},
-                          Case{"untrusted certificate", goodPort_, "other-ca.pem", "(60)", false},
-                          Case{"certificate for another host", otherHostPort_, "ca.pem", "(60)", false}}) {
+                          Case{"untrusted certificate", goodPort_, "other-ca.pem", "local issuer", false},
+                          Case{"certificate for another host", otherHostPort_, "ca.pem", "subject name", false}}) {
         SCOPED_TRACE(c.what);
         std::ofstream(dir_ / "requests.log", std::ios::trunc);
         Mode("good");
@@ -238,4 +238,59 @@ TEST_F(DonateHttps, TheSecretIsInNoLogLineAndNoFileTheGameWrites) {
     ASSERT_FALSE(written.empty());
     for (const auto& file : written)
         EXPECT_EQ(ReadText(file).find(kSecret), std::string::npos) << file;
+}
+
+TEST_F(DonateHttps, TheCheckCommandReportsEachOutcomeWithItsExitStatus) {
+    const fs::path program = testenv::BinaryDir() / "talomir";
+    ASSERT_TRUE(fs::exists(program));
+    auto run = [&](const std::string& args, int& status) {
+        const std::string command = "'" + program.string() + "' --check-donation " + args + " 2>/dev/null";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        std::string out;
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+        int raw = ::pclose(pipe);
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return nlohmann::json::parse(out, nullptr, false);
+    };
+    const std::string good = "--url https://127.0.0.1:" + std::to_string(goodPort_) + " --ca '" +
+                             (dir_ / "ca.pem").string() + "'";
+    struct Case {
+        const char* mode;
+        std::string args;
+        int status;
+        const char* outcome;
+        int requests;
+    };
+    const Case cases[] = {
+        {"good", good, 0, "accepted", 1},
+        {"wrong_hash", good, 3, "check failed", 1},
+        {"place_minus1", good, 3, "no content", 1},
+        {"crlf", good, 3, "no marker", 1},
+        {"good", "--url https://127.0.0.1:" + std::to_string(ClosedPort()), 4, "no reply", 5},
+        {"good", "--url http://127.0.0.1:" + std::to_string(goodPort_), 1, "no address", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.args);
+        Mode(c.mode);
+        int status = -1;
+        nlohmann::json result = run(c.args, status);
+        EXPECT_EQ(status, c.status);
+        ASSERT_TRUE(result.is_object());
+        EXPECT_EQ(result["outcome"], c.outcome);
+        EXPECT_EQ(result["requests"], c.requests);
+        EXPECT_EQ(result["accepted"], c.status == 0);
+        if (c.status == 0) {
+            EXPECT_EQ(result["title"], "Support Talomir");
+            ASSERT_EQ(result["entries"].size(), 2u);
+            EXPECT_EQ(result["entries"][0]["kind"], "card");
+            EXPECT_EQ(result["entries"][0]["cardNumber"], "1234567890123456");
+            EXPECT_EQ(result["entries"][1]["url"], "https://example.org/a\\\\b");
+        }
+    }
+    unsetenv("TALOMIR_DONATION_URL");
+    int status = -1;
+    EXPECT_EQ(run("", status)["outcome"], "no address");
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(fs::is_empty(prefsDir)) << "the check stores nothing";
 }
