@@ -47,7 +47,8 @@ int RunCheckDonation(const std::optional<std::string>& url, const std::optional<
     if (url) settings.endpoint = DonationSettings::EndpointFrom(*url, settings.problem);
     if (caFile) settings.caFile = *caFile;
     if (!settings.HasEndpoint()) {
-        Print({{"accepted", false}, {"outcome", "no address"}, {"reason", settings.problem}, {"requests", 0}});
+        Print(
+            {{"accepted", false}, {"outcome", "no address"}, {"reason", settings.problem}, {"requests", 0}});
         return 1;
     }
     Globals::uniqueID = Prefs::HasKey("UniqueID") ? Prefs::GetString("UniqueID") : Sys::GenerateUniqueID();
@@ -80,16 +81,20 @@ int RunCheckDonation(const std::optional<std::string>& url, const std::optional<
 
         const bool accepted = donate->isDonationInit;
         const std::string outcome = donate->fetchOutcome;
-        ordered_json result{{"accepted", accepted}, {"outcome", outcome}, {"requests", donate->reconnectAttepts}};
+        ordered_json result{
+            {"accepted", accepted}, {"outcome", outcome}, {"requests", donate->reconnectAttepts}};
         const bool filled = outcome == "accepted" || outcome == "check failed";
         if (filled) {
             result["title"] = donate->txt_Title->text;
             result["appeal"] = donate->txt_Appeal->text;
             ordered_json entries = ordered_json::array();
-            for (BarDonationInfo* bar : donate->rt_Content->gameObject()->GetComponentsInChildren<BarDonationInfo>()) {
+            for (BarDonationInfo* bar :
+                 donate->rt_Content->gameObject()->GetComponentsInChildren<BarDonationInfo>()) {
                 ordered_json e;
                 const std::string& kind = bar->gameObject()->name;
-                e["kind"] = kind == "BarCard" ? "card" : kind == "BarLinkButton" ? "link button" : "simple link";
+                e["kind"] = kind == "BarCard"         ? "card"
+                            : kind == "BarLinkButton" ? "link button"
+                                                      : "simple link";
                 if (bar->txt_Title) {
                     e["title"] = bar->txt_Title->text;
                     e["titleColor"] = Color(bar->txt_Title->color);

@@ -36,8 +36,8 @@ void BarDonationInfo::CreateToastCopied(RectTransform* rt_ButtonCopy) {
     }
     ToastMessage* toast = createToastMessage("Скопировано", rt_ButtonCopy->transform()->position());
     if (!toast) return;
-    RectTransform* rtToast = toast->rectTransform ? toast->rectTransform
-                                                  : toast->gameObject()->GetComponent<RectTransform>();
+    RectTransform* rtToast =
+        toast->rectTransform ? toast->rectTransform : toast->gameObject()->GetComponent<RectTransform>();
     if (rtToast) {
         glm::vec2 button = rt_ButtonCopy->size();
         glm::vec2 own = rtToast->size();

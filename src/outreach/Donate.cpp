@@ -40,9 +40,12 @@ std::string WithoutSpaces(std::string text) {
 const ObjectTemplate* TemplateFor(DonationString::Type type) {
     if (!Data::main) return nullptr;
     switch (type) {
-        case DonationString::Type::LinkSimple: return &Data::main->pfb_BarDonationInfoLinkSimple;
-        case DonationString::Type::LinkButton: return &Data::main->pfb_BarDonationInfoLinkButton;
-        case DonationString::Type::Card: return &Data::main->pfb_BarDonationInfoCard;
+        case DonationString::Type::LinkSimple:
+            return &Data::main->pfb_BarDonationInfoLinkSimple;
+        case DonationString::Type::LinkButton:
+            return &Data::main->pfb_BarDonationInfoLinkButton;
+        case DonationString::Type::Card:
+            return &Data::main->pfb_BarDonationInfoCard;
     }
     return nullptr;
 }
@@ -233,6 +236,7 @@ void Donate::ShowFooter(bool state) {
 
 void Donate::Clear() {
     if (!rt_Content) return;
-    for (BarDonationInfo* bar : rt_Content->gameObject()->GetComponentsInChildren<BarDonationInfo>())
-        Destroy(bar->gameObject());
+    // Bars switched off by the scene stay; a hidden (deactivated) panel still has its bars cleared.
+    for (BarDonationInfo* bar : rt_Content->gameObject()->GetComponentsInChildren<BarDonationInfo>(true))
+        if (bar->gameObject()->activeSelf()) Destroy(bar->gameObject());
 }

@@ -157,7 +157,8 @@ std::string DonationReply::CheckText(std::string_view requestJson, const Donatio
     return check;
 }
 
-DonationReply DonationReply::Read(std::string_view body, std::string_view requestJson, std::string_view secret) {
+DonationReply DonationReply::Read(std::string_view body, std::string_view requestJson,
+                                  std::string_view secret) {
     DonationReply reply;
     std::vector<std::string_view> lines = SplitLines(body);
     if (lines.front() != kMarker) {

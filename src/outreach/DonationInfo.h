@@ -80,5 +80,6 @@ struct DonationReply {
     // Lines split at every line feed; empty lines count, a carriage return stays in its line.
     static std::vector<std::string_view> SplitLines(std::string_view body);
     // The request JSON, each entry's text as received, the secret: no separators.
-    static std::string CheckText(std::string_view requestJson, const DonationInfo& info, std::string_view secret);
+    static std::string CheckText(std::string_view requestJson, const DonationInfo& info,
+                                 std::string_view secret);
 };

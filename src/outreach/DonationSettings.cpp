@@ -133,7 +133,8 @@ DonationSettings DonationSettings::Load() {
     if (settings.caFile.empty()) settings.caFile = file.caFile;
     if (url.empty())
         settings.problem =
-            "no donation address is set (TALOMIR_DONATION_URL or donation.json); the donation panel stays off";
+            "no donation address is set (TALOMIR_DONATION_URL or donation.json); the donation panel stays "
+            "off";
     else
         settings.endpoint = EndpointFrom(url, settings.problem);
     return settings;

@@ -42,6 +42,7 @@ void LabelInfoDonation::ShowFooter(bool state) {
 
 void LabelInfoDonation::Clear() {
     if (!rt_Content) return;
-    for (BarDonationInfo* bar : rt_Content->gameObject()->GetComponentsInChildren<BarDonationInfo>())
-        Destroy(bar->gameObject());
+    // Bars switched off by the scene stay; a hidden (deactivated) panel still has its bars cleared.
+    for (BarDonationInfo* bar : rt_Content->gameObject()->GetComponentsInChildren<BarDonationInfo>(true))
+        if (bar->gameObject()->activeSelf()) Destroy(bar->gameObject());
 }

@@ -41,12 +41,13 @@ bool MakeCertificates(const fs::path& dir) {
     std::ofstream(dir / "ip.ext") << "subjectAltName=IP:127.0.0.1,DNS:localhost\n";
     std::ofstream(dir / "other.ext") << "subjectAltName=DNS:other.example\n";
     const std::string cmd =
-        "cd '" + d + "' && openssl req -x509" + ec + "-keyout ca.key -out ca.pem -days 2 -subj '/CN=Talomir Test CA'" +
-        " && openssl req -x509" + ec + "-keyout other-ca.key -out other-ca.pem -days 2 -subj '/CN=Other CA'" +
-        " && openssl req" + ec + "-keyout server.key -out server.csr -subj '/CN=127.0.0.1'" +
+        "cd '" + d + "' && openssl req -x509" + ec +
+        "-keyout ca.key -out ca.pem -days 2 -subj '/CN=Talomir Test CA'" + " && openssl req -x509" + ec +
+        "-keyout other-ca.key -out other-ca.pem -days 2 -subj '/CN=Other CA'" + " && openssl req" + ec +
+        "-keyout server.key -out server.csr -subj '/CN=127.0.0.1'" +
         " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2" +
-        " -extfile ip.ext -out server.pem" +
-        " && openssl req" + ec + "-keyout other-host.key -out other-host.csr -subj '/CN=other.example'" +
+        " -extfile ip.ext -out server.pem" + " && openssl req" + ec +
+        "-keyout other-host.key -out other-host.csr -subj '/CN=other.example'" +
         " && openssl x509 -req -in other-host.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2" +
         " -extfile other.ext -out other-host.pem";
     return testenv::Shell("(" + cmd + ") >'" + d + "/openssl.log' 2>&1") == 0;
@@ -147,8 +148,8 @@ TEST_F(DonateHttps, AGoodReplyIsAcceptedAndFillsThePanel) {
     auto requests = ServerRequests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0]["path"], "/games/talomir/talomir.php");
-    EXPECT_EQ(requests[0]["request"], "{\"uniqueID\":\"" + Globals::uniqueID + "\",\"sysLang\":" +
-                                          std::to_string(int(Locale::Current())) + "}");
+    EXPECT_EQ(requests[0]["request"], "{\"uniqueID\":\"" + Globals::uniqueID +
+                                          "\",\"sysLang\":" + std::to_string(int(Locale::Current())) + "}");
 }
 
 TEST_F(DonateHttps, RepliesThatFailAreRejectedWithOneRequestEach) {
@@ -156,10 +157,10 @@ TEST_F(DonateHttps, RepliesThatFailAreRejectedWithOneRequestEach) {
         const char* mode;
         bool filled;
     };
-    for (const Case& c : {Case{"wrong_hash", true}, Case{"upper_hash", true}, Case{"crlf", false},
-                          Case{"no_marker", false}, Case{"error_page", false}, Case{"place_minus1", false},
-                          Case{"broken_json", false}, Case{"oversized", false}, Case{"oversized_announced", false},
-                          Case{"redirect", false}}) {
+    for (const Case& c :
+         {Case{"wrong_hash", true}, Case{"upper_hash", true}, Case{"crlf", false}, Case{"no_marker", false},
+          Case{"error_page", false}, Case{"place_minus1", false}, Case{"broken_json", false},
+          Case{"oversized", false}, Case{"oversized_announced", false}, Case{"redirect", false}}) {
         SCOPED_TRACE(c.mode);
         std::ofstream(dir_ / "requests.log", std::ios::trunc);
         Mode(c.mode);
@@ -184,9 +185,10 @@ TEST_F(DonateHttps, ConnectionFailuresAreRetriedUpToFiveRequests) {
         const char* logged;
         bool reachesServer;
     };
-    for (const Case& c : {Case{"closed port", ClosedPort(), "ca.pem", "Couldn't connect", false},
-                          Case{"untrusted certificate", goodPort_, "other-ca.pem", "local issuer", false},
-                          Case{"certificate for another host", otherHostPort_, "ca.pem", "subject name", false}}) {
+    for (const Case& c :
+         {Case{"closed port", ClosedPort(), "ca.pem", "Couldn't connect", false},
+          Case{"untrusted certificate", goodPort_, "other-ca.pem", "local issuer", false},
+          Case{"certificate for another host", otherHostPort_, "ca.pem", "subject name", false}}) {
         SCOPED_TRACE(c.what);
         std::ofstream(dir_ / "requests.log", std::ios::trunc);
         Mode("good");
@@ -198,7 +200,8 @@ TEST_F(DonateHttps, ConnectionFailuresAreRetriedUpToFiveRequests) {
         EXPECT_TRUE(log.Contains(LogLevel::Warning, c.logged));
         EXPECT_TRUE(buttonStates.empty());
         EXPECT_FALSE(donate->isDonationInit);
-        EXPECT_EQ(ServerRequests().empty(), !c.reachesServer) << "the request never reaches an unchecked peer";
+        EXPECT_EQ(ServerRequests().empty(), !c.reachesServer)
+            << "the request never reaches an unchecked peer";
     }
 }
 
@@ -234,10 +237,10 @@ TEST_F(DonateHttps, TheSecretIsInNoLogLineAndNoFileTheGameWrites) {
     std::vector<fs::path> written;
     for (const fs::path& root : {testenv::Home(), prefsDir})
         for (const auto& entry : fs::recursive_directory_iterator(root))
-            if (entry.is_regular_file() && entry.path().parent_path() != dir_) written.push_back(entry.path());
+            if (entry.is_regular_file() && entry.path().parent_path() != dir_)
+                written.push_back(entry.path());
     ASSERT_FALSE(written.empty());
-    for (const auto& file : written)
-        EXPECT_EQ(ReadText(file).find(kSecret), std::string::npos) << file;
+    for (const auto& file : written) EXPECT_EQ(ReadText(file).find(kSecret), std::string::npos) << file;
 }
 
 TEST_F(DonateHttps, TheCheckCommandReportsEachOutcomeWithItsExitStatus) {
@@ -253,8 +256,8 @@ TEST_F(DonateHttps, TheCheckCommandReportsEachOutcomeWithItsExitStatus) {
         status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         return nlohmann::json::parse(out, nullptr, false);
     };
-    const std::string good = "--url https://127.0.0.1:" + std::to_string(goodPort_) + " --ca '" +
-                             (dir_ / "ca.pem").string() + "'";
+    const std::string good =
+        "--url https://127.0.0.1:" + std::to_string(goodPort_) + " --ca '" + (dir_ / "ca.pem").string() + "'";
     struct Case {
         const char* mode;
         std::string args;

@@ -21,7 +21,9 @@ class DonateFetch : public OutreachFixture {
 }  // namespace
 
 TEST_F(DonateFetch, ConnectionErrorsAreRetriedAtOnceUpToFiveRequests) {
-    fake->respond = [](const HttpRequest&) { return FakeHttp::Fail("Could not resolve host: donate.invalid"); };
+    fake->respond = [](const HttpRequest&) {
+        return FakeHttp::Fail("Could not resolve host: donate.invalid");
+    };
     LogCapture log;
     StartGame();
     FinishFetch();
@@ -45,8 +47,8 @@ TEST_F(DonateFetch, RequestCarriesTheFormTheAddressTheTimeOutAndTheCaFile) {
     EXPECT_EQ(r.url, "https://donate.invalid/games/talomir/talomir.php");
     ASSERT_EQ(r.form.size(), 1u);
     EXPECT_EQ(r.form[0].first, "getdonationinfo");
-    EXPECT_EQ(r.form[0].second, "{\"uniqueID\":\"" + Globals::uniqueID + "\",\"sysLang\":" +
-                                    std::to_string(int(Locale::Current())) + "}");
+    EXPECT_EQ(r.form[0].second, "{\"uniqueID\":\"" + Globals::uniqueID +
+                                    "\",\"sysLang\":" + std::to_string(int(Locale::Current())) + "}");
     EXPECT_EQ(Globals::uniqueID.size(), 32u);
     EXPECT_DOUBLE_EQ(r.timeoutSeconds, 10.0);
     EXPECT_EQ(r.caFile, "/etc/test-ca.pem");
@@ -104,19 +106,23 @@ TEST_F(DonateFetch, RejectedRepliesSwitchTheButtonOffAndAreNeverRetried) {
         {"CR LF lines",
          [](const std::string& q) {
              std::string body = SignedReply(q);
-             for (size_t at = 0; (at = body.find('\n', at)) != std::string::npos; at += 2) body.insert(at, "\r");
+             for (size_t at = 0; (at = body.find('\n', at)) != std::string::npos; at += 2)
+                 body.insert(at, "\r");
              return FakeHttp::ReplyWith(body);
          },
          false},
-        {"placeType -1", [](const std::string& q) { return FakeHttp::ReplyWith(SignedReply(q, "[]", "", -1)); },
-         false},
+        {"placeType -1",
+         [](const std::string& q) { return FakeHttp::ReplyWith(SignedReply(q, "[]", "", -1)); }, false},
         {"no readable JSON", [](const std::string&) { return FakeHttp::ReplyWith("{json}\n{\"title\":\n"); },
          false},
         {"an entry of an unknown type",
-         [](const std::string& q) { return FakeHttp::ReplyWith(SignedReply(q, R"([{"type":7,"text":"x"}])", "x")); },
+         [](const std::string& q) {
+             return FakeHttp::ReplyWith(SignedReply(q, R"([{"type":7,"text":"x"}])", "x"));
+         },
          false},
         {"over the size limit",
-         [](const std::string&) { return FakeHttp::ReplyWith("{json}\n" + std::string(2 << 20, ' ')); }, false},
+         [](const std::string&) { return FakeHttp::ReplyWith("{json}\n" + std::string(2 << 20, ' ')); },
+         false},
         {"a wrong hash",
          [](const std::string& q) {
              std::string body = SignedReply(q);
@@ -128,7 +134,8 @@ TEST_F(DonateFetch, RejectedRepliesSwitchTheButtonOffAndAreNeverRetried) {
          [](const std::string& q) {
              std::string body = SignedReply(q);
              size_t at = body.find("\"hash\":\"") + 8;
-             for (size_t i = at; i < at + 32; ++i) body[i] = char(std::toupper(static_cast<unsigned char>(body[i])));
+             for (size_t i = at; i < at + 32; ++i)
+                 body[i] = char(std::toupper(static_cast<unsigned char>(body[i])));
              return FakeHttp::ReplyWith(body);
          },
          true},
@@ -248,7 +255,8 @@ TEST_F(DonateFetch, FooterGoesAfterTheBarsAndClearRemovesOnlyActiveBars) {
     ASSERT_EQ(bars.size(), 2u);
     donate->ShowFooter(true);
     EXPECT_TRUE(donate->rt_footer->gameObject()->activeSelf());
-    EXPECT_EQ(donate->rt_footer->gameObject()->GetSiblingIndex(), donate->rt_Content->gameObject()->childCount() - 1);
+    EXPECT_EQ(donate->rt_footer->gameObject()->GetSiblingIndex(),
+              donate->rt_Content->gameObject()->childCount() - 1);
     donate->ShowFooter(false);
     EXPECT_FALSE(donate->rt_footer->gameObject()->activeSelf());
 
@@ -259,6 +267,13 @@ TEST_F(DonateFetch, FooterGoesAfterTheBarsAndClearRemovesOnlyActiveBars) {
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0], bars[1]);
     EXPECT_NE(donate->txt_Title->gameObject()->parent(), nullptr) << "the panel's own texts stay";
+
+    // A hidden panel (its object switched off) is cleared all the same.
+    bars[1]->gameObject()->SetActive(true);
+    donate->lab_DonateInfo->gameObject()->SetActive(false);
+    donate->Clear();
+    rt->Step();
+    EXPECT_TRUE(donate->rt_Content->gameObject()->GetComponentsInChildren<BarDonationInfo>(true).empty());
 }
 
 TEST_F(DonateFetch, BarsOpenOnlyWebAddressesAndCopyTheCardNumber) {
@@ -269,10 +284,10 @@ TEST_F(DonateFetch, BarsOpenOnlyWebAddressesAndCopyTheCardNumber) {
         const char* url;
         bool opened;
     };
-    for (const Case& c : {Case{"https://example.org/pay", true}, Case{"HTTP://example.org", true},
-                          Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false},
-                          Case{"https://", false}, Case{"https://exa mple.org", false}, Case{"", false},
-                          Case{"steam://run/1", false}}) {
+    for (const Case& c :
+         {Case{"https://example.org/pay", true}, Case{"HTTP://example.org", true},
+          Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false}, Case{"https://", false},
+          Case{"https://exa mple.org", false}, Case{"", false}, Case{"steam://run/1", false}}) {
         Browser::ClearOpened();
         bar->str_Url = c.url;
         bar->OpenURL();
@@ -284,7 +299,8 @@ TEST_F(DonateFetch, BarsOpenOnlyWebAddressesAndCopyTheCardNumber) {
     text->text = "https://example.org/from-text";
     bar->OpenURL(text);
     bar->OpenURL(std::string("https://example.org/given"));
-    EXPECT_EQ(Browser::opened(), (std::vector<std::string>{"https://example.org/from-text", "https://example.org/given"}));
+    EXPECT_EQ(Browser::opened(),
+              (std::vector<std::string>{"https://example.org/from-text", "https://example.org/given"}));
 
     bar->cardNumber = "1234567890123456";
     bar->CopyCardNumber();

@@ -19,9 +19,13 @@ namespace {
 const std::string kRequest = R"({"uniqueID":"0123456789abcdef0123456789abcdef","sysLang":10})";
 const std::string kSecret = "S3cretS3cretS3cretS3cretS3cretS3cretABC";
 
-std::string Hash(const std::string& texts) { return Sys::MD5(kRequest + texts + kSecret); }
+std::string Hash(const std::string& texts) {
+    return Sys::MD5(kRequest + texts + kSecret);
+}
 
-std::string Reply(const std::string& json) { return "{json}\n" + json + "\n"; }
+std::string Reply(const std::string& json) {
+    return "{json}\n" + json + "\n";
+}
 
 }  // namespace
 
@@ -86,11 +90,14 @@ TEST(DonationReply, OutcomeOfEachKindOfBody) {
          DonationReply::Result::Unreadable, false},
         {"placeType -1", Reply(R"({"placeType":-1,"hash":")" + Hash("") + "\"}"),
          DonationReply::Result::NoContent, false},
-        {"upper-case hash", Reply(R"({"placeType":0,"hash":")" + [] {
-             std::string h = Hash("");
-             for (char& c : h) c = char(std::toupper(static_cast<unsigned char>(c)));
-             return h;
-         }() + "\"}"),
+        {"upper-case hash",
+         Reply(R"({"placeType":0,"hash":")" +
+               [] {
+                   std::string h = Hash("");
+                   for (char& c : h) c = char(std::toupper(static_cast<unsigned char>(c)));
+                   return h;
+               }() +
+               "\"}"),
          DonationReply::Result::Content, false},
         {"wrong hash", Reply(R"({"placeType":0,"hash":")" + Sys::MD5("other") + "\"}"),
          DonationReply::Result::Content, false},
@@ -109,7 +116,8 @@ TEST(DonationReply, CheckCoversEveryEntryTextAsReceivedInOrder) {
     // The texts as received: the spaces and the single backslash stay.
     const std::string hash = Hash("1234 5678 9012 3456a\\b");
     DonationReply r = DonationReply::Read(
-        Reply(R"({"placeType":0,"hash":")" + hash + R"(","donationStrings":)" + entries + "}"), kRequest, kSecret);
+        Reply(R"({"placeType":0,"hash":")" + hash + R"(","donationStrings":)" + entries + "}"), kRequest,
+        kSecret);
     ASSERT_EQ(r.result, DonationReply::Result::Content);
     EXPECT_TRUE(r.checkPassed);
     // The same reply with the entries swapped, or checked with another request, fails.
@@ -121,7 +129,8 @@ TEST(DonationReply, CheckCoversEveryEntryTextAsReceivedInOrder) {
                                      R"({"uniqueID":"x","sysLang":10})", kSecret)
                      .checkPassed);
     // Without a secret nothing is accepted, not even a hash of the request alone.
-    EXPECT_FALSE(DonationReply::Read(Reply(R"({"hash":")" + Sys::MD5(kRequest) + "\"}"), kRequest, "").checkPassed);
+    EXPECT_FALSE(
+        DonationReply::Read(Reply(R"({"hash":")" + Sys::MD5(kRequest) + "\"}"), kRequest, "").checkPassed);
 }
 
 TEST(DonationInfoJson, MembersByNameUnknownIgnoredMissingEmptyWrongTypesMissing) {
@@ -170,7 +179,8 @@ TEST(DonationInfoJson, SavedTextReadsBackAndKeepsTheFieldOrder) {
     info.hash = "h";
     info.title = "Заголовок";
     info.sysLang = SystemLanguage::Ukrainian;
-    info.donationStrings.push_back({DonationString::Type::LinkSimple, "t", {1, 0, 0, 1}, "x", {0, 1, 0, 1}, "u"});
+    info.donationStrings.push_back(
+        {DonationString::Type::LinkSimple, "t", {1, 0, 0, 1}, "x", {0, 1, 0, 1}, "u"});
     std::string text = info.SaveToString();
     EXPECT_EQ(text.rfind(R"({"placeType":2,"hash":"h","title":"Заголовок","appeal":"","sysLang":38,)", 0), 0u)
         << text;

@@ -144,7 +144,8 @@ class OutreachFixture : public ::testing::Test {
                 rate->lab_ThankForRating = Label(s, canvasObject, "label_ThankForRating");
                 stars.clear();
                 for (int i = 0; i < 5; ++i) {
-                    GameObject* star = s.CreateObject("star" + std::to_string(i), rate->lab_RateThisApp->gameObject());
+                    GameObject* star =
+                        s.CreateObject("star" + std::to_string(i), rate->lab_RateThisApp->gameObject());
                     star->SetActive(i < options.stars);
                     stars.push_back(star);
                     rate->go_stars.push_back(star);
@@ -160,9 +161,11 @@ class OutreachFixture : public ::testing::Test {
                 donate->rt_ScrollView = Rect(s, donate->rt_Main->gameObject(), "ScrollView", {900, 595});
                 donate->rt_Content = Rect(s, donate->rt_ScrollView->gameObject(), "Content", {900, 400});
                 donate->txt_Title = Rect(s, donate->rt_Content->gameObject(), "Title", {900, 80})
-                                        ->gameObject()->AddComponent<Text>();
+                                        ->gameObject()
+                                        ->AddComponent<Text>();
                 donate->txt_Appeal = Rect(s, donate->rt_Content->gameObject(), "Appeal", {900, 80})
-                                         ->gameObject()->AddComponent<Text>();
+                                         ->gameObject()
+                                         ->AddComponent<Text>();
                 donate->rt_footer = Rect(s, donate->rt_Content->gameObject(), "Footer", {900, 100});
                 donate->rt_footer->gameObject()->SetActive(false);
                 donate->OnDonateButtonState.AddListener([this](bool on) { buttonStates.push_back(on); });
