@@ -1,5 +1,7 @@
 #include "outreach/RateThisApp.h"
 
+#include <cstdlib>
+
 #include "outreach/Anal.h"
 #include "outreach/Donate.h"
 #include "outreach/Schedule.h"
@@ -13,6 +15,11 @@
 namespace {
 const bool g_reset = Scene::AddStaticReset([] { RateThisApp::main = nullptr; });
 }  // namespace
+
+std::string RateThisApp::StorePageSetting() {
+    const char* value = std::getenv("TALOMIR_STORE_URL");
+    return value ? std::string(value) : std::string();
+}
 
 void RateThisApp::Awake() {
     if (!main) main = this;

@@ -7,8 +7,8 @@
 // prompt moves the donation panel two starts on (through Donate.SetNextShow, which loads its own schedule
 // first, so a stored -1 of the panel stays -1).
 //
-// `url` is the store page, a setting the scene fills; without it there is no prompt and no R key, and the
-// schedule is left as it is.
+// `url` is the store page, a setting the scene fills (StorePageSetting: TALOMIR_STORE_URL); without it
+// there is no prompt and no R key, and the schedule is left as it is.
 //
 // The R key shows the prompt at once, whatever the schedule. The star controls switch the objects of
 // `go_stars` on and off; the prompt's buttons call Rate, Later and Never (bound by the scene).
@@ -38,6 +38,9 @@ class RateThisApp : public Component {
     void Rate();
     void Later();
     void Never();
+
+    // The store page from the environment (TALOMIR_STORE_URL); empty when unset.
+    static std::string StorePageSetting();
 
     void Awake() override;
     void Start() override;
