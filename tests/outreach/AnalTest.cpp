@@ -21,7 +21,7 @@ class AnalEvents : public ::testing::Test {
     }
     void TearDown() override {
         setenv("XDG_DATA_HOME", (testenv::Home() / ".local/share").c_str(), 1);
-        unsetenv("TALOMIR_DEVELOPMENT");
+        setenv("TALOMIR_DEVELOPMENT", "1", 1);
     }
     std::vector<std::string> Lines() const {
         std::ifstream in(Anal::FilePath());

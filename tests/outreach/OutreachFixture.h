@@ -71,9 +71,10 @@ class OutreachFixture : public ::testing::Test {
     void TearDown() override {
         rt.reset();
         Http::SetBackend(nullptr);
-        for (const char* v : {"TALOMIR_PREFS_DIR", "TALOMIR_DEVELOPMENT", "TALOMIR_DONATION_URL",
-                              "TALOMIR_DONATION_SECRET", "TALOMIR_DONATION_CA"})
+        for (const char* v :
+             {"TALOMIR_PREFS_DIR", "TALOMIR_DONATION_URL", "TALOMIR_DONATION_SECRET", "TALOMIR_DONATION_CA"})
             unsetenv(v);
+        setenv("TALOMIR_DEVELOPMENT", "1", 1);
         Prefs::Reset();
         Input::Reset();
     }
