@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Scene.h"
+
 namespace {
 
 // The pixels of a render target under the headless backend.
@@ -61,6 +63,15 @@ std::vector<const HeadlessRenderer::DrawRecord*> HeadlessRenderer::DrawsOf(const
 void HeadlessRenderer::BeginFrame() {
     draws_.clear();
     clears_.clear();
+    frame_ = Time::frameCount();
+}
+
+void HeadlessRenderer::EnterFrame() {
+    const uint64_t now = Time::frameCount();
+    if (now == frame_) return;
+    draws_.clear();
+    clears_.clear();
+    frame_ = now;
 }
 
 std::vector<uint8_t>& HeadlessRenderer::PixelsOf(const RenderTexture& target) {
@@ -85,6 +96,7 @@ std::vector<uint8_t>& HeadlessRenderer::TargetPixels(glm::ivec2& size) {
 }
 
 void HeadlessRenderer::Clear(const RectInt& area, bool color, bool depth, const glm::vec4& clearColor) {
+    EnterFrame();
     clears_.push_back({area, color, depth, clearColor, target_});
     if (!color) return;
     glm::ivec2 size;
@@ -98,6 +110,7 @@ void HeadlessRenderer::Clear(const RectInt& area, bool color, bool depth, const 
 
 void HeadlessRenderer::Draw(const DrawCommand& command) {
     if (!command.material) return;
+    EnterFrame();
     DrawRecord record{command.object ? command.object->name : std::string(),
                       command.material->shader ? command.material->shader->name() : std::string(),
                       *command.material,

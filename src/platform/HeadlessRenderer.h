@@ -35,7 +35,8 @@ class HeadlessRenderer : public RenderBackend {
 
     void SetScreenSize(int width, int height);
 
-    // This frame's draws and clears (emptied when a frame's rendering begins).
+    // This frame's draws and clears (emptied when a frame's rendering begins, or at the first draw or
+    // clear of a later scene frame when no camera pass began it: a scene that draws only its UI).
     const std::vector<DrawRecord>& draws() const { return draws_; }
     const std::vector<ClearRecord>& clears() const { return clears_; }
     // Draws of the named object this frame.
@@ -61,6 +62,8 @@ class HeadlessRenderer : public RenderBackend {
 
   private:
     std::vector<uint8_t>& TargetPixels(glm::ivec2& size);
+    // Empties the lists of an earlier frame.
+    void EnterFrame();
 
     int width_, height_;
     std::vector<uint8_t> screen_;
@@ -68,5 +71,7 @@ class HeadlessRenderer : public RenderBackend {
     RectInt viewport_{};
     std::vector<DrawRecord> draws_;
     std::vector<ClearRecord> clears_;
+    // The scene frame the lists belong to.
+    uint64_t frame_ = 0;
     int presents_ = 0;
 };
