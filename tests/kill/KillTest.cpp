@@ -5,8 +5,8 @@
 //
 // The number of kills: TALOMIR_KILLS (10 by default; scripts/kill-test.sh runs 100). TALOMIR_KILL_SEED
 // repeats a run's moments.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -131,7 +131,8 @@ void ExpectWholeFiles(const fs::path& folder, size_t& temporaries) {
 
 fs::path Speech(const fs::path& folder, const std::string& name, const std::string& text) {
     const fs::path path = folder / name;
-    EXPECT_EQ(testenv::Shell("espeak-ng -s 150 -w '" + path.string() + "' '" + text + "' >/dev/null 2>&1"), 0);
+    EXPECT_EQ(testenv::Shell("espeak-ng -s 150 -w '" + path.string() + "' '" + text + "' >/dev/null 2>&1"),
+              0);
     return path;
 }
 
@@ -148,7 +149,8 @@ TEST(KillTest, FilesUnderTheirNamesAreWholeAfterEveryKillAndTheNextRunIsClean) {
     // Half a minute of speech, so that a run of the tool lasts long enough to be hit while it writes.
     std::string text;
     for (int k = 0; k < 4; ++k)
-        text += "The old lighthouse keeper climbed the winding stairs every evening at dusk, and lit the lamp. ";
+        text +=
+            "The old lighthouse keeper climbed the winding stairs every evening at dusk, and lit the lamp. ";
     const fs::path phrase = Speech(work, "phrase.wav", text);
     const fs::path imitation = Speech(work, "imitation.wav", "ta mo ta mo ta mo");
 
