@@ -76,7 +76,8 @@ struct ExtensionMethod {
             std::swap(array[a - 1], array[j]);
         }
     }
-    // In place, as lists are: for i from 0 to count - 2, swap element i with one at a random index i..count-1.
+    // In place, as lists are: for i from 0 to count - 2, swap element i with one at a random index
+    // i..count-1.
     template <typename T>
     static void Shuffle(std::vector<T>& list) {
         for (size_t i = 0; i + 1 < list.size(); ++i)

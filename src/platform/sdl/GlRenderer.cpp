@@ -361,7 +361,8 @@ class GlRenderer : public RenderBackend {
                 else
                     glUniform1i(u.location, *i);
             }
-            if (const glm::vec4* v = std::get_if<glm::vec4>(&it->second)) glUniform4f(u.location, v->x, v->y, v->z, v->w);
+            if (const glm::vec4* v = std::get_if<glm::vec4>(&it->second))
+                glUniform4f(u.location, v->x, v->y, v->z, v->w);
         }
         glDispatchCompute(GLuint(std::max(x, 0)), GLuint(std::max(y, 0)), GLuint(std::max(z, 0)));
         // Later reads of the buffers (mapping them) and later draws see what the kernel wrote.
@@ -572,7 +573,8 @@ class GlRenderer : public RenderBackend {
         }
         if (buffer.cpuDirty) {
             glBindBuffer(GL_SHADER_STORAGE_BUFFER, b->buffer);
-            glBufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(b->size), buffer.bytes().data(), GL_DYNAMIC_COPY);
+            glBufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(b->size), buffer.bytes().data(),
+                         GL_DYNAMIC_COPY);
             glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
             buffer.cpuDirty = false;
         }
