@@ -23,6 +23,7 @@ void BlurEffect::Init() {
     if (!blurShader) blurShader = Shader::Find("Blur");
     mat_BlurShader = std::make_shared<Material>(blurShader);
     rtBlurSrc = RenderTexture::Create(Screen::width(), Screen::height(), /*depthBuffer=*/false);
+    ownTarget_ = rtBlurSrc;
     if (rawImage) rawImage->texture = rtBlurSrc;
     screenImage = Texture2D::Create(Screen::width(), Screen::height(), TextureFormat::RGB8, false);
     isInit = true;
@@ -85,8 +86,11 @@ Task BlurEffect::CaptureAndBlur(float duration, int iterations, int downsamples)
     Graphics::Blit(rtBlurSrc, rtBlurDest.get());
     RenderTexture::ReleaseTemporary(rtBlurSrc);
     rtBlurSrc = rtBlurDest;
-    // Hands over to the blur task; this one ends after this step.
-    RestartTask(cor_Blur, Blur(duration, iterations, downsamples));
+    // Hands over to the blur task; this one ends after this step. A blur over no time ends within its
+    // first step, having emptied cor_Blur itself: the handle must not be set again after it.
+    cor_Blur.Stop();
+    TaskHandle started = StartTask(Blur(duration, iterations, downsamples));
+    cor_Blur = started.IsRunning() ? started : nullptr;
 }
 
 Task BlurEffect::Blur(float duration, int iterations, int downsamples) {
@@ -120,7 +124,17 @@ void BlurEffect::BlurBlit(int downsamples) {
 }
 
 void BlurEffect::Hide() {
+    if (!rawImage) rawImage = gameObject()->GetComponent<RawImage>();
     RestartTask(cor_Hide, HideTask());
+}
+
+void BlurEffect::OnDestroy() {
+    // Targets borrowed from the pool go back with the component (the one Init made is its own).
+    if (rtBlurSrc && rtBlurSrc != ownTarget_) RenderTexture::ReleaseTemporary(rtBlurSrc);
+    if (rtBlurDest && rtBlurDest != rtBlurSrc && rtBlurDest != ownTarget_)
+        RenderTexture::ReleaseTemporary(rtBlurDest);
+    rtBlurSrc.reset();
+    rtBlurDest.reset();
 }
 
 Task BlurEffect::HideTask() {

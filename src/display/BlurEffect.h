@@ -60,8 +60,10 @@ class BlurEffect : public Component {
 
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
 
   private:
+    std::shared_ptr<RenderTexture> ownTarget_;  // the one Init made, never given to the pool
     Task Capture();
     Task CaptureAndBlur(float duration, int iterations, int downsamples);
     Task Blur(float duration, int iterations, int downsamples);

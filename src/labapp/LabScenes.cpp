@@ -184,7 +184,10 @@ int RunBlur(const std::string& imagePath, const std::string& outPath, float dura
         canvas->AddComponent<Canvas>();
         if (picture) FullScreenImage(s, canvas, "Picture")->AddComponent<RawImage>()->texture = picture;
         GameObject* overlay = FullScreenImage(s, canvas, "Blur");
-        overlay->AddComponent<RawImage>()->raycastTarget = false;
+        // Hidden until the capture: an overlay without a texture would cover the view in white.
+        auto* image = overlay->AddComponent<RawImage>();
+        image->raycastTarget = false;
+        image->SetEnabled(false);
         blur = overlay->AddComponent<BlurEffect>();
         // The mirror would show the plain capture again at every frame's end: only the blur runs here.
         blur->SetEnabled(false);
