@@ -7,8 +7,8 @@
 //
 //   GraphicsBuffer(count, stride): SetData / GetData of the whole buffer or a prefix, kept in memory and
 //     mirrored in a storage buffer on the GPU.
-//   ComputeShader::Find(name): assets/shaders/<name>.comp.glsl (or a source registered here), one kernel
-//     (index 0, its main) per file. The backend adds the version line (310 es, or 430 core) and default
+//   ComputeShader::Find(name): assets/shaders/<name>.comp (apart from the draw shaders' .glsl files; or a
+//     source registered here), one kernel (index 0, its main) per file. The backend adds the version line (310 es, or 430 core) and default
 //     precisions. Storage blocks are bound by the block's name (the binding point is the one the shader's
 //     layout gives); uniforms are set by name as on materials.
 //

@@ -597,7 +597,7 @@ class GlRenderer : public RenderBackend {
         if (const std::string* registered = ComputeShader::RegisteredSource(shader.name())) {
             source = *registered;
         } else {
-            const auto path = Assets::Path("shaders/" + shader.name() + ".comp.glsl");
+            const auto path = Assets::Path("shaders/" + shader.name() + ".comp");
             std::ifstream in(path, std::ios::binary);
             if (!in) {
                 Log::Error("ComputeShader \"" + shader.name() + "\": no source at " + path.string());
