@@ -282,7 +282,7 @@ Camera* Sys::MainCamera() {
 glm::vec2 Sys::MouseWorldPos(bool snap) {
     const Camera* camera = MainCamera();
     const float size = camera ? camera->orthographicSize : 5.f;
-    const glm::vec2 screen(float(Screen::width()), float(Screen::height()));
+    const glm::vec2 screen{float(Screen::width()), float(Screen::height())};
     glm::vec2 p = (Input::mousePosition() - screen / 2.f) / (2.f * screen.y / size);
     if (snap) p = {std::nearbyint(p.x * 4) / 4, std::nearbyint(p.y * 4) / 4};
     return p;
