@@ -37,9 +37,13 @@ bool OpenWindow(const WindowRun& run) {
 class StopWhen : public Component {
   public:
     int framesLeft = 0;  // 0: no limit
+    bool screenshotAtTheEnd = false;
     std::function<bool()> done;
     void LateUpdate() override {
-        if ((framesLeft > 0 && --framesLeft == 0) || (done && done())) scene().Quit();
+        if ((framesLeft > 0 && --framesLeft == 0) || (done && done())) {
+            if (screenshotAtTheEnd) Window::RequestScreenshot();
+            scene().Quit();
+        }
     }
 };
 
@@ -108,7 +112,7 @@ int RunVadWindow(const std::string& wavPath, const WindowRun& run) {
         camera->orthographic = true;
         camera->orthographicSize = std::max(5.f, span / 2 / camera->aspect() + 0.5f);
         camera->backgroundColor = {0.02f, 0.02f, 0.05f, 1};
-        camera->transform()->localPosition = {span / 2, 3.5f, -10};
+        camera->transform()->localPosition = {span / 2, 2.75f, -10};  // from the quad to the top row
         auto material = Material::Create("Unlit");
         material->SetColor(glm::vec4(1));
         auto* quad = MeshRenderer::CreateQuad(s, "VAD", nullptr, material);
@@ -121,8 +125,11 @@ int RunVadWindow(const std::string& wavPath, const WindowRun& run) {
         vad->mat_Spectre = material;
         auto* stop = s.CreateObject("Stop")->AddComponent<StopWhen>();
         stop->framesLeft = run.frames;
+        stop->screenshotAtTheEnd = run.frames > 0;
     });
     Window::RunGameLoop(scene);
+    // A run of a fixed number of frames leaves a screenshot of its last one (in the pictures folder).
+    if (!Window::lastScreenshot().empty()) std::printf("%s\n", Window::lastScreenshot().c_str());
     scene.Teardown();
     Window::Close();
     return 0;

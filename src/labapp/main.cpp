@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
     vad->add_option("wav", o.input, "audio file")->required()->check(CLI::ExistingFile);
     bool vadWindow = false;
     vad->add_flag("--window", vadWindow, "show the energy row and the six rows of debug bars");
-    vad->add_option("--frames", window.frames, "with --window: quit after N frames");
+    vad->add_option("--frames", window.frames,
+                    "with --window: quit after N frames, leaving a screenshot in the pictures folder");
 
     auto* fft = app.add_subcommand("fft", "FFT magnitudes of one block of a WAV (2048-point, zero-padded)");
     fft->add_option("wav", o.input, "audio file")->required()->check(CLI::ExistingFile);
