@@ -4,6 +4,7 @@
 //   analyze PHRASE [--segment-length S] [--normalize] [--json] [--out DIR]
 //   solve DIR INDEX IMITATION
 //   assemble DIR [--normalize] [--seed N] [--out FILE]
+//   score DIR [--json]
 //
 // Exit status: 0 done; 1 bad input (one line on standard error, nothing written); 2 the recording was
 // refused as the game would refuse it. Every output file is written under a temporary name and renamed.
@@ -15,6 +16,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Heap.h"
+#include "cli/ScoreCommand.h"
 #include "platform/Log.h"
 #include "util/Version.h"
 
@@ -52,6 +54,9 @@ int main(int argc, char** argv) {
     assembleCmd->add_option("--seed", assemble.seed, "Seed of the comfort noise (reproducible output)");
     assembleCmd->add_option("--out", assemble.outFile, "Write the final solve here instead of DIR/final.wav");
 
+    cli::ScoreOptions score;
+    CLI::App* scoreCmd = cli::AddScoreCommand(app, score);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -62,7 +67,8 @@ int main(int argc, char** argv) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         if (app.get_subcommands().empty() && argc > 1 && argv[1][0] != '-') {
-            std::fprintf(stderr, "talomir-cli: unknown command '%s' (commands: analyze, solve, assemble)\n",
+            std::fprintf(stderr,
+                         "talomir-cli: unknown command '%s' (commands: analyze, solve, assemble, score)\n",
                          argv[1]);
             return 1;
         }
@@ -74,5 +80,6 @@ int main(int argc, char** argv) {
     Log::SetEchoToStderr(verbose);
     if (analyzeCmd->parsed()) return cli::RunAnalyze(analyze);
     if (solveCmd->parsed()) return cli::RunSolve(solve);
+    if (scoreCmd->parsed()) return cli::RunScore(score);
     return cli::RunAssemble(assemble);
 }

@@ -2,8 +2,11 @@
 
 #include <samplerate.h>
 #include <sndfile.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -15,6 +18,37 @@ struct SndfileCloser {
 };
 
 }  // namespace
+
+bool ProbeAudioFile(const std::string& path, std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        error = "no such file: " + path;
+        return false;
+    }
+    if (std::filesystem::is_directory(path, ec)) {
+        error = "not a file: " + path;
+        return false;
+    }
+    if (::access(path.c_str(), R_OK) != 0) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (std::filesystem::file_size(path, ec) == 0 && !ec) {
+        error = "empty file: " + path;
+        return false;
+    }
+    SF_INFO info{};
+    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
+    if (!file) {
+        error = "not an audio file: " + path + " (" + sf_strerror(nullptr) + ")";
+        return false;
+    }
+    if (info.frames <= 0 || info.channels < 1 || info.samplerate < 1) {
+        error = "no audio in file: " + path;
+        return false;
+    }
+    return true;
+}
 
 bool ReadAudioFileMono(const std::string& path, int targetRate, std::vector<float>& out, std::string& error) {
     out.clear();

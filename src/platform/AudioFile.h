@@ -10,3 +10,7 @@
 // Fills `out` and returns true; on failure returns false with a one-line reason in `error` (a missing file,
 // an empty file, a file that is not audio, a failed conversion) and leaves `out` empty.
 bool ReadAudioFileMono(const std::string& path, int targetRate, std::vector<float>& out, std::string& error);
+
+// Checks, without reading the samples, that the file opens as audio with at least one frame: true, or
+// false with a one-line reason in `error` (missing, a folder, unreadable, empty, not audio).
+bool ProbeAudioFile(const std::string& path, std::string& error);
