@@ -520,7 +520,8 @@ void Graphics::RenderCameras(Scene& scene) {
             command.camera = int(ci);
             b.Draw(command);
         }
-        if (DebugDraw::shown()) DebugDraw::DrawLines(viewProjection, int(ci));
+        // A camera that draws no layer only clears (the background under the 3D band): no lines there.
+        if (DebugDraw::shown() && cam->cullingMask != 0) DebugDraw::DrawLines(viewProjection, int(ci));
     }
     SetRenderTarget(nullptr);
 }

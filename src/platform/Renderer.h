@@ -429,7 +429,8 @@ struct ScreenCapture {
 // Development-only lines in track space, for the frame in which they were added (kept until the frame's
 // present). Where they are shown (SetShown: the laboratory program, and builds configured with
 // TALOMIR_DEVELOPMENT), the renderer draws them after each camera's own draws, through that camera, in
-// their colours, over everything (no depth test); elsewhere they are only listed, for tests and tools.
+// their colours, over everything (no depth test), except in cameras that draw no layer (clear-only
+// backgrounds); elsewhere they are only listed, for tests and tools.
 struct DebugDraw {
     static void Line(const glm::vec3& from, const glm::vec3& to, const glm::vec4& color);
     struct LineRecord {

@@ -149,7 +149,15 @@ TEST_F(GlLab, TheComputeShadersTextureMatchesItsFormula) {
 }
 
 TEST_F(GlLab, DebugLinesAreDrawnOnlyWhereTheyAreShown) {
-    scene_.Load([&](Scene&) { OrthoCamera({0, 0, 0, 1}); });
+    scene_.Load([&](Scene&) {
+        // A clear-only background camera under the view, which shows no lines of its own: a perspective
+        // one would put the line elsewhere.
+        auto* background = scene_.CreateObject("Background")->AddComponent<Camera>();
+        background->depth = -1;
+        background->cullingMask = 0;
+        background->transform()->localPosition = {0.5f, 0, -2};
+        OrthoCamera({0, 0, 0, 1})->clearFlags = CameraClearFlags::DepthOnly;
+    });
     for (bool shown : {false, true}) {
         DebugDraw::SetShown(shown);
         // A vertical red line through the middle of the view, in track space.
@@ -158,10 +166,16 @@ TEST_F(GlLab, DebugLinesAreDrawnOnlyWhereTheyAreShown) {
         float reddest = 0;
         for (int x = kWidth / 2 - 2; x <= kWidth / 2 + 2; ++x)
             reddest = std::max(reddest, Red(*frame_, x, kHeight / 2));
-        if (shown)
+        if (shown) {
             EXPECT_GT(reddest, 0.9f);
-        else
+        } else {
             EXPECT_LT(reddest, 0.05f);
+        }
+        // Nothing red anywhere else on the row (the background camera drew none).
+        for (int x = 0; x < kWidth; ++x) {
+            if (std::abs(x - kWidth / 2) <= 3) continue;
+            ASSERT_LT(Red(*frame_, x, kHeight / 2), 0.05f) << x;
+        }
         EXPECT_TRUE(DebugDraw::lines().empty()) << "forgotten after the present";
     }
 }
