@@ -1,5 +1,7 @@
 #include "platform/HeadlessRenderer.h"
 
+#include "platform/Compute.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -119,6 +121,8 @@ void HeadlessRenderer::Draw(const DrawCommand& command) {
                       viewport_,
                       target_,
                       command.camera};
+    record.topology = command.topology;
+    record.vertexCount = command.mesh ? command.mesh->vertices.size() : 0;
     draws_.push_back(std::move(record));
 }
 
@@ -159,4 +163,9 @@ std::vector<uint8_t> HeadlessRenderer::ReadPixels(const RectInt& area) {
         }
     }
     return out;
+}
+
+bool HeadlessRenderer::Dispatch(const ComputeShader& shader, int x, int y, int z) {
+    dispatches_.push_back({shader.name(), x, y, z});
+    return false;
 }
