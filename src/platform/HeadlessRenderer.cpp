@@ -65,12 +65,14 @@ std::vector<const HeadlessRenderer::DrawRecord*> HeadlessRenderer::DrawsOf(const
 void HeadlessRenderer::BeginFrame() {
     draws_.clear();
     clears_.clear();
-    frame_ = Time::frameCount();
+    frame_ = begun_ = Time::frameCount();
 }
 
 void HeadlessRenderer::EnterFrame() {
+    // Lists a camera pass began stay until the next one begins (draws of the task pass and the end of a
+    // frame belong to them); lists no pass began belong to their scene frame only.
     const uint64_t now = Time::frameCount();
-    if (now == frame_) return;
+    if (now == frame_ || frame_ == begun_) return;
     draws_.clear();
     clears_.clear();
     frame_ = now;
