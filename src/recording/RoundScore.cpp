@@ -63,6 +63,8 @@ void RoundScore::Update() {
     TakeResults();
     Recorder* r = Watched();
     if (!r) return;
+    currentSlice = r->currentSegmentID;
+    finalView = r->stepNum >= 3;
     if (r->stepNum == 0 || r->list_trimInfo.empty()) {
         if (!roundClips_.empty()) Drop();
         return;
@@ -91,7 +93,7 @@ void RoundScore::Update() {
         job.solve = clip->GetAll();
         Post(std::move(job));
     }
-    UpdateTotal(*r);
+    UpdateTotal();
 }
 
 void RoundScore::Drop() {
@@ -168,8 +170,8 @@ void RoundScore::TakeResults() {
     }
 }
 
-void RoundScore::UpdateTotal(const Recorder& r) {
-    if (r.stepNum < 3 || total || !anchors_ || scoring()) return;
+void RoundScore::UpdateTotal() {
+    if (!finalView || total || !anchors_ || scoring()) return;
     std::vector<ImitationScore::SliceScore> scored;
     for (size_t i = 0; i < slices.size(); ++i) {
         if (!slices[i].scored) continue;

@@ -70,6 +70,10 @@ class RoundScore : public Component {
     std::optional<ImitationScore::RoundTotal> total;
     // The slice whose solve came last (-1 before the round's first solve).
     int lastSolved = -1;
+    // The recorder's place in the round, as of this frame: the slice the segment counter names, and
+    // whether the round is at its final view (step 3 or later).
+    int currentSlice = 0;
+    bool finalView = false;
 
     // True while the anchors or a solve's score are on their way.
     bool scoring() const;
@@ -110,7 +114,7 @@ class RoundScore : public Component {
     void StartRound(const Recorder& r);
     void Post(Job job);
     void TakeResults();
-    void UpdateTotal(const Recorder& r);
+    void UpdateTotal();
     void Worker();
     // Stops the helper thread and joins it (twice is harmless).
     void StopHelper();

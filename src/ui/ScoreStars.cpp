@@ -64,9 +64,6 @@ void ScoreStars::Awake() {
 RoundScore* ScoreStars::Score() const {
     return roundScore ? roundScore.get() : RoundScore::main;
 }
-Recorder* ScoreStars::Watched() const {
-    return recorder ? recorder.get() : Recorder::main;
-}
 Spectre* ScoreStars::Track() const {
     return spectre ? spectre.get() : Spectre::main;
 }
@@ -145,8 +142,7 @@ bool ScoreStars::PlaceOverStrip(const Spectre::Segment& strip, float height, glm
 void ScoreStars::PlaceStripRows() {
     RoundScore* score = Score();
     Spectre* track = Track();
-    const Recorder* r = Watched();
-    const bool finalView = r && r->stepNum >= 3;
+    const bool finalView = score && score->finalView;
     const size_t count = score ? score->slices.size() : 0;
     GameObject* parent = canvas ? canvas->gameObject() : gameObject();
     while (stripRows.size() < count)
@@ -180,11 +176,10 @@ void ScoreStars::PlaceCounterRow() {
         counterRow =
             MakeRow(counterText->gameObject(), "CounterStars", kStripStarSize, kStripStarSize * 1.1f);
     RoundScore* score = Score();
-    const Recorder* r = Watched();
     int shown = -1;
-    if (score && r && r->stepNum < 3) {
+    if (score && !score->finalView) {
         // The slice the counter names when it has a score, else the solve just made.
-        const int current = r->currentSegmentID;
+        const int current = score->currentSlice;
         const bool currentSolved =
             current >= 0 && current < int(score->slices.size()) &&
             (score->slices[size_t(current)].scored || score->slices[size_t(current)].pending);
@@ -222,8 +217,7 @@ void ScoreStars::PlaceCounterRow() {
 void ScoreStars::ShowTotal() {
     if (!totalGroup) return;
     RoundScore* score = Score();
-    const Recorder* r = Watched();
-    const bool show = score && r && r->stepNum >= 3 && score->total;
+    const bool show = score && score->finalView && score->total;
     SetActive(totalGroup, show);
     if (!show) {
         totalRow.shown = -1;
@@ -248,7 +242,6 @@ ScoreStars* BuildScoreStars(Scene& scene, const ScoreStarsSetup& setup) {
     if (setup.recorder) score->recorder = setup.recorder;
     auto* stars = object->AddComponent<ScoreStars>();
     stars->roundScore = score;
-    if (setup.recorder) stars->recorder = setup.recorder;
     if (setup.spectre) stars->spectre = setup.spectre;
     stars->trackCamera = setup.trackCamera;
     stars->canvas = setup.canvas;
@@ -258,12 +251,12 @@ ScoreStars* BuildScoreStars(Scene& scene, const ScoreStarsSetup& setup) {
     GameObject* group = scene.CreateObject("ScoreTotal", totalParent);
     group->AddComponent<RectTransform>()->Place({0.5f, 0.5f}, {0.5f, 0.5f}, setup.totalPosition, {900, 300});
     stars->totalGroup = group;
-    stars->totalTitle = MakeLangText(scene, group, "Title", {0, 110}, {900, 60}, ScoreStars::kWordSize,
+    stars->totalTitle = MakeLangText(scene, group, "Title", {0, 100}, {900, 60}, ScoreStars::kWordSize,
                                      ScoreStars::kTipColor, kTotalTitle);
     // The stars, built as a row of the component (it owns the colours).
     ScoreStars::Row row;
     GameObject* root = scene.CreateObject("TotalStars", group);
-    root->AddComponent<RectTransform>()->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 10}, {360, 125});
+    root->AddComponent<RectTransform>()->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {360, 125});
     row.root = root;
     for (int k = 0; k < 3; ++k) {
         row.stars[size_t(k)] = MakeText(scene, root, "Star" + std::to_string(k), {float(k - 1) * 112.f, 0},
@@ -273,7 +266,7 @@ ScoreStars* BuildScoreStars(Scene& scene, const ScoreStarsSetup& setup) {
     stars->totalRow = row;
     for (int w = 0; w < 3; ++w)
         stars->totalWords[size_t(w)] =
-            MakeLangText(scene, group, std::string("Word") + std::to_string(w), {0, -95}, {900, 60},
+            MakeLangText(scene, group, std::string("Word") + std::to_string(w), {0, -90}, {900, 60},
                          ScoreStars::kWordSize, glm::vec4(1.f), kWords[w])
                 ->gameObject();
     group->SetActive(false);

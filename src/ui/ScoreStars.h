@@ -49,9 +49,9 @@ class ScoreStars : public Component {
         int shown = -1;
     };
 
-    // Sources; Recorder::main / RoundScore::main / Spectre::main when not set.
+    // What is shown and where the round is; RoundScore::main when not set.
     Ref<RoundScore> roundScore;
-    Ref<Recorder> recorder;
+    // The strips; Spectre::main when not set.
     Ref<Spectre> spectre;
     // The camera of the track band (the rows above the strips follow what it sees).
     Ref<Camera> trackCamera;
@@ -79,7 +79,6 @@ class ScoreStars : public Component {
 
   private:
     RoundScore* Score() const;
-    Recorder* Watched() const;
     Spectre* Track() const;
     // Shows `stars` (0: the tip) on a row, or hides it with -1.
     static void Show(Row& row, int stars);
@@ -100,8 +99,8 @@ struct ScoreStarsSetup {
     Text* counterText = nullptr;
     // Where the total hangs (the canvas when null) and its centre there, in UI units.
     GameObject* totalParent = nullptr;
-    glm::vec2 totalPosition{0.f, -260.f};
-    // Recorder::main when null.
+    glm::vec2 totalPosition{0.f, -290.f};
+    // What the scorer watches; Recorder::main when null.
     Recorder* recorder = nullptr;
 };
 
