@@ -55,7 +55,8 @@ int Earned(const ScoreStars::Row& row) {
 class RoundScoring : public RecorderScene {
   protected:
     void TearDown() override {
-        Release();
+        Release(0);
+        Release(1);
         RecorderScene::TearDown();
         Locale::SetOverride(std::nullopt);
     }
@@ -92,24 +93,35 @@ class RoundScoring : public RecorderScene {
         const auto anchors = ImitationScore::ComputeRoundAnchors(recorder->list_trimInfo);
         return ImitationScore::ScoreSolve(anchors, k, recorder->clipsSolve[size_t(k)]->GetAll());
     }
-    // A computation of the anchors that waits for Release() the first time it is asked.
-    void HoldFirstAnchors(RoundScore& s) {
+    // A computation of the anchors whose first two calls wait for Release(0) and Release(1).
+    void HoldAnchors(RoundScore& s) {
         s.computeAnchors = [this](std::span<const std::vector<float>> slices) {
-            if (anchorCalls++ == 0) released.wait();
+            const int call = anchorCalls++;
+            if (call < 2) released[call].wait();
             return ImitationScore::ComputeRoundAnchors(slices);
         };
     }
-    void Release() {
-        if (!gateOpen) gate.set_value();
-        gateOpen = true;
+    void Release(int k) {
+        if (!gateOpen[k]) gates[k].set_value();
+        gateOpen[k] = true;
+    }
+    // Blocks until the helper has started computing the anchors `calls` times.
+    bool WaitForAnchorCalls(int calls) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (anchorCalls.load() < calls)
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            else
+                std::this_thread::yield();
+        return true;
     }
 
     ScoreStars* stars = nullptr;
     RoundScore* score = nullptr;
     std::atomic<int> anchorCalls{0};
-    std::promise<void> gate;
-    std::shared_future<void> released = gate.get_future().share();
-    bool gateOpen = false;
+    std::promise<void> gates[2];
+    std::shared_future<void> released[2] = {gates[0].get_future().share(), gates[1].get_future().share()};
+    bool gateOpen[2] = {false, false};
 };
 
 TEST_F(RoundScoring, StarsComeAboveTheStripAndBesideTheCounterOnceTheSolveIsScored) {
@@ -289,7 +301,7 @@ TEST_F(RoundScoring, EveryTextComesInTheGamesLanguage) {
 }
 
 TEST_F(RoundScoring, StartingOverWhileTheHelperWorksDeliversNothingOfTheOldRound) {
-    BuildScored([this](RoundScore& s) { HoldFirstAnchors(s); });
+    BuildScored([this](RoundScore& s) { HoldAnchors(s); });
     AcceptedOriginal(Phrase());
     const uint64_t first = score->generation();
     // The first round's anchors are held on the helper; its solve waits behind them.
@@ -297,20 +309,30 @@ TEST_F(RoundScoring, StartingOverWhileTheHelperWorksDeliversNothingOfTheOldRound
     Step();
     EXPECT_TRUE(score->scoring());
     EXPECT_FALSE(score->anchorsReady());
+    EXPECT_TRUE(score->slices[0].pending);
 
     menu->StartOver();
     SettleMenu();
     ASSERT_EQ(recorder->stepNum, 0);
     EXPECT_TRUE(score->slices.empty());
+    EXPECT_FALSE(score->scoring());
     EXPECT_GT(score->generation(), first);
 
     AcceptedOriginal(OtherPhrase());
     const size_t count = recorder->list_trimInfo.size();
-    // Only now does the first round's computation end; its result and its solve are thrown away.
-    Release();
+    Step();
+    // Only now does the first round's computation end (the second round's is held in turn): what the
+    // first one returns is thrown away, and its solve is never scored.
+    Release(0);
+    ASSERT_TRUE(WaitForAnchorCalls(2));
+    Step(3);
+    EXPECT_FALSE(score->anchorsReady()) << "the first round's anchors were taken";
+    ASSERT_EQ(score->slices.size(), count);
+    for (size_t k = 0; k < count; ++k) EXPECT_FALSE(score->slices[k].scored || score->slices[k].pending) << k;
+
+    Release(1);
     FinishScoring();
     ASSERT_TRUE(score->anchorsReady());
-    ASSERT_EQ(score->slices.size(), count);
     const auto want = ImitationScore::ComputeRoundAnchors(recorder->list_trimInfo);
     EXPECT_EQ(score->anchors()->anchors, want.anchors);
     for (size_t k = 0; k < count; ++k) {
