@@ -144,7 +144,7 @@ void ScoreStars::PlaceStripRows() {
     Spectre* track = Track();
     const bool finalView = score && score->finalView;
     const size_t count = score ? score->slices.size() : 0;
-    GameObject* parent = canvas ? canvas->gameObject() : gameObject();
+    GameObject* parent = stripLayer ? stripLayer.get() : canvas ? canvas->gameObject() : gameObject();
     while (stripRows.size() < count)
         stripRows.push_back(MakeRow(parent, ("StripStars" + std::to_string(stripRows.size())).c_str(),
                                     kStripStarSize, kStripStarSize * 1.1f));
@@ -246,6 +246,7 @@ ScoreStars* BuildScoreStars(Scene& scene, const ScoreStarsSetup& setup) {
     stars->trackCamera = setup.trackCamera;
     stars->canvas = setup.canvas;
     stars->counterText = setup.counterText;
+    if (setup.stripParent) stars->stripLayer = setup.stripParent;
 
     GameObject* totalParent = setup.totalParent ? setup.totalParent : parent;
     GameObject* group = scene.CreateObject("ScoreTotal", totalParent);

@@ -58,6 +58,9 @@ class ScoreStars : public Component {
     Ref<Canvas> canvas;
     // The segment counter (Menu.txt_SegmentID); the counter's row is its child.
     Ref<Text> counterText;
+    // Where the rows over the strips hang: an object covering the canvas, centred on it (the canvas when
+    // not set).
+    Ref<GameObject> stripLayer;
 
     // Units between the top of a strip and the bottom of its row, and between the counter's text and its row.
     float stripGap = 8.f;
@@ -97,6 +100,9 @@ struct ScoreStarsSetup {
     Spectre* spectre = nullptr;
     // Menu.txt_SegmentID; without it no row beside the counter.
     Text* counterText = nullptr;
+    // Where the rows over the strips hang (the canvas when null): an object covering the canvas, centred
+    // on it, below the panels in drawing order, so that a panel covers the rows.
+    GameObject* stripParent = nullptr;
     // Where the total hangs (the canvas when null) and its centre there, in UI units.
     GameObject* totalParent = nullptr;
     glm::vec2 totalPosition{0.f, -290.f};

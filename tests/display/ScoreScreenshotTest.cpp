@@ -51,6 +51,9 @@ class ScoreScreenshot : public ::testing::Test {
             view = TrackView::Build(s);
             GameObject* c = s.CreateObject("Canvas");
             canvas = c->AddComponent<Canvas>();
+            // The rows over the strips hang on a layer of their own under the texts.
+            GameObject* layer = s.CreateObject("ScoreLayer", c);
+            layer->AddComponent<RectTransform>()->Fill();
             tip = Label(s, c, "Tip", {0, -80},
                         "Listen to the reversed piece ▶, then repeat it ● as closely as you can");
             counter = Label(s, c, "SegmentID", {0, -300}, "Piece 2/3");
@@ -59,6 +62,7 @@ class ScoreScreenshot : public ::testing::Test {
             setup.trackCamera = view.camera;
             setup.spectre = view.spectre;
             setup.counterText = counter;
+            setup.stripParent = layer;
             stars = BuildScoreStars(s, setup);
             score = stars->gameObject()->GetComponent<RoundScore>();
         });
@@ -180,6 +184,7 @@ TEST_F(ScoreScreenshot, StepOneShowsTheSolvesStarsOverItsStripAndBesideTheCounte
             }
         }
     }
+    EXPECT_EQ(stars->stripRows[0].root->parent()->name, "ScoreLayer");
     // The strip's row lies in the track band, over slice 0's strip (left of the camera's centre).
     glm::vec3 corners[4];
     stars->stripRows[0].root->GetComponent<RectTransform>()->GetWorldCorners(corners);

@@ -361,9 +361,11 @@ TEST_F(RoundScoring, TheSceneCanGoWhileTheHelperComputes) {
     AcceptedOriginal(Phrase());
     Step();
     EXPECT_TRUE(score->scoring());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!started.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    ASSERT_TRUE(started.load());
     // Torn down mid-computation: the helper is joined, nothing is taken, nothing leaks (ASan, TSan).
     rt.scene().Teardown();
-    EXPECT_TRUE(started.load());
 }
 
 }  // namespace
