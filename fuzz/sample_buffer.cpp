@@ -18,13 +18,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 // Input: a 32-bit length (taken modulo 3,000,001), a byte of options, then float values repeated to the
-// length (zeros when there are none).
+// length (zeros when there are none). Half the inputs (bit 7 of the options clear) are cut to at most 3 s,
+// where the slicing has the most to decide and a run takes milliseconds instead of seconds.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 5) return 0;
     uint32_t length = 0;
     std::memcpy(&length, data, 4);
     length %= 3000001;
     const uint8_t options = data[4];
+    if (!(options & 0x80)) length %= 3 * 22050 + 1;
     const size_t values = (size - 5) / 4;
     std::vector<float> samples(length, 0.f);
     if (values > 0)
