@@ -6,7 +6,8 @@
 #
 # Each target starts from its seeds in fuzz/corpus/TARGET/ and a few generated ones, and keeps what it
 # finds in build-fuzz/corpus/TARGET/; a crash is saved as build-fuzz/crash-TARGET-* and fails the script.
-# FUZZ_JOBS (default 1) runs that many processes of a target side by side.
+# FUZZ_JOBS (default 1) runs that many processes of a target side by side; FUZZ_PARALLEL=1 runs every
+# target at once (with TARGET all), each logging to build-fuzz/TARGET.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build-fuzz}
@@ -35,22 +36,40 @@ seed_audio() {
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0}
-status=0
-for t in $targets; do
-  if [ "$target" != all ] && [ "$t" != "$target" ]; then continue; fi
-  corpus="$build_dir/corpus/$t"
+run_target() {
+  local t=$1
+  local corpus="$build_dir/corpus/$t"
   mkdir -p "$corpus"
   if [ "$t" = audio_file ]; then seed_audio "$corpus"; fi
-  flags=(-rss_limit_mb=2048 -timeout=60 -max_len=${FUZZ_MAX_LEN:-4096} -close_fd_mask=3 -artifact_prefix="$build_dir/crash-$t-")
+  local flags=(-rss_limit_mb=2048 -timeout=60 -max_len="${FUZZ_MAX_LEN:-4096}" -close_fd_mask=3
+    -artifact_prefix="$build_dir/crash-$t-")
   echo "== fuzz_$t (${seconds} s) =="
   if [ "$seconds" = 0 ]; then
     # Every seed once: what CI runs.
-    "$build_dir/fuzz/fuzz_$t" "${flags[@]}" -runs=0 "$corpus" "fuzz/corpus/$t" || status=1
+    "$build_dir/fuzz/fuzz_$t" "${flags[@]}" -runs=0 "$corpus" "fuzz/corpus/$t"
   else
-    jobs=()
+    local jobs=()
     if [ "${FUZZ_JOBS:-1}" -gt 1 ]; then jobs=(-jobs="$FUZZ_JOBS" -workers="$FUZZ_JOBS"); fi
     "$build_dir/fuzz/fuzz_$t" "${flags[@]}" "${jobs[@]}" -max_total_time="$seconds" -print_final_stats=1 \
-      "$corpus" "fuzz/corpus/$t" || status=1
+      "$corpus" "fuzz/corpus/$t"
   fi
+}
+
+status=0
+if [ "$target" = all ] && [ "${FUZZ_PARALLEL:-0}" = 1 ]; then
+  pids=()
+  for t in $targets; do
+    run_target "$t" >"$build_dir/$t.log" 2>&1 &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+  for t in $targets; do
+    echo "== fuzz_$t: $(grep -E '^Done|^stat::number_of_executed_units' "$build_dir/$t.log" | tail -1)"
+  done
+  exit $status
+fi
+for t in $targets; do
+  if [ "$target" != all ] && [ "$t" != "$target" ]; then continue; fi
+  run_target "$t" || status=1
 done
 exit $status

@@ -64,15 +64,14 @@ bool CheckOutDir(const std::string& name, std::string& error) {
         return false;
     }
     std::error_code ec;
-    fs::path at = fs::absolute(fs::path(name), ec);
-    if (ec) at = name;
-    for (;;) {
+    fs::path named = fs::absolute(fs::path(name), ec);
+    if (ec) named = name;
+    for (fs::path at = named;;) {
         const fs::file_status st = fs::status(at, ec);
         if (fs::exists(st)) {
             if (!fs::is_directory(st)) {
-                error = at == fs::absolute(fs::path(name), ec)
-                            ? name + " is not a folder"
-                            : "cannot make the folder " + name + ": " + at.string() + " is not a folder";
+                error = at == named ? name + " is not a folder"
+                                    : "cannot make the folder " + name + ": " + at.string() + " is not a folder";
                 return false;
             }
             if (::access(at.c_str(), W_OK | X_OK) != 0) {
