@@ -75,8 +75,11 @@ void Globals::LoadStoredChoices() {
 void Globals::LoadOrSeedStore() {
     if (Prefs::HasKey("SystemCounter")) {
         // A later run: count it and take the user's stored choices. The count stays at its largest value
-        // once it gets there (a counter of another type counts from 0).
-        const int stored = Prefs::GetInt("SystemCounter");
+        // once it gets there (a whole number beyond it, which the store keeps as a float, counts as the
+        // largest; a counter of another type counts from 0).
+        int stored = Prefs::GetInt("SystemCounter");
+        if (const std::optional<float> f = Prefs::FindFloat("SystemCounter"); f && *f >= float(INT_MAX))
+            stored = INT_MAX;
         systemCounter = stored == INT_MAX ? INT_MAX : stored + 1;
         Prefs::SetInt("SystemCounter", systemCounter);
         LoadStoredChoices();

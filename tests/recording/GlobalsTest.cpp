@@ -265,13 +265,14 @@ TEST_F(GlobalsStartUp, AStoreWithOnlyTheCounterIsRepairedOnceAndThenPlayable) {
 }
 
 TEST_F(GlobalsStartUp, TheRunCounterStaysAtItsLargestValue) {
-    std::ofstream(dir_ / "prefs.json") << R"({"SystemCounter":2147483646})";
-    { GameStart start; }
-    EXPECT_EQ(Globals::systemCounter, 0);  // reset with the scene
-    for (int start = 0; start < 2; ++start) {
-        GameStart next;
-        EXPECT_EQ(Globals::systemCounter, 2147483647);
-        EXPECT_EQ(Prefs::GetInt("SystemCounter"), 2147483647);
+    for (const char* stored : {"2147483646", "2147483647", "4294967396"}) {
+        SCOPED_TRACE(stored);
+        std::ofstream(dir_ / "prefs.json") << R"({"SystemCounter":)" << stored << "}";
+        for (int start = 0; start < 2; ++start) {
+            GameStart next;
+            EXPECT_EQ(Globals::systemCounter, 2147483647);
+            EXPECT_EQ(Prefs::GetInt("SystemCounter"), 2147483647);
+        }
     }
 }
 
