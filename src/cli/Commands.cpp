@@ -345,6 +345,8 @@ int RunAssemble(const AssembleOptions& o) {
         if (!ReadAudioFileMono(path.string(), kRate, samples, error, left, &longer))
             return Fail(longer ? tooLong : error);
         total += samples.size();
+        // A solve at another rate may come out of the conversion a few samples longer.
+        if (total > longest) return Fail(tooLong);
         clips.push_back(AudioClip::FromSamples("name", std::move(samples), kRate));
     }
 
