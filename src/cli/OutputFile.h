@@ -1,7 +1,7 @@
 // Output files of the tool are written under a temporary name in their folder and renamed into place, so
 // a file either appears whole or not at all when the tool is interrupted (an interrupted run leaves at
-// most hidden ".tmp-" files behind). There is no fsync: the files are easy to make again, and the tool
-// must stay fast.
+// most hidden ".NAME.tmp-PID" files behind, which the next run in that folder removes). There is no fsync:
+// the files are easy to make again, and the tool must stay fast.
 #pragma once
 
 #include <cstdint>
