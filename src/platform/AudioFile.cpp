@@ -47,8 +47,9 @@ std::string Duration(double s) {
 }
 
 // A header whose data chunk is longer than the file: libsndfile shortens the stream to what the file holds
-// and says so in its log ("data : 132300 (should be 29956)"). Lengths of 0 and 0xFFFFFFFF are the marks of
-// a stream written without a known length, not of a cut file.
+// and says so in its log ("data : 132300 (should be 29956)"). A length of 0, or one near or past 2^31
+// (espeak-ng --stdout writes 0x7FFFF000, others 0x7FFFFFFF or 0xFFFFFFFF), is the mark of a stream written
+// without a known length, not of a cut file.
 bool HeaderClaimsMoreThanTheFile(SNDFILE* file) {
     char log[8192] = {};
     sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
@@ -62,7 +63,7 @@ bool HeaderClaimsMoreThanTheFile(SNDFILE* file) {
         const size_t colon = line.find(':', tag);
         if (colon == std::string::npos) continue;
         if (std::sscanf(line.c_str() + colon + 1, " %llu (should be %llu)", &claimed, &actual) != 2) continue;
-        if (claimed == 0 || claimed == 0xFFFFFFFFull || claimed == 0x7FFFFFFFull) continue;
+        if (claimed == 0 || claimed >= 0x7FFF0000ull) continue;
         if (claimed > actual) return true;
     }
     return false;

@@ -67,3 +67,15 @@ TEST(AudioFile, RefusesAFileLongerThanTheLimitAndSaysItWasItsLength) {
         }
     }
 }
+
+// A WAV written to a pipe cannot know its length: its header carries a mark instead (espeak-ng writes
+// 0x7FFFF000). That is no cut file, and the whole stream is read.
+TEST(AudioFile, AStreamedWavWithoutItsLengthIsReadWhole) {
+    const auto dir = testenv::FreshDir("streamed");
+    const std::string path = (dir / "streamed.wav").string();
+    ASSERT_EQ(testenv::Shell("espeak-ng --stdout 'hello there' > '" + path + "'"), 0);
+    std::vector<float> out;
+    std::string error;
+    ASSERT_TRUE(ReadAudioFileMono(path, 22050, out, error)) << error;
+    EXPECT_EQ(out.size(), (std::filesystem::file_size(path) - 44) / 2);
+}
