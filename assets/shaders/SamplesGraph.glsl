@@ -1,7 +1,7 @@
 // The main quad of a recording's strip: one column per pixel of the level texture "_MainTex" (level in
 // red, 0..1), drawn as a bar mirrored about the strip's middle, taller and brighter where louder, with
-// rounded ends. The range "_SegmentStart".."_SegmentEnd" (fractions of the width) is at full brightness,
-// the rest at 35 %. The playback marker is a thin white line at "_PlaybackValue" (0..1) across that
+// rounded ends. The range "_SegmentStart".."_SegmentEnd" (fractions of the width) is at full strength,
+// the rest at 35 % opacity (so a dimmed part fades into the sky instead of turning darker than it). The playback marker is a thin white line at "_PlaybackValue" (0..1) across that
 // range, with "_SliderAlpha" as its opacity. "_MainAlpha" scales the whole opacity; "_Color" is the
 // strip's colour (cyan for the original, pink for solves). Blend: alpha.
 #ifdef FRAGMENT
@@ -29,13 +29,15 @@ void main() {
     float body = 1.0 - smoothstep(height - fy, height + fy, y);
 
     float inRange = step(_SegmentStart, uv.x) * step(uv.x, _SegmentEnd);
-    float brightness = (0.55 + 0.45 * level) * mix(0.35, 1.0, inRange);
+    float brightness = 0.55 + 0.45 * level;
     vec3 color = _Color.rgb * brightness;
 
     float marker = mix(_SegmentStart, _SegmentEnd, _PlaybackValue);
     float line = (1.0 - smoothstep(0.6 * fwidth(uv.x), 1.6 * fwidth(uv.x), abs(uv.x - marker))) * _SliderAlpha * step(y, capHeight);
     color = mix(color, vec3(1.0), line);
-    float alpha = max(body * _Color.a, line) * _MainAlpha;
+    float alpha = max(body * _Color.a * mix(0.35, 1.0, inRange), line) * _MainAlpha;
+    // Most of the quad is empty: no blending there (the software renderer pays for every blended pixel).
+    if (alpha < 0.5 / 255.0) discard;
     fragColor = vec4(color, alpha);
 }
 #endif

@@ -15,12 +15,13 @@ void main() {
     float level = texture(_MainTex, vec2(uv.x, 0.5)).r;
     // 0 at the middle line, 1 at the glow quad's edges (the strip itself ends at 0.5).
     float y = abs(uv.y - 0.5) * 2.0;
-    float spread = 0.15 + 0.35 * level;
+    float spread = 0.08 + 0.22 * level;
     // Fades out before the quad's edges, so its rectangle never shows.
     float halo = exp(-(y * y) / (spread * spread)) * (0.3 + 0.7 * level) * (1.0 - smoothstep(0.6, 1.0, y));
     float ends = smoothstep(0.0, 0.02, uv.x) * smoothstep(0.0, 0.02, 1.0 - uv.x);
     float inRange = step(_SegmentStart, uv.x) * step(uv.x, _SegmentEnd);
     float alpha = halo * ends * mix(0.35, 1.0, inRange) * _MainAlpha * _Color.a;
+    if (alpha < 0.5 / 255.0) discard;
     fragColor = vec4(_Color.rgb, alpha);
 }
 #endif

@@ -1,16 +1,21 @@
-// The game's entry point.
+// The game's entry point: the command line (app/Options.h), the window, the devices and the scene.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <string>
 
+#include "app/Options.h"
 #include "platform/Log.h"
 #include "platform/Microphone.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
+#include "platform/SystemLanguage.h"
+#include "platform/sdl/Assets.h"
 #include "platform/sdl/PlatformInfo.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlUI.h"
 #include "platform/sdl/Window.h"
+#include "platform/ui/Canvas.h"
+#include "recording/Globals.h"
+#include "storage/PermissionManager.h"
 #include "util/Version.h"
 
 namespace {
@@ -28,47 +33,58 @@ class QuitAfterFrames : public Component {
     int left_;
 };
 
+int Usage(const std::string& error) {
+    std::fprintf(stderr, "talomir: %s\n%s", error.c_str(), UsageText().c_str());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    int quitAfterFrames = 0;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::printf(
-                "talomir %s - the reverse-singing game\n"
-                "Usage: talomir [--help] [--version] [--mic-file PATH]\n"
-                "  --mic-file PATH  offer an audio file as a microphone for this run (not stored)\n"
-                "  --frames N       quit after N frames\n",
-                TalomirVersion());
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("talomir %s (%s)\n", TalomirVersion(), SdlVersionText().c_str());
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--mic-file") == 0) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "talomir: --mic-file needs a path\n");
-                return 1;
-            }
-            Microphone::SetFilePath(argv[++i]);
-            continue;
-        }
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-            quitAfterFrames = std::atoi(argv[++i]);
-            if (quitAfterFrames < 1) {
-                std::fprintf(stderr, "talomir: --frames needs a whole number of at least 1\n");
-                return 1;
-            }
-            continue;
-        }
-        std::fprintf(stderr, "talomir: unknown option '%s' (see --help)\n", argv[i]);
+    const ParsedOptions parsed = ParseOptions(argc, argv);
+    if (!parsed.ok()) return Usage(parsed.error);
+    const GameOptions& options = parsed.options;
+    if (options.help) {
+        std::printf("talomir %s - the reverse-singing game\n%s", TalomirVersion(), UsageText().c_str());
+        return 0;
+    }
+    if (options.version) {
+        std::printf("talomir %s (%s)\n", TalomirVersion(), SdlVersionText().c_str());
+        return 0;
+    }
+    if (std::string error = CheckFiles(options); !error.empty()) return Usage(error);
+
+    // Before anything reads the preferences or the other configuration files.
+    ApplyConfigDir(options);
+    // The texts follow the system language unless --lang says otherwise (Lang reads Locale::Current()).
+    if (options.language == "en") Locale::SetOverride(SystemLanguage::English);
+    if (options.language == "ru") Locale::SetOverride(SystemLanguage::Russian);
+    // The recorder's capture comes from the file, whatever microphone the settings store.
+    if (!options.micFile.empty()) Microphone::UseFileForThisRun(options.micFile);
+    // --original is for the game scene: it starts a round with that file as the original, through the
+    // processing of a recorded original. The file has been checked above; the scene below does not play
+    // rounds yet, so it is only named in the log.
+    if (!options.original.empty()) Log::Info("Original from the command line: " + options.original);
+
+    WindowOptions window;
+    window.width = options.windowWidth;
+    window.height = options.windowHeight;
+    if (!Window::Open(window)) {
+        std::fprintf(stderr,
+                     "talomir: no display: the game window cannot open (the line above says why).\n"
+                     "Start the game in a desktop session, or without one with SDL_VIDEODRIVER=offscreen.\n");
         return 1;
     }
-    if (!Window::Open()) {
-        std::fprintf(stderr, "talomir: cannot open the game window (see the error above)\n");
+    // The shaders are read when first drawn; a game without them would show nothing useful.
+    if (Assets::Folder().empty()) {
+        std::fprintf(
+            stderr,
+            "talomir: the game's data files (a folder with shaders/) were not found (the line above\n"
+            "lists where); set TALOMIR_ASSETS_DIR to that folder.\n");
+        Window::Close();
         return 1;
     }
+    Log::Info("Assets: " + Assets::Folder().string());
     // Texts, pointer and keys, clipboard and the system language from SDL.
     SdlUI::Install();
     // Microphones and the output device; without any the game still runs and says so in the log.
@@ -76,12 +92,16 @@ int main(int argc, char** argv) {
     Scene scene;
     // The event pump goes into the frame before the UI's input step, so the UI sees this frame's events.
     Window::AttachTo(scene);
-    // Until the game scene is built: the night sky's top colour behind an empty view.
     scene.Load([&](Scene& s) {
+        // Globals first: its start-up step fills Settings and counts the run before any other component.
+        s.CreateObject("Globals")->AddComponent<Globals>();
+        s.CreateObject("Canvas")->AddComponent<Canvas>();
+        s.CreateObject("PermissionManager")->AddComponent<PermissionManager>();
+        // Until the game scene is built: the night sky's top colour behind an empty view.
         auto* camera = s.CreateObject("Main Camera")->AddComponent<Camera>();
         camera->backgroundColor = {0x0B / 255.f, 0x10 / 255.f, 0x26 / 255.f, 1.f};
-        if (quitAfterFrames > 0)
-            s.CreateObject("Quit After Frames")->AddComponent<QuitAfterFrames>(quitAfterFrames);
+        if (options.frames > 0)
+            s.CreateObject("Quit After Frames")->AddComponent<QuitAfterFrames>(options.frames);
     });
     Window::RunGameLoop(scene);
     scene.Teardown();

@@ -4,6 +4,7 @@
 //   analyze PHRASE [--segment-length S] [--normalize] [--json] [--out DIR]
 //   solve DIR INDEX IMITATION
 //   assemble DIR [--normalize] [--seed N] [--out FILE]
+//   score DIR [--json]
 //   help [COMMAND]
 //
 // Exit status: 0 done; 1 bad input (one line on standard error, nothing written); 2 the recording was
@@ -13,6 +14,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Heap.h"
+#include "cli/ScoreCommand.h"
 #include "platform/Log.h"
 #include "util/Version.h"
 
@@ -25,6 +27,7 @@ int main(int argc, char** argv) {
     cli::AddAnalyzeCommand(line);
     cli::AddSolveCommand(line);
     cli::AddAssembleCommand(line);
+    cli::AddScoreCommand(line);
     line.Footer(cli::LimitsAndExitStatusText());
     // The processing's log lines are for debugging; the tool says what matters itself.
     return line.Run(argc, argv, [&] { Log::SetEchoToStderr(verbose); });

@@ -1,10 +1,13 @@
 // The band-filter component: two fixed second-order filters (a 26 Hz low-pass and a high-pass at 0.0375 of
 // the sampling rate) that keep their state as long as the component lives, and a test filter that can be
 // replaced. Nothing on the road of the recordings uses it; Recorder::SetEQFilter chains its two filters.
-// Plain data here; the scene component that owns it is made with the scene.
+// A scene component (Recorder.filterData refers to it); it can also be made on its own, off any scene,
+// as the tool and the tests do. Main thread only.
 #pragma once
 
-class FilterData {
+#include "platform/Scene.h"
+
+class FilterData : public Component {
   public:
     // Coefficients and history of one second-order section: y = a0 x + a1 x1 + a2 x2 + b1 y1 + b2 y2
     // (the feedback coefficients are added). History is 0 after every constructor.

@@ -66,15 +66,23 @@ std::vector<float> RecorderSignal::GetSubSamples(std::span<const float> samples,
 
 std::vector<float> RecorderSignal::TakeRecording(std::span<const float> captureCopy, int recStartSample,
                                                  int recStopSample) {
-    std::vector<float> buffer(captureCopy.begin(), captureCopy.end());
-    ExtensionMethod::Shift(buffer, recStartSample);
-    const int64_t n = int64_t(buffer.size());
+    // The first L samples of the copy rotated left by recStartSample, without rotating the whole copy:
+    // only the recording's own samples are copied (in two pieces when it runs across the end).
+    const int64_t n = int64_t(captureCopy.size());
     int64_t len = 0;
+    int64_t start = 0;
     if (n > 0) {
         len = (int64_t(recStopSample) - int64_t(recStartSample)) % n;
         if (len < 0) len += n;
+        start = int64_t(recStartSample) % n;
+        if (start < 0) start += n;
     }
-    return GetSubSamplesLen(buffer, 0, int(len));
+    if (len < 1) return GetSubSamplesLen(captureCopy, 0, int(len));
+    std::vector<float> out(static_cast<size_t>(len));
+    const int64_t first = std::min(len, n - start);
+    std::copy_n(captureCopy.begin() + start, first, out.begin());
+    std::copy_n(captureCopy.begin(), len - first, out.begin() + first);
+    return out;
 }
 
 std::vector<float> RecorderSignal::SetFilter_LP_HP(std::span<const float> samples, float freqLow,

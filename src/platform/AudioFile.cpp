@@ -151,6 +151,43 @@ class Converter {
 
 }  // namespace
 
+namespace {
+
+// Opens the file as audio and checks what its header says; the file is returned open for reading.
+std::unique_ptr<SNDFILE, SndfileCloser> OpenAudio(const std::string& path, SF_INFO& info,
+                                                  std::string& error) {
+    const int fd = OpenRegularFile(path, error);
+    if (fd < 0) return nullptr;
+    // libsndfile closes the descriptor with the file (and at once when the open fails).
+    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open_fd(fd, SFM_READ, &info, SF_TRUE));
+    if (!file) {
+        error = "not an audio file: " + path + " (" + sf_strerror(nullptr) + ")";
+        return nullptr;
+    }
+    if (info.frames <= 0 || info.channels < 1) {
+        error = "no audio in file: " + path;
+        return nullptr;
+    }
+    if (info.samplerate < kLowestAudioFileRate || info.samplerate > kHighestAudioFileRate) {
+        error = "unsupported sample rate in " + path + ": " + std::to_string(info.samplerate) + " Hz (" +
+                std::to_string(kLowestAudioFileRate) + " to " + std::to_string(kHighestAudioFileRate) +
+                " Hz are read)";
+        return nullptr;
+    }
+    if (HeaderClaimsMoreThanTheFile(file.get())) {
+        error = "truncated or damaged audio: " + path + " is shorter than its header says";
+        return nullptr;
+    }
+    return file;
+}
+
+}  // namespace
+
+bool ProbeAudioFile(const std::string& path, std::string& error) {
+    SF_INFO info{};
+    return bool(OpenAudio(path, info, error));
+}
+
 bool ReadAudioFileMono(const std::string& path, int targetRate, std::vector<float>& out, std::string& error,
                        double longestSeconds, bool* tooLong) {
     out.clear();
@@ -159,30 +196,9 @@ bool ReadAudioFileMono(const std::string& path, int targetRate, std::vector<floa
         error = "bad target rate " + std::to_string(targetRate);
         return false;
     }
-    const int fd = OpenRegularFile(path, error);
-    if (fd < 0) return false;
-
     SF_INFO info{};
-    // libsndfile closes the descriptor with the file (and at once when the open fails).
-    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open_fd(fd, SFM_READ, &info, SF_TRUE));
-    if (!file) {
-        error = "not an audio file: " + path + " (" + sf_strerror(nullptr) + ")";
-        return false;
-    }
-    if (info.frames <= 0 || info.channels < 1) {
-        error = "no audio in file: " + path;
-        return false;
-    }
-    if (info.samplerate < kLowestAudioFileRate || info.samplerate > kHighestAudioFileRate) {
-        error = "unsupported sample rate in " + path + ": " + std::to_string(info.samplerate) + " Hz (" +
-                std::to_string(kLowestAudioFileRate) + " to " + std::to_string(kHighestAudioFileRate) +
-                " Hz are read)";
-        return false;
-    }
-    if (HeaderClaimsMoreThanTheFile(file.get())) {
-        error = "truncated or damaged audio: " + path + " is shorter than its header says";
-        return false;
-    }
+    std::unique_ptr<SNDFILE, SndfileCloser> file = OpenAudio(path, info, error);
+    if (!file) return false;
     // Float reads are normalised: 16-bit values come out as value / 32768.
     sf_command(file.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
 

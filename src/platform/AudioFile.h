@@ -26,3 +26,8 @@ inline constexpr double kLongestAudioFileSeconds = 3600;
 // the file was refused for its length alone.
 bool ReadAudioFileMono(const std::string& path, int targetRate, std::vector<float>& out, std::string& error,
                        double longestSeconds = kLongestAudioFileSeconds, bool* tooLong = nullptr);
+
+// Checks, without reading the samples, that the file is a regular file that opens as audio with at least
+// one frame at a rate that is read: true, or false with a one-line reason in `error` (missing, a folder, a
+// FIFO or device, unreadable, empty, not audio, a rate out of range).
+bool ProbeAudioFile(const std::string& path, std::string& error);

@@ -13,13 +13,23 @@
 
 namespace {
 
-// Samples a clock-paced device delivers, in order, once.
+// Samples a clock-paced device delivers, in order, once (or round and round with `repeat`).
 struct SampleQueue {
     std::vector<float> samples;
     size_t read = 0;
+    bool repeat = false;
 
-    // Copies up to n queued samples into out and returns how many.
+    // Copies up to n queued samples into out and returns how many (n while repeating).
     size_t Pull(float* out, size_t n) {
+        if (repeat && !samples.empty()) {
+            for (size_t done = 0; done < n;) {
+                size_t take = std::min(n - done, samples.size() - read);
+                std::copy_n(samples.data() + read, take, out + done);
+                done += take;
+                read = (read + take) % samples.size();
+            }
+            return n;
+        }
         size_t take = std::min(n, samples.size() - read);
         std::copy_n(samples.data() + read, take, out);
         read += take;
@@ -30,6 +40,10 @@ struct SampleQueue {
         return take;
     }
     void Skip(size_t n) {
+        if (repeat && !samples.empty()) {
+            read = (read + n % samples.size()) % samples.size();
+            return;
+        }
         read += std::min(n, samples.size() - read);
         if (read == samples.size()) {
             samples.clear();
@@ -115,6 +129,8 @@ struct Capture {
 struct MicState {
     std::unique_ptr<MicrophoneBackend> backend;
     std::optional<std::string> filePath;
+    // UseFileForThisRun: the file microphone loops and takes every call.
+    bool fileForRun = false;
     // Declared after the backend so captures close before it goes.
     std::map<std::string, Capture> captures;
 };
@@ -124,9 +140,17 @@ MicState& State() {
     return state;
 }
 
+std::string FilePath();
+
+// The device a call that names `device` goes to.
+std::string Resolve(const std::string& device) {
+    if (State().fileForRun && !FilePath().empty()) return Microphone::kFilePrefix + FilePath();
+    return device;
+}
+
 Capture* Find(const std::string& device) {
     auto& captures = State().captures;
-    auto it = captures.find(device);
+    auto it = captures.find(Resolve(device));
     return it == captures.end() ? nullptr : &it->second;
 }
 
@@ -159,10 +183,20 @@ HeadlessMicrophone& HeadlessMicrophone::Install() {
 }
 
 void Microphone::SetFilePath(std::string path) {
+    State().fileForRun = false;
     if (path.empty())
         State().filePath.reset();
     else
         State().filePath = std::move(path);
+}
+
+void Microphone::UseFileForThisRun(std::string path) {
+    SetFilePath(std::move(path));
+    State().fileForRun = State().filePath.has_value();
+}
+
+std::string Microphone::RunDevice() {
+    return State().fileForRun ? FileDeviceName() : std::string();
 }
 
 std::string Microphone::FileDeviceName() {
@@ -179,7 +213,8 @@ std::vector<std::string> Microphone::devices() {
 
 AudioClipPtr Microphone::Start(int deviceIndex, bool loop, int lengthSec, int frequency) {
     auto names = devices();
-    if (names.empty()) return Start(std::string(), loop, lengthSec, frequency);
+    // The run's device takes the call whatever the number (a stored number may not be valid any more).
+    if (names.empty() || !RunDevice().empty()) return Start(std::string(), loop, lengthSec, frequency);
     if (deviceIndex < 0 || deviceIndex >= int(names.size())) {
         Log::Error("Microphone.Start: no capture device number " + std::to_string(deviceIndex) +
                    " (there are " + std::to_string(names.size()) + ")");
@@ -200,6 +235,10 @@ AudioClipPtr Microphone::Start(const std::string& deviceName, bool loop, int len
         return nullptr;
     }
     std::string device = deviceName.empty() ? names.front() : deviceName;
+    if (const std::string run = RunDevice(); !run.empty() && run != device) {
+        Log::Info("Microphone: '" + device + "' asked; this run records from '" + run + "'");
+        device = run;
+    }
     if (std::find(names.begin(), names.end(), device) == names.end()) {
         Log::Error("Microphone.Start: no capture device named '" + device + "'");
         return nullptr;
@@ -217,6 +256,7 @@ AudioClipPtr Microphone::Start(const std::string& deviceName, bool loop, int len
             Log::Error("Microphone.Start: the file microphone cannot read '" + path + "': " + error);
             return nullptr;
         }
+        queue->repeat = State().fileForRun;
         session = std::make_unique<PacedSession>(MakePaced(buffer, frequency, std::move(queue)));
     } else {
         session = backend().Open(device, frequency, buffer);
@@ -243,7 +283,8 @@ bool Microphone::IsRecording(const std::string& deviceName) {
     return c->session->Active() && !c->buffer->Full();
 }
 
-void Microphone::End(const std::string& deviceName) {
+void Microphone::End(const std::string& requested) {
+    const std::string deviceName = Resolve(requested);
     auto& captures = State().captures;
     auto it = captures.find(deviceName);
     if (it == captures.end()) return;

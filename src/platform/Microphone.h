@@ -4,7 +4,8 @@
 // Devices: the backend's devices in its order, then the file microphone "file:" + path when a file is set
 // (SetFilePath, else the environment variable TALOMIR_MIC_FILE). The file microphone is listed last so the
 // stored numbers of real devices keep their meaning; it plays the file (any format libsndfile reads,
-// converted to the capture rate) into the capture at real-time pace on the audio clock, then silence.
+// converted to the capture rate) into the capture at real-time pace on the audio clock, then silence (or
+// the file again, from its start, while UseFileForThisRun holds).
 //
 // Backends: the headless one is installed by default (HeadlessMicrophone: devices and samples a test
 // gives, paced by the audio clock); the game installs SDL's at start-up (platform/sdl/SdlAudio.h).
@@ -74,8 +75,15 @@ struct Microphone {
     static int Snapshot(const std::string& deviceName, std::vector<float>& out);
 
     // The file the file microphone plays; an empty path removes the setting (the environment variable
-    // TALOMIR_MIC_FILE then applies).
+    // TALOMIR_MIC_FILE then applies). Also ends UseFileForThisRun.
     static void SetFilePath(std::string path);
+    // Makes the file microphone the one device of this run (the game's --mic-file): it plays the file round
+    // and round, so a recording started at any time has sound, and every call above that names a device
+    // (by name, by index, or empty for the first) goes to it instead, so a stored choice of another device
+    // keeps its value and takes effect in a later run. An empty path ends it.
+    static void UseFileForThisRun(std::string path);
+    // The device every call goes to while UseFileForThisRun holds, else empty.
+    static std::string RunDevice();
     // The file microphone's device name, or empty when no file is set.
     static std::string FileDeviceName();
 

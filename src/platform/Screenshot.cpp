@@ -1,47 +1,14 @@
 // Screenshots into the user's pictures folder (the F12 key of the window calls SaveScreenshot).
-#include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <string>
 
 #include "platform/Log.h"
 #include "platform/Png.h"
 #include "platform/Renderer.h"
-
-namespace {
-
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
-}
-
-// XDG_PICTURES_DIR from the user-dirs file ("$HOME/Pictures" or an absolute path), or empty.
-std::string FromUserDirsFile(const std::string& home) {
-    std::string config = Env("XDG_CONFIG_HOME");
-    if (config.empty()) config = home + "/.config";
-    std::ifstream in(config + "/user-dirs.dirs");
-    std::string line;
-    const std::string key = "XDG_PICTURES_DIR=";
-    while (std::getline(in, line)) {
-        if (line.rfind(key, 0) != 0) continue;
-        std::string value = line.substr(key.size());
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
-        if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
-        if (!value.empty() && value.front() == '/') return value;
-    }
-    return {};
-}
-
-}  // namespace
+#include "platform/UserDirs.h"
 
 std::string ScreenCapture::PicturesFolder() {
-    std::string dir = Env("XDG_PICTURES_DIR");
-    if (!dir.empty()) return dir;
-    const std::string home = Env("HOME");
-    dir = FromUserDirsFile(home);
-    if (!dir.empty()) return dir;
-    return (home.empty() ? std::string(".") : home) + "/Pictures";
+    return UserDirs::Folder("PICTURES", "Pictures").string();
 }
 
 std::string ScreenCapture::SaveScreenshot() {

@@ -4,7 +4,11 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cmath>
+#include <functional>
+
 #include "Signal.h"
+#include "platform/AudioClock.h"
 #include "platform/Headless.h"
 #include "platform/Log.h"
 #include "platform/Permissions.h"
@@ -207,6 +211,90 @@ TEST_F(MicrophoneTest, FileMicrophoneThatCannotReadItsFileDoesNotStart) {
         EXPECT_TRUE(lines.Contains(LogLevel::Error, "the file microphone cannot read"));
         EXPECT_TRUE(lines.Contains(LogLevel::Error, c.says));
     }
+}
+
+namespace {
+
+// A WAV of the counting signal, made by sox (32-bit float, so the samples come back exactly).
+std::string CountingWav(size_t samples) {
+    auto dir = testenv::FreshDir("filemic");
+    WriteRaw(dir / "in.raw", Counting(samples));
+    EXPECT_EQ(testenv::Shell("sox -t raw -r 22050 -c 1 -e floating-point -b 32 " + (dir / "in.raw").string() +
+                             " " + (dir / "in.wav").string()),
+              0);
+    return (dir / "in.wav").string();
+}
+
+// Checks that the `count` samples before `position` of a looping capture are the newest of a stream that
+// repeats a counting file of `fileLength` samples, `total` samples in all.
+std::string CheckRepeating(const std::vector<float>& copy, size_t position, size_t count, uint64_t total,
+                           uint64_t fileLength) {
+    const size_t n = copy.size();
+    for (size_t j = 1; j <= count; ++j) {
+        const size_t idx = (position + n - j % n) % n;
+        const uint64_t want = (total - j) % fileLength;
+        if (copy[idx] != Encode(want))
+            return "at index " + std::to_string(idx) + ": got " + std::to_string(Decode(copy[idx])) +
+                   ", want " + std::to_string(want);
+    }
+    return {};
+}
+
+}  // namespace
+
+// --mic-file: whatever device the recorder names (a stored number, another name, the first device), the
+// capture comes from the file, which plays round and round.
+TEST_F(MicrophoneTest, FileMicrophoneOfTheRunTakesEveryCallAndLoopsTheFile) {
+    mic->SetDevices({"USB Mic", "Built-in"});
+    const std::string path = CountingWav(kRate / 2);
+    Microphone::UseFileForThisRun(path);
+    EXPECT_EQ(Microphone::RunDevice(), "file:" + path);
+    EXPECT_EQ(Microphone::devices().back(), "file:" + path);  // the list, and so the stored numbers, keep
+    EXPECT_EQ(Microphone::devices().size(), 3u);
+
+    struct Start {
+        const char* what;
+        std::function<AudioClipPtr()> start;
+    } starts[] = {
+        {"a stored number", [] { return Microphone::Start(1, true, 2, kRate); }},
+        {"a number beyond the list", [] { return Microphone::Start(9, true, 2, kRate); }},
+        {"another device's name", [] { return Microphone::Start("USB Mic", true, 2, kRate); }},
+        {"the first device", [] { return Microphone::Start("", true, 2, kRate); }},
+    };
+    for (const auto& s : starts) {
+        ASSERT_TRUE(s.start()) << s.what;
+        runtime.StepSeconds(1.25f);  // two and a half plays of the half-second file
+        EXPECT_TRUE(Microphone::IsRecording("Built-in")) << s.what;
+        std::vector<float> copy;
+        const int position = Microphone::Snapshot("USB Mic", copy);
+        EXPECT_EQ(position, kRate * 5 / 4) << s.what;
+        EXPECT_EQ(CheckRepeating(copy, size_t(position), size_t(position), uint64_t(position), kRate / 2), "")
+            << s.what;
+        EXPECT_EQ(Microphone::GetPosition("file:" + path), position) << s.what;
+        Microphone::End("Built-in");
+        EXPECT_FALSE(Microphone::IsRecording("file:" + path)) << s.what;
+    }
+}
+
+// A long frame (more than the whole loop at once) skips what would be overwritten, in step with the file.
+TEST_F(MicrophoneTest, FileMicrophoneOfTheRunStaysInStepAcrossALongFrame) {
+    const size_t fileLength = kRate * 7 / 10;
+    Microphone::UseFileForThisRun(CountingWav(fileLength));
+    const double start = AudioClock::Now();
+    auto clip = Microphone::Start("", true, 1, kRate);
+    ASSERT_TRUE(clip);
+    runtime.StepSeconds(3.25f);
+    std::vector<float> copy;
+    const int position = Microphone::Snapshot("", copy);
+    const uint64_t total = uint64_t(std::floor((AudioClock::Now() - start) * kRate + 1e-6));
+    EXPECT_GT(total, 3u * kRate);
+    EXPECT_EQ(uint64_t(position), total % kRate);
+    EXPECT_EQ(CheckRepeating(copy, size_t(position), copy.size(), total, fileLength), "");
+
+    // Back to the plain file microphone: it plays once, then silence, and no longer takes other names.
+    Microphone::SetFilePath(Microphone::FileDeviceName().substr(5));
+    EXPECT_EQ(Microphone::RunDevice(), "");
+    EXPECT_FALSE(Microphone::IsRecording("Headless Microphone"));
 }
 
 TEST(Permissions, MicrophoneIsGrantedUnlessTheEnvironmentOrTheSettingDeniesIt) {

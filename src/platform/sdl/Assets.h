@@ -1,6 +1,7 @@
-// Where the game's data files (shaders) are: $TALOMIR_ASSETS_DIR when set, else the source tree's assets/
-// folder the build was made from (running from a clone), else an assets/ or ../share/talomir/assets
-// folder beside the program. Main thread.
+// Where the game's data files (shaders) are, the first folder holding shaders/ of: $TALOMIR_ASSETS_DIR;
+// the installed place beside the program (bin/../share/talomir/assets); an assets/ folder beside the
+// program; the source tree's assets/ folder the build was made from (running from a clone); ../assets.
+// Main thread.
 #pragma once
 
 #include <filesystem>

@@ -4,6 +4,8 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "platform/Log.h"
 #include "platform/Renderer.h"
@@ -80,6 +82,17 @@ bool Window::Open(const WindowOptions& options) {
     if (s.window) return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         Log::Error(std::string("Cannot start SDL video: ") + SDL_GetError());
+        return false;
+    }
+    // Without a window system SDL falls back to a driver that draws nowhere: the game would run with no
+    // window anyone can see. Only an explicit SDL_VIDEODRIVER (tests, benchmarks) may choose one.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if ((driver == "offscreen" || driver == "dummy") &&
+        !(asked && std::string_view(asked).find(driver) != std::string_view::npos)) {
+        Log::Error("Cannot open the game window: no display found (SDL offers only its '" + driver +
+                   "' video driver, which shows nothing)");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     if (!TryCreate(options, true)) {

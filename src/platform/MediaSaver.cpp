@@ -1,0 +1,204 @@
+#include "platform/MediaSaver.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "platform/Log.h"
+#include "platform/UserDirs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Names tried before giving up: "name.wav", "name (2).wav" … "name (9999).wav".
+constexpr int kMaxNames = 9999;
+
+std::atomic<MediaSaver::Placement> g_placement{MediaSaver::Placement::Auto};
+
+std::mutex g_lastMutex;
+fs::path g_lastSaved;
+
+// A plain file or folder name: not empty, not "." or "..", no folder separator.
+bool IsPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+// Writes everything, going on after short writes and interruptions; false with errno set.
+bool WriteAll(int fd, std::span<const uint8_t> bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+// Moves `temp` to `target` unless `target` exists. 0 when moved, EEXIST when the name is taken, another
+// error number when the move failed (temp is then still there).
+int Place(const fs::path& temp, const fs::path& target) {
+    MediaSaver::Placement how = g_placement.load();
+    if (how == MediaSaver::Placement::Auto) {
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+        const int err = errno;
+        // Only a file system without the flag goes on to the next way; EEXIST and real errors return.
+        if (err != EINVAL && err != ENOSYS && err != ENOTSUP && err != EOPNOTSUPP) return err;
+        how = MediaSaver::Placement::Link;
+    }
+    if (how == MediaSaver::Placement::Link) {
+        if (::link(temp.c_str(), target.c_str()) == 0) {
+            ::unlink(temp.c_str());
+            return 0;
+        }
+        const int err = errno;
+        // EPERM: the file system makes no hard links (we own the temporary file, so it is not protection).
+        if (err != EPERM && err != ENOSYS && err != ENOTSUP && err != EOPNOTSUPP) return err;
+    }
+    // File systems without hard links (FAT, some network shares): reserve the name with an exclusive
+    // create, then replace the empty placeholder by the complete file.
+    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return errno;
+    ::close(fd);
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(target.c_str());
+        return err;
+    }
+    return 0;
+}
+
+// The name with " (n)" before its extension; n = 1 gives the name itself.
+std::string Numbered(const fs::path& name, int n) {
+    if (n == 1) return name.string();
+    return name.stem().string() + " (" + std::to_string(n) + ")" + name.extension().string();
+}
+
+void SyncFolder(const fs::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+MediaSaveResult Failed(MediaSaveResult result, int err, const std::string& step) {
+    result.saved = false;
+    result.path.clear();
+    result.error = err ? err : EIO;
+    Log::Error("Media saver: " + step + " in " + result.folder.string() + ": " + std::strerror(result.error));
+    return result;
+}
+
+}  // namespace
+
+std::string MediaSaveResult::Reason(bool russian) const {
+    if (saved) return {};
+    struct Words {
+        int error;
+        const char* en;
+        const char* ru;
+    };
+    static constexpr Words kWords[] = {
+        {ENOSPC, "the disk is full", "диск заполнен"},
+        {EDQUOT, "the disk quota is used up", "квота диска исчерпана"},
+        {EACCES, "there is no permission to write there", "нет прав на запись туда"},
+        {EPERM, "there is no permission to write there", "нет прав на запись туда"},
+        {EROFS, "the disk is read-only", "диск доступен только для чтения"},
+        {ENOTDIR, "a part of the path is a file, not a folder", "часть пути — файл, а не папка"},
+        {EEXIST, "no free file name is left", "не осталось свободного имени файла"},
+        {EFBIG, "the file is too large for that place", "файл слишком велик для этого места"},
+        {ENAMETOOLONG, "the path is too long", "путь слишком длинный"},
+        {EINVAL, "the file name is not valid", "недопустимое имя файла"},
+        {EIO, "the disk reported a read or write error", "ошибка чтения или записи диска"},
+        {ENOENT, "the folder has gone", "папка исчезла"},
+    };
+    for (const auto& w : kWords)
+        if (w.error == error) return russian ? w.ru : w.en;
+    std::string text = std::strerror(error);
+    if (!text.empty()) text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
+    return russian ? "системная ошибка: " + text : text;
+}
+
+std::string MediaSaveResult::FailureMessage(bool russian) const {
+    if (saved) return {};
+    const std::string where = MediaSaver::DisplayPath(folder);
+    if (russian) return "Не удалось сохранить в " + where + ": " + Reason(true) + ". Ничего не потеряно.";
+    return "Could not save to " + where + ": " + Reason(false) + ". Nothing was lost.";
+}
+
+namespace MediaSaver {
+
+fs::path AlbumFolder(std::string_view album) {
+    return UserDirs::Folder("MUSIC", "Music") / std::string(album);
+}
+
+MediaSaveResult SaveAudio(std::span<const uint8_t> bytes, std::string_view album, std::string_view fileName) {
+    MediaSaveResult result;
+    result.folder = AlbumFolder(IsPlainName(album) ? album : std::string_view());
+    if (!IsPlainName(album) || !IsPlainName(fileName) || fileName.front() == '.')
+        return Failed(result, EINVAL,
+                      "refused the name '" + std::string(album) + "/" + std::string(fileName) + "'");
+
+    std::error_code ec;
+    fs::create_directories(result.folder, ec);
+    // A file where a folder should be: create_directories says EEXIST, which reads as a taken name.
+    if (ec) return Failed(result, ec.value() == EEXIST ? ENOTDIR : ec.value(), "cannot make the folder");
+    if (!fs::is_directory(result.folder, ec)) return Failed(result, ENOTDIR, "cannot make the folder");
+
+    // Hidden, so that a gallery does not list it while it is written.
+    std::string temp = (result.folder / ("." + std::string(fileName) + ".tmp-XXXXXX")).string();
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return Failed(result, errno, "cannot write");
+    ::fchmod(fd, 0644);
+    int err = 0;
+    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) {
+        ::unlink(temp.c_str());
+        return Failed(result, err, "cannot write '" + std::string(fileName) + "'");
+    }
+
+    for (int n = 1; n <= kMaxNames; ++n) {
+        const fs::path target = result.folder / Numbered(fs::path(fileName), n);
+        err = Place(temp, target);
+        if (err == EEXIST) continue;
+        if (err != 0) break;
+        SyncFolder(result.folder);
+        result.saved = true;
+        result.path = target;
+        {
+            std::lock_guard lock(g_lastMutex);
+            g_lastSaved = target;
+        }
+        Log::Info("Media saver: saved " + target.string());
+        return result;
+    }
+    ::unlink(temp.c_str());
+    return Failed(result, err, "cannot store '" + std::string(fileName) + "'");
+}
+
+fs::path LastSavedPath() {
+    std::lock_guard lock(g_lastMutex);
+    return g_lastSaved;
+}
+
+std::string DisplayPath(const fs::path& path) {
+    return UserDirs::WithTilde(path);
+}
+
+void SetPlacement(Placement placement) {
+    g_placement = placement;
+}
+
+}  // namespace MediaSaver

@@ -1,0 +1,197 @@
+// The recorder: owns the microphone's looping capture, the recordings, their processing and playback.
+//
+// Capture. Before the first frame the recorder checks the microphone permission and starts a looping
+// capture on Settings::micDevice (a frame task waits, at most kMicStartLimit seconds, for the first write
+// position). The capture buffer is one second longer than the longest recording (Settings::clipLength,
+// 60 s): an original stopped at 60 s by the per-frame loop, a frame late at most, never reaches the
+// buffer's length and comes out whole. Every frame the recorder copies into recCurrent_SamplesData only
+// the samples written since the previous frame (reading the write position first), so the copy holds
+// at every index what a copy of the whole buffer would hold, at a small part of its cost.
+// recLast_SamplesData is the capture as it stood when the write position last wrapped; it is kept the
+// same way (the old value of an index is carried over just before the index is written again), and holds
+// at every index the newest-sample search reads what a whole copy at the wrap would hold.
+//
+// A stopped recording is the stretch from recStartSample to recStopSample of that copy; the copy is first
+// brought up to the stop position, so the recording's last frame holds its own samples, not those of a
+// loop before.
+//
+// The processing of the original and of the solves is the shared one of dsp/RoundProcessing.h. A stopped
+// original is processed on a helper thread (a 60-s one takes longer than a frame) and its result taken by
+// a frame task; everything else, solves included, runs on the main thread.
+//
+// Main thread only (per-frame calls, control events and frame tasks), apart from the processing of an
+// original, which reads only its own buffer and the settings (kept unchanged while it runs: the settings
+// button is off). The capture device fills its buffer by itself; the recorder only reads it.
+#pragma once
+
+#include <cstdint>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "dsp/FilterData.h"
+#include "dsp/RecorderSignal.h"
+#include "dsp/RoundProcessing.h"
+#include "dsp/TrimInfo.h"
+#include "platform/AudioClip.h"
+#include "platform/Scene.h"
+
+class AudioSource;
+class CaptureBuffer;
+class InputField;
+class Text;
+
+class Recorder : public Component, public RecorderSignal {
+  public:
+    using TrimInfo = ::TrimInfo;
+    using SegmentParams = ::SegmentParams;
+
+    // Longest wait for the first capture position, in real seconds.
+    static constexpr float kMicStartLimit = 2.f;
+    // The capture buffer's extra length over Settings::clipLength, in whole seconds.
+    static constexpr int kCaptureSpareSeconds = 1;
+    // The automatic stops of the original and of a solve (Timer seconds).
+    static constexpr float kOriginalLimit = 60.f;
+    static constexpr float kSolveLimit = 10.f;
+
+    static inline Recorder* main = nullptr;
+
+    bool debug = false;
+    Ref<FilterData> filterData;
+    Ref<AudioSource> aSrc;
+    bool recFlag = false;
+    bool isPlayState = false;
+    std::vector<TrimInfo> list_trimInfo;
+    std::vector<AudioClipPtr> clipsSolve;
+    std::vector<float> samplesData;
+    AudioClipPtr clip_Original;
+
+  private:
+    AudioClipPtr clip_Solve;
+
+  public:
+    int currentSegmentID = 0;
+    int solvedSegments = 0;
+    int stepNum = 0;
+    AudioClipPtr clip_Rec;
+    std::vector<float> recCurrent_SamplesData;
+
+  private:
+    std::vector<float> recLast_SamplesData;
+
+  public:
+    int micPosition = 0;
+
+  private:
+    int oldTempMicPosition = 0;
+
+  public:
+    int recStartSample = 0;
+    int recStopSample = 0;
+    Ref<Text> txt_micPosition;
+    Ref<Text> txt_micLatency;
+
+  private:
+    std::vector<float> volumeSegments;
+    float spectreThreshold = 0.1f;
+    std::vector<float> pinkNoiseSamples;
+    TaskHandle cor_SetInteractable;
+
+  public:
+    AudioClipPtr debugClipOriginal;
+    std::vector<AudioClipPtr> debugListClipsSolve;
+    bool isMicrophoneInitialized = false;
+    Ref<InputField> input_Threshold;
+    // The capture-start task (waits for the first write position).
+    TaskHandle cor_InitMicrophone;
+    // Takes the processed original in the first frame after its helper thread is done.
+    TaskHandle cor_ProcessOriginal;
+
+    // --- Capture --------------------------------------------------------------------------------------
+    // Stops every capture, starts the looping capture on Settings::micDevice (device 0 when that is no
+    // index of the list), allocates the working buffers and starts the task that waits for the first
+    // write position; isMicrophoneInitialized is set when it comes. No device, a capture that does not
+    // start or a position that stays 0 for kMicStartLimit seconds: an error line, and the flag stays false.
+    void InitMicrophone();
+    // Brings the copy of the capture up to date and returns the newest written sample index (the write
+    // position itself when nothing changed by more than 0.01 within one second before it).
+    int GetActualMicPosition();
+
+    // --- Recording ----------------------------------------------------------------------------------
+    void RecordOriginal_StartStop();
+    void RecordSolve_StartStop();
+    void RecordOriginal();
+    // Takes the recording out and starts its processing on a helper thread; the result (the slices and
+    // step 1, or the error) comes in the first frame after the processing is done.
+    void StopRecordOriginal();
+    // True from the stop of an original until its result has been taken.
+    bool processingOriginal() const { return cor_ProcessOriginal.IsRunning(); }
+    // Blocks until the helper thread has processed the stopped original (the next frame takes the result).
+    // For callers that must not let frames run meanwhile: tests and benchmarks.
+    void WaitForProcessing() const {
+        if (processing_.valid()) processing_.wait();
+    }
+    // Refused when every slice is solved (currentSegmentID is the slice count) or there are no slices.
+    void RecordSolve();
+    void StopRecordSolve();
+    void StopAudioPlayback();
+
+    // --- Slices, playback, the final solve ------------------------------------------------------------
+    void SetSegment(int val);
+    void SetSegmentPrevious();
+    void SetSegmentNext();
+    void PlayCurrentSegment();
+    void ShowFinalSolve();
+    void PlaySolve();
+    void PlayOriginal();
+    void CalculateOriginalSpectreSliceParams();
+
+    // --- The debug threshold field ----------------------------------------------------------------------
+    void GetDebugParam();
+    void SetDebugParam();
+
+    // Read access for the views and the tests.
+    const AudioClipPtr& clipSolve() const { return clip_Solve; }
+    const std::vector<float>& recLastSamplesData() const { return recLast_SamplesData; }
+    const std::vector<float>& pinkNoise() const { return pinkNoiseSamples; }
+    float threshold() const { return spectreThreshold; }
+    const std::vector<float>& envelope() const { return volumeSegments; }
+    bool setInteractableRunning() const { return cor_SetInteractable.IsRunning(); }
+    // The name of the device the capture runs on (empty before InitMicrophone found one).
+    const std::string& captureDevice() const { return captureDevice_; }
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnApplicationQuit() override;
+    void OnDestroy() override;
+
+  private:
+    // Lets the track view read the capture, the flags and the player (Spectre::recordingFeed).
+    void BindRecordingFeed();
+    Task InitMicrophoneTask();
+    Task ProcessOriginalTask();
+    void ApplyOriginal(OriginalResult&& result);
+    Task SetInteractableTask();
+    // Copies the samples written since the last call into recCurrent_SamplesData (and carries the old
+    // values into recLast_SamplesData while that stands for the capture at the last wrap). Returns the
+    // write position the copy now covers.
+    int UpdateCaptureCopy();
+    // recLast_SamplesData becomes the capture as the copy holds it now (at the indices the search reads).
+    void SnapshotAtWrap(int position);
+    // Takes the stopped recording out of the copy into samplesData (recFlag already cleared).
+    void TakeStoppedRecording();
+    void KeepDebugSolve();
+    // The playback slider of the current strip.
+    void SetCurrentSlider(float value);
+
+    // The processing of the last original while its helper thread runs.
+    std::future<OriginalResult> processing_;
+    std::string captureDevice_;
+    CaptureBuffer* captureBuffer_ = nullptr;  // clip_Rec's storage
+    uint64_t copiedTotal_ = 0;                // samples written when the copy was last brought up to date
+    uint64_t recStartTotal_ = 0;              // the same count at the start of the recording
+    // Sample count up to which an index written holds, before the write, its value from the last wrap
+    // (the wrap's count plus one loop; 0 before the first wrap, when the snapshot is the zero buffer).
+    uint64_t carryEnd_ = 0;
+};

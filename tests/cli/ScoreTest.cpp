@@ -1,0 +1,167 @@
+// talomir-cli score: the scores of a round folder's solves, as text and as JSON, and its refusals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include "CliSupport.h"
+#include "support/TestEnv.h"
+
+using clitest::Audio;
+using clitest::Cli;
+using clitest::Quote;
+using Json = nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The three-word phrase analysed into `dir`, with solves of slice 0 (the slice itself, as a near-perfect
+// imitation: the solve's processing trims and fades it) and of the last slice (another word); the slice
+// between has none.
+fs::path RoundWithTwoSolves() {
+    const fs::path dir = testenv::FreshDir("round") / "r";
+    EXPECT_EQ(Cli("analyze " + Quote(Audio("three")) + " --out " + Quote(dir)).status, 0);
+    EXPECT_EQ(Cli("solve " + Quote(dir) + " 0 " + Quote(dir / "slice_00.wav")).status, 0);
+    EXPECT_EQ(Cli("solve " + Quote(dir) + " 2 " + Quote(Audio("imitation"))).status, 0);
+    return dir;
+}
+
+Json ScoreJson(const fs::path& dir) {
+    const auto run = Cli("score --json " + Quote(dir));
+    EXPECT_EQ(run.status, 0) << run.err;
+    Json j = Json::parse(run.out, nullptr, false);
+    EXPECT_FALSE(j.is_discarded()) << run.out;
+    return j;
+}
+
+long Frames(const fs::path& wav) {
+    return clitest::SoxSamples(wav);
+}
+
+TEST(CliScore, ListsEachSolvedSliceAndTheDurationWeightedTotal) {
+    const fs::path dir = RoundWithTwoSolves();
+    ASSERT_TRUE(fs::exists(dir / "slice_02.wav"));
+    ASSERT_FALSE(fs::exists(dir / "slice_03.wav"));
+    const Json j = ScoreJson(dir);
+    ASSERT_EQ(j.size(), 2u);
+    ASSERT_EQ(j["slices"].size(), 2u);
+    for (const Json& s : j["slices"]) {
+        EXPECT_EQ(s.size(), 3u) << s;
+        EXPECT_GE(s["score"].get<double>(), 0);
+        EXPECT_LE(s["score"].get<double>(), 100);
+        EXPECT_GE(s["stars"].get<int>(), 0);
+        EXPECT_LE(s["stars"].get<int>(), 3);
+    }
+    EXPECT_EQ(j["slices"][0]["index"], 0);
+    EXPECT_GT(j["slices"][0]["score"].get<double>(), 90.0);
+    EXPECT_EQ(j["slices"][0]["stars"], 3);
+    EXPECT_EQ(j["slices"][1]["index"], 2);
+    EXPECT_LT(j["slices"][1]["score"].get<double>(), 100.0);
+
+    // The total leaves slice 1 out and weighs the others by their slices' lengths.
+    const double w0 = double(Frames(dir / "slice_00.wav")), w2 = double(Frames(dir / "slice_02.wav"));
+    const double expected =
+        (j["slices"][0]["score"].get<double>() * w0 + j["slices"][1]["score"].get<double>() * w2) / (w0 + w2);
+    EXPECT_NEAR(j["total"]["score"].get<double>(), expected, 0.11);
+    EXPECT_EQ(j["total"].size(), 2u);
+
+    const auto text = Cli("score " + Quote(dir));
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out.rfind("slice  0: ", 0), 0u) << text.out;
+    EXPECT_NE(text.out.find(", 3 stars\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("slice  1: no solve"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("(2 of 3 slices solved)"), std::string::npos) << text.out;
+}
+
+TEST(CliScore, ReadsSliceAndSolveNamesOfThreeDigitsAsOfTwo) {
+    const fs::path dir = RoundWithTwoSolves();
+    const Json two = ScoreJson(dir);
+    for (const char* stem : {"slice", "solve"})
+        for (int i = 0; i < 3; ++i) {
+            const std::string index = std::to_string(i);
+            const fs::path from = dir / (std::string(stem) + "_0" + index + ".wav");
+            if (fs::exists(from)) fs::rename(from, dir / (std::string(stem) + "_00" + index + ".wav"));
+        }
+    ASSERT_TRUE(fs::exists(dir / "solve_002.wav"));
+    EXPECT_EQ(ScoreJson(dir), two);
+}
+
+TEST(CliScore, SilentSolveScoresNothingAndARoundWithoutSolvesTotalsNothing) {
+    const fs::path dir = testenv::FreshDir("silent") / "r";
+    ASSERT_EQ(Cli("analyze " + Quote(Audio("three")) + " --out " + Quote(dir)).status, 0);
+    EXPECT_EQ(ScoreJson(dir), Json::parse(R"({"slices": [], "total": {"score": 0.0, "stars": 0}})"));
+    // solve refuses a silent imitation (status 2, nothing written); a silent solve file, as an earlier
+    // version of the tool wrote, still scores nothing.
+    ASSERT_EQ(Cli("solve " + Quote(dir) + " 1 " + Quote(Audio("silence"))).status, 2);
+    ASSERT_FALSE(fs::exists(dir / "solve_01.wav"));
+    clitest::Sh("sox -n -r 22050 -c 1 -b 16 " + Quote(dir / "solve_01.wav") + " trim 0 1.5");
+    EXPECT_EQ(ScoreJson(dir), Json::parse(R"({"slices": [{"index": 1, "score": 0.0, "stars": 0}],
+                                              "total": {"score": 0.0, "stars": 0}})"));
+}
+
+TEST(CliScore, HasHelpAndNeedsAFolder) {
+    const auto help = Cli("score --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--json"), std::string::npos) << help.out;
+    const auto bare = Cli("score");
+    EXPECT_EQ(bare.status, 1);
+    EXPECT_NE(bare.err.find("DIR"), std::string::npos) << bare.err;
+}
+
+TEST(CliScore, BadFoldersGetOneLineOnStandardErrorAndStatusOne) {
+    const fs::path dir = RoundWithTwoSolves();
+    struct Case {
+        const char* name;
+        std::function<fs::path(const fs::path& copy)> make;  // changes a copy of the round
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"no such folder", [](const fs::path& c) { return c / "missing"; }, "is not a folder"},
+        {"a file, not a folder", [](const fs::path& c) { return c / "analysis.json"; }, "is not a folder"},
+        {"no slices",
+         [](const fs::path& c) {
+             fs::create_directory(c / "empty");
+             return c / "empty";
+         },
+         "no slices in"},
+        {"a gap in the slices",
+         [](const fs::path& c) {
+             fs::remove(c / "slice_01.wav");
+             return c;
+         },
+         "slice 1 is missing"},
+        {"two files for one slice",
+         [](const fs::path& c) {
+             fs::copy_file(c / "slice_01.wav", c / "slice_001.wav");
+             return c;
+         },
+         "two files for slice 1"},
+        {"a solve without a slice",
+         [](const fs::path& c) {
+             fs::copy_file(c / "solve_00.wav", c / "solve_07.wav");
+             return c;
+         },
+         "solve_07.wav has no slice"},
+        {"a solve that is not audio",
+         [](const fs::path& c) {
+             std::ofstream(c / "solve_01.wav") << "not audio";
+             return c;
+         },
+         "solve_01.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path copy = testenv::FreshDir("bad");
+        fs::copy(dir, copy);
+        const auto run = Cli("score --json " + Quote(c.make(copy)));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+}
+
+}  // namespace
