@@ -58,7 +58,7 @@ const Command::Option* Command::Find(const std::string& name) const {
 }
 
 Command& Command::Flag(const std::string& name, bool& target, const std::string& help) {
-    return Add({name, "", help, false, [&target](const std::string&, std::string&) {
+    return Add({name, "", help, Arity::None, [&target](const std::string&, std::string&) {
                     target = true;
                     return true;
                 }});
@@ -66,7 +66,8 @@ Command& Command::Flag(const std::string& name, bool& target, const std::string&
 
 Command& Command::Value(const std::string& name, const std::string& valueName, float& target,
                         const std::string& help) {
-    return Add({name, valueName, help, true, [&target, name](const std::string& text, std::string& error) {
+    return Add({name, valueName, help, Arity::Required,
+                [&target, name](const std::string& text, std::string& error) {
                     if (ParseFloat(text, target)) return true;
                     error = name + " needs a number, not '" + text + "'";
                     return false;
@@ -75,7 +76,7 @@ Command& Command::Value(const std::string& name, const std::string& valueName, f
 
 Command& Command::Value(const std::string& name, const std::string& valueName, std::string& target,
                         const std::string& help) {
-    return Add({name, valueName, help, true, [&target](const std::string& text, std::string&) {
+    return Add({name, valueName, help, Arity::Required, [&target](const std::string& text, std::string&) {
                     target = text;
                     return true;
                 }});
@@ -83,7 +84,7 @@ Command& Command::Value(const std::string& name, const std::string& valueName, s
 
 Command& Command::Value(const std::string& name, const std::string& valueName,
                         std::optional<std::string>& target, const std::string& help) {
-    return Add({name, valueName, help, true, [&target](const std::string& text, std::string&) {
+    return Add({name, valueName, help, Arity::Required, [&target](const std::string& text, std::string&) {
                     target = text;
                     return true;
                 }});
@@ -91,13 +92,23 @@ Command& Command::Value(const std::string& name, const std::string& valueName,
 
 Command& Command::Value(const std::string& name, const std::string& valueName,
                         std::optional<uint32_t>& target, const std::string& help) {
-    return Add({name, valueName, help, true, [&target, name](const std::string& text, std::string& error) {
+    return Add({name, valueName, help, Arity::Required,
+                [&target, name](const std::string& text, std::string& error) {
                     long long v = 0;
                     if (!ParseLong(text, 0, UINT32_MAX, v)) {
                         error = name + " needs a whole number from 0 to 4294967295, not '" + text + "'";
                         return false;
                     }
                     target = uint32_t(v);
+                    return true;
+                }});
+}
+
+Command& Command::OptionalValue(const std::string& name, const std::string& valueName,
+                                std::optional<std::string>& target, const std::string& help) {
+    return Add({name, "[" + valueName + "]", help, Arity::Optional,
+                [&target](const std::string& text, std::string&) {
+                    target = text;
                     return true;
                 }});
 }
@@ -166,7 +177,7 @@ std::string CommandLine::Help(const Command* c) const {
         if (from.options_.empty()) return;
         text += std::string("\n") + title + ":\n";
         for (const Command::Option& o : from.options_) {
-            std::string left = "  " + o.name + (o.takesValue ? " " + o.valueName : "");
+            std::string left = "  " + o.name + (o.arity != Command::Arity::None ? " " + o.valueName : "");
             text += Pad(left, 26) + o.help + "\n";
         }
     };
@@ -202,10 +213,10 @@ int CommandLine::Usage(const std::string& line, const Command* command) const {
 
 int CommandLine::Run(int argc, char** argv, const std::function<void()>& before) {
     // Whether each option name takes a value, over every command: the command may come after its options.
-    std::map<std::string, bool> takesValue;
-    for (const auto& o : global_.options_) takesValue[o.name] = o.takesValue;
+    std::map<std::string, Command::Arity> arity;
+    for (const auto& o : global_.options_) arity[o.name] = o.arity;
     for (const auto& c : commands_)
-        for (const auto& o : c->options_) takesValue.emplace(o.name, o.takesValue);
+        for (const auto& o : c->options_) arity.emplace(o.name, o.arity);
 
     struct Given {
         std::string name;
@@ -236,12 +247,16 @@ int CommandLine::Run(int argc, char** argv, const std::function<void()>& before)
         const size_t eq = word.find('=');
         Given g{word.substr(0, eq), std::nullopt};
         if (eq != std::string::npos) g.value = word.substr(eq + 1);
-        const auto known = takesValue.find(g.name);
-        if (known == takesValue.end() || g.name.rfind("--", 0) != 0) {
+        const auto known = arity.find(g.name);
+        if (known == arity.end() || g.name.rfind("--", 0) != 0) {
             if (firstUnknown.empty()) firstUnknown = g.name;
             continue;
         }
-        if (known->second && !g.value) {
+        if (known->second == Command::Arity::Optional && !g.value) {
+            const bool next = i + 1 < argc && argv[i + 1][0] != '-' && !FindCommand(argv[i + 1]);
+            g.value = next ? std::string(argv[++i]) : std::string();
+        }
+        if (known->second == Command::Arity::Required && !g.value) {
             if (i + 1 >= argc) {
                 if (firstUnknown.empty()) firstUnknown = "\n" + g.name;  // a missing value, said below
                 continue;
@@ -290,7 +305,8 @@ int CommandLine::Run(int argc, char** argv, const std::function<void()>& before)
         const Command::Option* o = command->Find(g.name);
         if (!o) o = global_.Find(g.name);
         if (!o) return Usage("unknown option " + g.name + " for " + command->name(), command);
-        if (!o->takesValue && g.value) return Usage("option " + g.name + " takes no value", command);
+        if (o->arity == Command::Arity::None && g.value)
+            return Usage("option " + g.name + " takes no value", command);
         if (!o->set(g.value.value_or(""), error)) return Usage(error, command);
     }
     const size_t operands = words.size() - firstOperand;

@@ -41,6 +41,10 @@ class Command {
                    const std::string& help);
     Command& Value(const std::string& name, const std::string& valueName, std::optional<uint32_t>& target,
                    const std::string& help);
+    // An option whose value may be left out ("--picture" or "--picture FILE.png"): the next word is its
+    // value unless it starts with "-" or names a command; `target` is set to "" without a value.
+    Command& OptionalValue(const std::string& name, const std::string& valueName,
+                           std::optional<std::string>& target, const std::string& help);
     // A required operand, in the order of the calls.
     Command& Operand(const std::string& name, std::string& target, const std::string& help);
     Command& Operand(const std::string& name, int& target, const std::string& help);
@@ -53,9 +57,10 @@ class Command {
 
   private:
     friend class CommandLine;
+    enum class Arity { None, Required, Optional };
     struct Option {
         std::string name, valueName, help;
-        bool takesValue = false;
+        Arity arity = Arity::None;
         Setter set;
     };
     struct OperandSlot {

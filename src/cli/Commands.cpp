@@ -18,6 +18,7 @@
 #include "cli/Analysis.h"
 #include "cli/CommandLine.h"
 #include "cli/OutputFile.h"
+#include "cli/Picture.h"
 #include "dsp/RoundProcessing.h"
 #include "platform/AudioFile.h"
 #include "platform/Log.h"
@@ -70,8 +71,9 @@ bool CheckOutDir(const std::string& name, std::string& error) {
         const fs::file_status st = fs::status(at, ec);
         if (fs::exists(st)) {
             if (!fs::is_directory(st)) {
-                error = at == named ? name + " is not a folder"
-                                    : "cannot make the folder " + name + ": " + at.string() + " is not a folder";
+                error = at == named
+                            ? name + " is not a folder"
+                            : "cannot make the folder " + name + ": " + at.string() + " is not a folder";
                 return false;
             }
             if (::access(at.c_str(), W_OK | X_OK) != 0) {
@@ -173,6 +175,26 @@ std::vector<fs::path> StaleRoundFiles(const fs::path& dir) {
     return stale;
 }
 
+// Whether two names lead to one file (which need not exist yet).
+bool SamePath(const fs::path& a, const fs::path& b) {
+    std::error_code ec1, ec2;
+    const fs::path x = fs::weakly_canonical(a, ec1), y = fs::weakly_canonical(b, ec2);
+    return ec1 || ec2 ? a.lexically_normal() == b.lexically_normal() : x == y;
+}
+
+// The picture of a refused recording, with the reason on it; false after saying why on standard error.
+bool WriteRefusalPicture(const AnalyzeOptions& o, const OriginalResult& r, const PictureTarget& target) {
+    std::vector<float> raw;
+    std::string error;
+    bool ok = ReadAudioFileMono(o.phrase, kRate, raw, error, o.longestInputSeconds) &&
+              (!o.outDir || PrepareDir(*o.outDir, error));
+    if (ok) {
+        ok = WriteRoundPicture(AnalysisPicture(o.phrase, r, raw), target, error);
+    }
+    if (!ok) std::fprintf(stderr, "talomir-cli: %s\n", error.c_str());
+    return ok;
+}
+
 }  // namespace
 
 int RunAnalyze(const AnalyzeOptions& o) {
@@ -181,6 +203,9 @@ int RunAnalyze(const AnalyzeOptions& o) {
         return Fail("--segment-length must be more than 0.5 and at most 30 seconds");
     std::string error;
     if (o.outDir && !CheckOutDir(*o.outDir, error)) return Fail(error);
+    PictureTarget picture;
+    if (!ResolvePictureTarget(o.picture, o.outDir.value_or(""), picture, error)) return Fail(error);
+    const PictureWarmUp warmUp(picture);
     std::vector<float> raw;
     if (!ReadAudioFileMono(o.phrase, kRate, raw, error, o.longestInputSeconds)) return Fail(error);
     Log::Info("Read " + o.phrase + ": " + std::to_string(raw.size()) + " samples at " +
@@ -203,9 +228,22 @@ int RunAnalyze(const AnalyzeOptions& o) {
     };
     if (!r.ok()) {
         print();
-        return Refused(o.phrase, "recording", RefusalMessage(r));
+        const int status = Refused(o.phrase, "recording", RefusalMessage(r));
+        // The picture of a refusal shows why, over the recording (read again: the processing took it).
+        if (picture.wanted && WriteRefusalPicture(o, r, picture) && !o.json)
+            std::printf("picture: %s\n", picture.path.string().c_str());
+        return status;
     }
     Log::Info("Processed " + o.phrase + ": " + std::to_string(r.list_trimInfo.size()) + " slices");
+    // The picture is drawn beside the files (the first task: it takes longest); its failure does not
+    // stop the analysis from being written.
+    std::string pictureError;
+    auto pictureTask = [&](std::string&) {
+        if (!WriteRoundPicture(AnalysisPicture(o.phrase, r, {}), picture, pictureError) &&
+            pictureError.empty())
+            pictureError = "cannot write " + picture.path.string();
+        return true;
+    };
 
     if (o.outDir) {
         const fs::path dir = *o.outDir;
@@ -236,6 +274,10 @@ int RunAnalyze(const AnalyzeOptions& o) {
         };
         std::vector<FileTask> tasks;
         std::vector<std::string> made{"original.wav"};
+        if (picture.wanted) tasks.emplace_back(pictureTask);
+        // A picture of an earlier analysis would not match this one.
+        if (!picture.wanted || !SamePath(picture.path, dir / "round.png"))
+            tasks.push_back(removeFile(dir / "round.png"));
         // Writing original.wav, the largest file, takes longest: the old one is moved aside under a hidden
         // name (a quick rename) for another thread to remove, so that the new one starts at once.
         const fs::path oldOriginal = dir / (".original.wav.tmp-" + std::to_string(getpid()) + ".old");
@@ -268,9 +310,14 @@ int RunAnalyze(const AnalyzeOptions& o) {
         if (!RunFileTasks(tasks, error)) return Fail(error);
         if (!WriteFileAtomically(dir / "analysis.json", analysisText, error)) return Fail(error);
         Log::Info("Wrote " + std::to_string(made.size() + 1) + " files into " + dir.string());
+    } else if (picture.wanted) {
+        std::string ignored;
+        pictureTask(ignored);
     }
+    if (!pictureError.empty()) return Fail(pictureError);
     print();
     if (o.outDir && !o.json) std::printf("written: %s\n", o.outDir->c_str());
+    if (picture.wanted && !o.json) std::printf("picture: %s\n", picture.path.string().c_str());
     return kExitOk;
 }
 
@@ -317,6 +364,9 @@ int RunSolve(const SolveOptions& o) {
 int RunAssemble(const AssembleOptions& o) {
     std::string error;
     if (o.outFile && !CheckOutFile(*o.outFile, error)) return Fail(error);
+    PictureTarget picture;
+    if (!ResolvePictureTarget(o.picture, o.dir, picture, error)) return Fail(error);
+    const PictureWarmUp warmUp(picture);
     std::vector<TrimInfo> slices;
     if (!LoadSlices(o.dir, slices, error)) return Fail(error);
 
@@ -361,20 +411,38 @@ int RunAssemble(const AssembleOptions& o) {
     if (!WriteWavAtomically(out, f.samples, error)) return Fail(error);
     std::printf("final solve: %.3f s from %zu solves -> %s\n", Sec(int(f.samples.size())), slices.size(),
                 out.string().c_str());
+    if (picture.wanted) {
+        RoundPicture p;
+        std::vector<int64_t> solveLengths;
+        for (const AudioClipPtr& clip : clips) solveLengths.push_back(clip->samples());
+        if (!FolderPicture(o.dir, p, error)) return Fail(error);
+        AddFinalStrip(p, f.samples, solveLengths, slices);
+        if (!WriteRoundPicture(p, picture, error)) return Fail(error);
+        std::printf("picture: %s\n", picture.path.string().c_str());
+    }
     return kExitOk;
+}
+
+void AddPictureOptions(Command& command, PictureOptions& o, const char* what) {
+    command
+        .OptionalValue("--picture", "FILE.png", o.file,
+                       std::string("Also draw ") + what + " as a PNG: DIR/round.png, or FILE.png")
+        .Value("--picture-size", "WxH", o.size, "Size of the picture, WIDTHxHEIGHT (default 1600x500)");
 }
 
 void AddAnalyzeCommand(CommandLine& line) {
     auto o = std::make_shared<AnalyzeOptions>();
-    line.Add("analyze", "PHRASE", "Process PHRASE as the original of a round: reverse, trim and slice it")
-        .Operand("PHRASE", o->phrase, "Audio file (any format libsndfile reads)")
-        .Value("--segment-length", "S", o->segmentLength,
-               "Target slice length in seconds, more than 0.5 and at most 30 (default 1.5)")
-        .Flag("--normalize", o->normalize, "Peak-normalise the recording before slicing")
-        .Flag("--json", o->json, "Print the analysis as one JSON object")
-        .Value("--out", "DIR", o->outDir,
-               "Write original.wav, slice_NN.wav and analysis.json into this folder")
-        .Run([o] { return RunAnalyze(*o); });
+    Command& command =
+        line.Add("analyze", "PHRASE", "Process PHRASE as the original of a round: reverse, trim and slice it")
+            .Operand("PHRASE", o->phrase, "Audio file (any format libsndfile reads)")
+            .Value("--segment-length", "S", o->segmentLength,
+                   "Target slice length in seconds, more than 0.5 and at most 30 (default 1.5)")
+            .Flag("--normalize", o->normalize, "Peak-normalise the recording before slicing")
+            .Flag("--json", o->json, "Print the analysis as one JSON object")
+            .Value("--out", "DIR", o->outDir,
+                   "Write original.wav, slice_NN.wav and analysis.json into this folder")
+            .Run([o] { return RunAnalyze(*o); });
+    AddPictureOptions(command, o->picture, "the slices, pauses and envelope");
 }
 
 void AddSolveCommand(CommandLine& line) {
@@ -388,13 +456,15 @@ void AddSolveCommand(CommandLine& line) {
 
 void AddAssembleCommand(CommandLine& line) {
     auto o = std::make_shared<AssembleOptions>();
-    line.Add("assemble", "DIR", "Join the solves of DIR into the final solve (DIR/final.wav)")
-        .Operand("DIR", o->dir, "Folder of an analysis with a solve for every slice")
-        .Flag("--normalize", o->normalize, "Peak-normalise the joined solves")
-        .Value("--seed", "N", o->seed, "Seed of the comfort noise (reproducible output)")
-        .Value("--out", "FILE", o->outFile,
-               "Write the final solve to this .wav file instead of DIR/final.wav")
-        .Run([o] { return RunAssemble(*o); });
+    Command& command =
+        line.Add("assemble", "DIR", "Join the solves of DIR into the final solve (DIR/final.wav)")
+            .Operand("DIR", o->dir, "Folder of an analysis with a solve for every slice")
+            .Flag("--normalize", o->normalize, "Peak-normalise the joined solves")
+            .Value("--seed", "N", o->seed, "Seed of the comfort noise (reproducible output)")
+            .Value("--out", "FILE", o->outFile,
+                   "Write the final solve to this .wav file instead of DIR/final.wav")
+            .Run([o] { return RunAssemble(*o); });
+    AddPictureOptions(command, o->picture, "the final solve under the original");
 }
 
 std::string LimitsAndExitStatusText() {

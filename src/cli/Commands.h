@@ -11,6 +11,12 @@ namespace cli {
 
 enum ExitStatus : int { kExitOk = 0, kExitBadInput = 1, kExitRefused = 2 };
 
+// --picture [FILE.png] and --picture-size WxH (see Picture.h).
+struct PictureOptions {
+    std::optional<std::string> file;  // set by --picture; empty: round.png in the command's folder
+    std::string size;                 // "WxH"; empty: the default size
+};
+
 struct AnalyzeOptions {
     std::string phrase;
     float segmentLength = 1.5f;
@@ -19,6 +25,7 @@ struct AnalyzeOptions {
     // Empty: write nothing. Set (even to ""): the folder to write into.
     std::optional<std::string> outDir;
     double longestInputSeconds = kLongestInputSeconds;
+    PictureOptions picture;
 };
 int RunAnalyze(const AnalyzeOptions& options);
 
@@ -37,10 +44,14 @@ struct AssembleOptions {
     // Unset: DIR/final.wav.
     std::optional<std::string> outFile;
     double longestFinalSeconds = kLongestFinalSeconds;
+    PictureOptions picture;
 };
 int RunAssemble(const AssembleOptions& options);
 
+class Command;
 class CommandLine;
+// --picture [FILE.png] and --picture-size WxH on a command; `what` completes "Also draw … as a PNG".
+void AddPictureOptions(Command& command, PictureOptions& options, const char* what);
 // Each adds its command, with its options and operands, to the command line. A new command is a new
 // function of this kind (in its own file) and one call in main.cpp.
 void AddAnalyzeCommand(CommandLine& line);

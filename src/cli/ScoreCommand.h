@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Commands.h"
 #include "dsp/ImitationScore.h"
 
 namespace cli {
@@ -15,6 +16,7 @@ class CommandLine;
 struct ScoreOptions {
     std::string dir;
     bool json = false;
+    PictureOptions picture;  // the round's picture redrawn with each slice's stars
 };
 
 // Adds the "score" command, with its options, to the tool's command line.

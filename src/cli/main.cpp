@@ -1,11 +1,12 @@
 // talomir-cli: the game's processing on audio files, so a round can be prepared and the processing
 // checked against real recordings.
 //
-//   analyze PHRASE [--segment-length S] [--normalize] [--json] [--out DIR]
+//   analyze PHRASE [--segment-length S] [--normalize] [--json] [--out DIR] [--picture [FILE.png]]
 //   solve DIR INDEX IMITATION
-//   assemble DIR [--normalize] [--seed N] [--out FILE]
-//   score DIR [--json]
+//   assemble DIR [--normalize] [--seed N] [--out FILE] [--picture [FILE.png]]
+//   score DIR [--json] [--picture [FILE.png]]
 //   help [COMMAND]
+// (--picture-size WxH goes with --picture.)
 //
 // Exit status: 0 done; 1 bad input (one line on standard error, nothing written); 2 the recording was
 // refused as the game would refuse it. Every output file is written under a temporary name and renamed.
