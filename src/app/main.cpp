@@ -14,8 +14,7 @@
 #include "platform/sdl/SdlUI.h"
 #include "platform/sdl/Window.h"
 #include "platform/ui/Canvas.h"
-#include "recording/Globals.h"
-#include "storage/PermissionManager.h"
+#include "scene/GameScene.h"
 #include "util/Version.h"
 
 namespace {
@@ -92,14 +91,16 @@ int main(int argc, char** argv) {
     Scene scene;
     // The event pump goes into the frame before the UI's input step, so the UI sees this frame's events.
     Window::AttachTo(scene);
+    GameSceneOptions sceneOptions;
+    sceneOptions.development = GameScene::DevelopmentBuild();
+    sceneOptions.originalFile = options.original;
     scene.Load([&](Scene& s) {
-        // Globals first: its start-up step fills Settings and counts the run before any other component.
-        s.CreateObject("Globals")->AddComponent<Globals>();
-        s.CreateObject("Canvas")->AddComponent<Canvas>();
-        s.CreateObject("PermissionManager")->AddComponent<PermissionManager>();
-        // Until the game scene is built: the night sky's top colour behind an empty view.
-        auto* camera = s.CreateObject("Main Camera")->AddComponent<Camera>();
+        // The sky is drawn by the UI's background; this camera clears the whole window under it first.
+        auto* camera = s.CreateObject("Background Camera")->AddComponent<Camera>();
         camera->backgroundColor = {0x0B / 255.f, 0x10 / 255.f, 0x26 / 255.f, 1.f};
+        camera->cullingMask = 0;
+        camera->depth = -10.f;
+        GameScene::Build(s, sceneOptions);
         if (options.frames > 0)
             s.CreateObject("Quit After Frames")->AddComponent<QuitAfterFrames>(options.frames);
     });

@@ -146,6 +146,17 @@ class Recorder : public Component, public RecorderSignal {
     void PlayOriginal();
     void CalculateOriginalSpectreSliceParams();
 
+    // --- Saving (RecorderSave.cpp) --------------------------------------------------------------------
+    // Stores the original (true) or the final solve as a WAV file in the music folder's "Talomir" album,
+    // closes the save panel and shows where the file went. A failed save shows why on the failure panel;
+    // nothing of the round changes either way.
+    void SaveSound(bool isOriginal);
+    // The same clips as "Original_<stamp>.wav" and "Solve_<stamp>.wav" into the data folder.
+    void SaveTest_Original();
+    void SaveTest_Solve();
+    // The saved panel's text for a stored file: a line break after the last "/", and " / " for "/".
+    static std::string SavedPathText(const std::string& displayPath);
+
     // --- The debug threshold field ----------------------------------------------------------------------
     void GetDebugParam();
     void SetDebugParam();
