@@ -95,11 +95,6 @@ int main(int argc, char** argv) {
     sceneOptions.development = GameScene::DevelopmentBuild();
     sceneOptions.originalFile = options.original;
     scene.Load([&](Scene& s) {
-        // The sky is drawn by the UI's background; this camera clears the whole window under it first.
-        auto* camera = s.CreateObject("Background Camera")->AddComponent<Camera>();
-        camera->backgroundColor = {0x0B / 255.f, 0x10 / 255.f, 0x26 / 255.f, 1.f};
-        camera->cullingMask = 0;
-        camera->depth = -10.f;
         GameScene::Build(s, sceneOptions);
         if (options.frames > 0)
             s.CreateObject("Quit After Frames")->AddComponent<QuitAfterFrames>(options.frames);

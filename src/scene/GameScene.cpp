@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include <glm/glm.hpp>
+
 #include "display/SegmentLine.h"
 #include "display/Spectre.h"
 #include "dsp/FilterData.h"
@@ -60,13 +62,21 @@ UI_LabelEasing* LabelOf(const Ref<MenuButton>& b) {
 // --- The sky, the band, the top bar ------------------------------------------------------------------
 
 void BuildBackground(Builder& b) {
+    // The night sky behind everything, top #0B1026 to bottom #1D2A5C. The UI is drawn over the 3D view, so
+    // the sky cannot be a UI image: cameras that draw nothing clear horizontal bands of the window, one
+    // colour step each (finer than the colours' own steps, so the gradient shows no bands), before the
+    // track's camera draws the strips over them.
     auto* scheme = b.s.CreateObject("ColorScheme")->AddComponent<ColorScheme>();
-    GameObject* sky = b.s.CreateObject("Background", b.canvas);
-    auto* rt = sky->AddComponent<RectTransform>();
-    rt->coverSurface = true;
-    auto* image = sky->AddComponent<Image>();
-    image->sprite = Sprite::VerticalGradient(scheme->color_BackgroundBottom, scheme->color_BackgroundTop, 512);
-    image->raycastTarget = false;
+    constexpr int kBands = 64;
+    GameObject* sky = b.s.CreateObject("Sky");
+    for (int i = 0; i < kBands; ++i) {
+        auto* camera = b.s.CreateObject("Sky_" + std::to_string(i), sky)->AddComponent<Camera>();
+        const float t = (float(i) + 0.5f) / float(kBands);  // 0 at the bottom
+        camera->rect = {0.f, float(i) / float(kBands), 1.f, 1.f / float(kBands) + 0.0005f};
+        camera->backgroundColor = glm::mix(scheme->color_BackgroundBottom, scheme->color_BackgroundTop, t);
+        camera->cullingMask = 0;
+        camera->depth = -100.f;
+    }
 }
 
 void BuildBand(Builder& b) {
@@ -81,22 +91,22 @@ void BuildBand(Builder& b) {
     rt->SetPivot({0.5f, 0.f});
     rt->SetAnchoredPosition({0.f, 0.f});
     rt->SetSizeDelta({0.f, 768.f});
-    auto grid = std::make_shared<UIImageData>(4, 4);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) {
-            const uint8_t a = y == 0 ? 38 : (x == 0 ? 14 : 0);
-            uint8_t* p = &grid->rgba[size_t(y * 4 + x) * 4];
+    // One texel per 4 x 4 units: a faint scanline on every row's top and a fainter column line, so
+    // that stretched over the band it reads as a pixel grid.
+    constexpr int kW = 270, kH = 192;
+    auto grid = std::make_shared<UIImageData>(kW * 2, kH * 2);
+    for (int y = 0; y < kH * 2; ++y)
+        for (int x = 0; x < kW * 2; ++x) {
+            const uint8_t a = (y % 2 == 0) ? 30 : (x % 2 == 0 ? 10 : 0);
+            uint8_t* p = &grid->rgba[(size_t(y) * size_t(kW * 2) + size_t(x)) * 4];
             p[0] = p[1] = p[2] = 255;
             p[3] = a;
         }
     auto sprite = std::make_shared<Sprite>();
     sprite->image = grid;
     sprite->name = "PixelGrid";
-    sprite->pixelsPerUnit = 100.f;
     auto* image = o->AddComponent<Image>();
     image->sprite = sprite;
-    image->type = Image::Type::Tiled;
-    image->pixelsPerUnitMultiplier = 0.25f;
     image->raycastTarget = false;
     b.menu->img_Pixelizer = image;
 }
