@@ -19,7 +19,9 @@ void GameController::OnDestroy() {
 
 void GameController::Update() {
     Recorder* recorder = Recorder::main;
-    if (!recorder || noMicShown_) return;
+    if (!recorder) return;
+    if (recorder->stepNum == 4 && label_ResultTip && !label_ResultTip->isHided) label_ResultTip->Hide();
+    if (noMicShown_) return;
     // Without the permission the recorder shows its own panel.
     if (!Permissions::HasUserAuthorizedPermission(Permissions::kMicrophone)) return;
     // The capture-start task has ended without a first sample (or never ran for want of a device).

@@ -1,4 +1,5 @@
-// The desktop's additions to the game's controls: the no-microphone panel when the capture never starts.
+// The desktop's additions to the game's controls: the no-microphone panel when the capture never starts,
+// and the step-3 tip giving way to the step-4 one.
 //
 // A key acts only where its button is shown and interactable, through the same event lists a click
 // fires. Main thread only.
@@ -16,6 +17,8 @@ class GameController : public Component {
 
     // Shown when the microphone could not start (no device, or no first sample).
     Ref<UI_LabelEasing> label_NoMicrophone;
+    // The step-3 tip: its set stays shown at step 4, where the step-4 tip takes its place.
+    Ref<UI_LabelEasing> label_ResultTip;
     void Awake() override;
     void Update() override;
     void OnDestroy() override;

@@ -53,6 +53,7 @@ struct Builder {
     Menu* menu = nullptr;
     // The labels of the six sets, in order.
     std::vector<UI_LabelEasing*> sets[6];
+    UI_LabelEasing* resultTip = nullptr;
 };
 
 UI_LabelEasing* LabelOf(const Ref<MenuButton>& b) {
@@ -273,10 +274,12 @@ void BuildStep3(Builder& b) {
     play.en = "Result";
     play.ru = "Результат";
     m->mBtn_Step3_PlaySolve = MakeStepButton(b.s, b.canvas, "Step3_PlaySolve", {0.f, kButtonRowY}, play);
+    // Round, so that it and the save button fit side by side after the button move (x -133 and 133).
     ButtonLook over;
-    over.size = {250.f, 110.f};
+    over.round = true;
+    over.size = {140.f, 140.f};
     over.glyphs = {"↺"};
-    over.glyphSize = 52.f;
+    over.glyphSize = 64.f;
     over.en = "Start over";
     over.ru = "Заново";
     m->mBtn_Step3_StartOver = MakeStepButton(b.s, b.canvas, "Step3_StartOver", {0.f, kBottomRowY}, over);
@@ -302,15 +305,18 @@ void BuildStep4(Builder& b) {
     m->mBtn_Step4_PlayOriginal =
         MakeStepButton(b.s, b.canvas, "Step4_PlayOriginal", {0.f, kButtonRowY - 20.f}, original);
     ButtonLook save;
-    save.size = {250.f, 110.f};
+    save.round = true;
+    save.size = {140.f, 140.f};
     save.glyphs = {"⬇"};
-    save.glyphSize = 52.f;
+    save.glyphSize = 64.f;
     save.en = "Save";
     save.ru = "Сохранить";
     MenuButton* saveButton = MakeStepButton(b.s, b.canvas, "Step4_Save", {133.f, kBottomRowY}, save);
     saveButton->OnClick.AddListener([m] {
         if (m->label_Save) m->label_Save->Show();
     });
+    // The step-3 tip stays in its set through step 4; the controller hides it when this one shows.
+    b.resultTip = b.sets[4][0];
     b.sets[5] = {tip->gameObject()->GetComponent<UI_LabelEasing>(), LabelOf(m->mBtn_Step4_PlayOriginal),
                  LabelOf(saveButton)};
 }
@@ -614,7 +620,7 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
     GameObject* canvasObject = s.CreateObject("Canvas");
     out.canvas = canvasObject->AddComponent<Canvas>();
     s.CreateObject("PermissionManager")->AddComponent<PermissionManager>();
-    Builder b{s, options, out, canvasObject, nullptr, {}};
+    Builder b{s, options, out, canvasObject, nullptr, {}, nullptr};
 
     BuildBackground(b);
     GameObject* menuObject = s.CreateObject("Menu", canvasObject);
@@ -638,6 +644,7 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
     recorder->debug = options.development;
     if (options.development) BuildDebugTexts(b, recorder);
     out.controller = s.CreateObject("GameController")->AddComponent<GameController>();
+    out.controller->label_ResultTip = b.resultTip;
 
     // The panels above the screens, in the order they may cover one another.
     BuildErrorPanel(b);
