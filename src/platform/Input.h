@@ -32,7 +32,9 @@ enum class KeyCode : int32_t {
     C = 'c',
     M = 'm',
     N = 'n',
+    O = 'o',
     R = 'r',
+    S = 's',
     V = 'v',
     LeftArrow = 1001,
     RightArrow = 1002,
@@ -42,6 +44,7 @@ enum class KeyCode : int32_t {
     End = 1006,
     LeftControl = 1010,
     RightControl = 1011,
+    F1 = 1021,
 };
 
 struct Input {

@@ -54,6 +54,9 @@ struct Builder {
     // The labels of the six sets, in order.
     std::vector<UI_LabelEasing*> sets[6];
     UI_LabelEasing* resultTip = nullptr;
+    MenuButton* saveButton = nullptr;
+    MenuButton* saveOriginal = nullptr;
+    MenuButton* saveResult = nullptr;
 };
 
 UI_LabelEasing* LabelOf(const Ref<MenuButton>& b) {
@@ -312,6 +315,7 @@ void BuildStep4(Builder& b) {
     save.en = "Save";
     save.ru = "Сохранить";
     MenuButton* saveButton = MakeStepButton(b.s, b.canvas, "Step4_Save", {133.f, kBottomRowY}, save);
+    b.saveButton = saveButton;
     saveButton->OnClick.AddListener([m] {
         if (m->label_Save) m->label_Save->Show();
     });
@@ -415,10 +419,10 @@ void BuildSavePanels(Builder& b, Recorder* recorder) {
     GameObject* o = panel->gameObject();
     AddText(b.s, o, "Title", {0.f, 170.f}, {800.f, 100.f}, kTitleSize, "Save a recording", "Сохранить запись");
     Ref<Recorder> rec(recorder);
-    MakePanelButton(b.s, o, "Original", {-200.f, 20.f}, {360.f, 120.f}, "Original", "Оригинал", [rec] {
+    b.saveOriginal = MakePanelButton(b.s, o, "Original", {-200.f, 20.f}, {360.f, 120.f}, "Original", "Оригинал", [rec] {
         if (rec) rec->SaveSound(true);
     });
-    MakePanelButton(b.s, o, "Result", {200.f, 20.f}, {360.f, 120.f}, "Result", "Результат", [rec] {
+    b.saveResult = MakePanelButton(b.s, o, "Result", {200.f, 20.f}, {360.f, 120.f}, "Result", "Результат", [rec] {
         if (rec) rec->SaveSound(false);
     });
     Ref<UI_LabelEasing> self(panel);
@@ -620,7 +624,7 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
     GameObject* canvasObject = s.CreateObject("Canvas");
     out.canvas = canvasObject->AddComponent<Canvas>();
     s.CreateObject("PermissionManager")->AddComponent<PermissionManager>();
-    Builder b{s, options, out, canvasObject, nullptr, {}, nullptr};
+    Builder b{s, options, out, canvasObject, nullptr, {}, nullptr, nullptr, nullptr, nullptr};
 
     BuildBackground(b);
     GameObject* menuObject = s.CreateObject("Menu", canvasObject);
@@ -653,6 +657,15 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
     BuildSettingsPanel(b);
     BuildExitPanel(b);
     BuildToastTemplate(b);
+    GameController* controller = out.controller;
+    controller->mBtn_Step4_Save = b.saveButton;
+    controller->mBtn_Save_Original = b.saveOriginal;
+    controller->mBtn_Save_Result = b.saveResult;
+    for (const Ref<UI_LabelEasing>& panel :
+         {Ref<UI_LabelEasing>(b.menu->label_Settings), b.menu->label_Error, b.menu->label_Exit, b.menu->label_Save,
+          b.menu->label_Saved, b.menu->label_SaveFailed, b.menu->label_PermissionMicrophone,
+          controller->label_NoMicrophone})
+        controller->panels.push_back(panel);
 
     // The bindings of the step buttons to the recording flow.
     Menu* m = b.menu;

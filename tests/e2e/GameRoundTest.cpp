@@ -144,6 +144,21 @@ class GameRound : public ::testing::Test {
     }
     void Click(const Ref<MenuButton>& b, const std::string& what) { Click(b ? b->gameObject() : nullptr, what); }
     GameObject* Find(const std::string& name) { return scene_.Find(name); }
+    void PushKey(Uint32 type, SDL_Keycode key) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = SDL_GetWindowID(Window::sdlWindow());
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = key;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    // A key pressed and let go as a player does: down, a few frames, up.
+    void Key(SDL_Keycode key) {
+        PushKey(SDL_KEYDOWN, key);
+        Frames(3);
+        PushKey(SDL_KEYUP, key);
+        Frames(2);
+    }
     void Shot(const std::string& name) {
         Window::RequestScreenshot();
         Frames(1);
@@ -207,6 +222,62 @@ class GameRound : public ::testing::Test {
             ASSERT_TRUE(Until([&] { return menu->label_Saved->isHided && !menu->label_Saved->inProcess; }, 2.f));
         }
     }
+    // The same round with the keys only.
+    void PlayRoundByKeys() {
+        Recorder* rec = game_.recorder;
+        Menu* menu = game_.menu;
+        ASSERT_TRUE(Until([&] { return rec->isMicrophoneInitialized && Settled(); }, 5.f));
+        Key(SDLK_SPACE);
+        ASSERT_TRUE(rec->recFlag) << "Space starts the original";
+        Seconds(loopSeconds_ + 0.1f);
+        Key(SDLK_SPACE);
+        ASSERT_FALSE(rec->recFlag);
+        ASSERT_TRUE(Until([&] { return SettledAt(1); })) << LogText();
+        Shot("1-solve");
+        const int slices = int(rec->list_trimInfo.size());
+        for (int k = 0; k < slices; ++k) {
+            Key(SDLK_RETURN);
+            EXPECT_TRUE(rec->isPlayState) << "Enter plays the piece";
+            ASSERT_TRUE(Until([&] { return !rec->isPlayState && Settled(); }));
+            Key(SDLK_SPACE);
+            ASSERT_TRUE(rec->recFlag) << "Space records the solve " << k;
+            Seconds(1.2f);
+            Key(SDLK_SPACE);
+            ASSERT_TRUE(Until([&] { return Settled() && rec->solvedSegments == k + 1; }));
+            if (k == 0 && slices > 1) {
+                // Left goes back a piece, Right forward again over the solved one.
+                Key(SDLK_LEFT);
+                EXPECT_EQ(rec->currentSegmentID, 0);
+                ASSERT_TRUE(Until([&] { return Settled(); }));
+                Key(SDLK_RIGHT);
+                EXPECT_EQ(rec->currentSegmentID, 1);
+                ASSERT_TRUE(Until([&] { return Settled(); }));
+            }
+        }
+        ASSERT_TRUE(Until([&] { return SettledAt(2); }));
+        Key(SDLK_RETURN);
+        ASSERT_TRUE(Until([&] { return SettledAt(3); })) << "Enter puts the pieces together";
+        Key(SDLK_RETURN);
+        ASSERT_TRUE(Until([&] { return SettledAt(4) && !rec->isPlayState; }, 40.f)) << "Enter plays the result";
+        Seconds(1.5f);
+        Key(SDLK_RETURN);
+        EXPECT_TRUE(rec->isPlayState) << "Enter plays the original";
+        ASSERT_TRUE(Until([&] { return !rec->isPlayState; }, 70.f));
+        for (SDL_Keycode which : {SDLK_o, SDLK_s}) {
+            Key(SDLK_s);
+            ASSERT_TRUE(Until([&] { return Shown(menu->label_Save); }, 2.f)) << "S opens the save panel";
+            Key(which);
+            ASSERT_TRUE(Until([&] { return Shown(menu->label_Saved); }, 3.f)) << LogText();
+            Key(SDLK_ESCAPE);
+            ASSERT_TRUE(Until([&] { return menu->label_Saved->isHided && !menu->label_Saved->inProcess; }, 2.f));
+        }
+        Shot("4-saved");
+        // Escape closes the save panel without saving.
+        Key(SDLK_s);
+        ASSERT_TRUE(Until([&] { return Shown(menu->label_Save); }, 2.f));
+        Key(SDLK_ESCAPE);
+        ASSERT_TRUE(Until([&] { return menu->label_Save->isHided && !menu->label_Save->inProcess; }, 2.f));
+    }
     void ExpectTwoSavedFiles() {
         const fs::path album = music_ / "Talomir";
         ASSERT_TRUE(fs::is_directory(album));
@@ -237,6 +308,18 @@ class GameRound : public ::testing::Test {
 TEST_F(GameRound, ARoundPlayedByClicksEndsWithTheOriginalAndTheResultSavedInTheMusicFolder) {
     PlayRoundByClicks();
     ExpectTwoSavedFiles();
+}
+
+TEST_F(GameRound, ARoundPlayedWithTheKeysOnlyEndsTheSameWayAndBackspaceTwiceStartsOver) {
+    PlayRoundByKeys();
+    ExpectTwoSavedFiles();
+    Key(SDLK_BACKSPACE);
+    EXPECT_NE(Find("ToastMessage"), nullptr) << "the first Backspace says what the second does";
+    Frames(10);
+    EXPECT_EQ(game_.recorder->stepNum, 4);
+    Key(SDLK_BACKSPACE);
+    ASSERT_TRUE(Until([&] { return SettledAt(0); }));
+    Shot("0-again");
 }
 
 }  // namespace

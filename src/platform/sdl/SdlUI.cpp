@@ -71,6 +71,8 @@ KeyCode MapKey(SDL_Keycode k) {
             return KeyCode::LeftControl;
         case SDLK_RCTRL:
             return KeyCode::RightControl;
+        case SDLK_F1:
+            return KeyCode::F1;
         default:
             break;
     }
