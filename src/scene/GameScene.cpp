@@ -126,9 +126,11 @@ void BuildTopBar(Builder& b) {
     image->color = {0x0B / 255.f, 0x10 / 255.f, 0x26 / 255.f, 0.85f};
     image->raycastTarget = false;
     b.menu->img_TopBar = image;
-    Text* title = AddText(b.s, bar, "Title", {-210.f, 0.f}, {620.f, 120.f}, 72.f, "TALOMIR", "TALOMIR",
+    // At the bar's left edge, however wide the window.
+    Text* title = AddText(b.s, bar, "Title", {0.f, 0.f}, {620.f, 120.f}, 72.f, "TALOMIR", "TALOMIR",
                           TextAnchor::MiddleLeft, kCyan);
     title->wrap = false;
+    title->rectTransform()->Place({0.f, 0.5f}, {0.f, 0.5f}, {56.f, 0.f}, {620.f, 120.f});
     // A thin line under the bar.
     GameObject* line = Node(b.s, bar, "Line", {0.f, -95.f}, {0.f, 2.f});
     line->GetComponent<RectTransform>()->SetAnchors({0.f, 0.5f}, {1.f, 0.5f});
@@ -153,8 +155,11 @@ void BuildStep0(Builder& b) {
     settings.round = true;
     settings.glyphs = {"⚙"};
     settings.glyphSize = 80.f;
-    // In the top bar, at the right of the central column.
-    m->mBtn_Step0_Settings = MakeStepButton(b.s, b.canvas, "Step0_Settings", {430.f, 864.f}, settings, true);
+    // In the top bar at its right edge, however wide the window (anchored to the top right corner).
+    const glm::vec2 at{-116.f, -96.f};
+    m->mBtn_Step0_Settings = MakeButton(b.s, b.canvas, "Step0_Settings", at, settings);
+    m->mBtn_Step0_Settings->gameObject()->GetComponent<RectTransform>()->Place({1.f, 1.f}, {0.5f, 0.5f}, at, settings.size);
+    AddStepLabel(m->mBtn_Step0_Settings->gameObject(), at, true);
     m->mBtn_Step0_Settings->OnClick.AddListener([m] {
         if (m->label_Settings) m->label_Settings->Show();
     });
@@ -460,7 +465,7 @@ void BuildPermissionPanels(Builder& b, GameController* controller) {
 
 // A settings row's caption at the left of the card.
 void RowCaption(Builder& b, GameObject* card, float y, const std::string& en, const std::string& ru) {
-    AddText(b.s, card, "Caption_" + en, {-200.f, y}, {420.f, 70.f}, kPanelTextSize, en, ru,
+    AddText(b.s, card, "Caption_" + en, {-190.f, y}, {420.f, 70.f}, kPanelTextSize, en, ru,
             TextAnchor::MiddleLeft, kSoftBlue);
 }
 
@@ -566,8 +571,9 @@ void BuildSettingsPanel(Builder& b) {
     // The captions of the check-box rows are wider than the others.
     for (const char* name : {"Caption_Even out the volume", "Caption_Show tips"})
         if (GameObject* c = card->FindChild(name)) {
-            c->GetComponent<RectTransform>()->SetAnchoredPosition({-90.f, c->GetComponent<RectTransform>()->anchoredPosition().y});
-            c->GetComponent<RectTransform>()->SetSizeDelta({640.f, 80.f});
+            auto* rt = c->GetComponent<RectTransform>();
+            rt->SetAnchoredPosition({-80.f, rt->anchoredPosition().y});
+            rt->SetSizeDelta({640.f, 80.f});
         }
 
     Ref<UI_LabelEasing> self(panel);
@@ -579,7 +585,7 @@ void BuildSettingsPanel(Builder& b) {
     });
     MakePanelButton(b.s, card, "Defaults", {200.f, -380.f}, {360.f, 110.f}, "Defaults", "По умолчанию",
                     [m] { m->SetSettingsToDefaults(); });
-    MakePanelButton(b.s, card, "Back", {200.f, -520.f}, {360.f, 110.f}, "Back", "Назад", [self] {
+    MakePanelButton(b.s, card, "Back", {0.f, -520.f}, {360.f, 110.f}, "Back", "Назад", [self] {
         if (self) self->Hide();
     });
     // The donation entry comes with the donation client, which shows it when its information arrived.
@@ -594,14 +600,14 @@ void BuildToastTemplate(Builder& b) {
     data->pfb_ToastMessage.name = "ToastMessage";
     data->pfb_ToastMessage.build = [](Scene& s, GameObject* parent) {
         GameObject* o = s.CreateObject("ToastMessage", parent);
-        o->AddComponent<RectTransform>()->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.f, 0.f}, {900.f, 120.f});
+        o->AddComponent<RectTransform>()->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.f, 0.f}, {900.f, 180.f});
         auto* card = o->AddComponent<Image>();
         card->sprite = Sprite::RoundedRect(36);
         card->type = Image::Type::Sliced;
         card->color = kCard;
         card->raycastTarget = false;
         auto* toast = o->AddComponent<ToastMessage>();
-        toast->txt_Message = AddText(s, o, "Message", {0.f, 0.f}, {860.f, 110.f}, 40.f, "", "");
+        toast->txt_Message = AddText(s, o, "Message", {0.f, 0.f}, {860.f, 170.f}, 40.f, "", "");
         return o;
     };
 }
