@@ -60,9 +60,8 @@ int main(int argc, char** argv) {
     if (options.language == "ru") Locale::SetOverride(SystemLanguage::Russian);
     // The recorder's capture comes from the file, whatever microphone the settings store.
     if (!options.micFile.empty()) Microphone::UseFileForThisRun(options.micFile);
-    // --original is for the game scene: it starts a round with that file as the original, through the
-    // processing of a recorded original. The file has been checked above; the scene below does not play
-    // rounds yet, so it is only named in the log.
+    // --original starts the first round with that file as the original, through the processing of a
+    // recorded one (the scene takes it once the first step is shown).
     if (!options.original.empty()) Log::Info("Original from the command line: " + options.original);
 
     WindowOptions window;

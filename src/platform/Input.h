@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
@@ -62,6 +63,8 @@ struct Input {
     static bool GetKey(KeyCode key);
     // Text typed during this frame (UTF-8), for input fields.
     static const std::string& inputString();
+    // The files dropped on the window this frame (full paths, in the order they came).
+    static const std::vector<std::string>& droppedFiles();
 
     // Backends.
     static void QueuePointerDown(glm::vec2 position);
@@ -71,6 +74,7 @@ struct Input {
     static void QueueKeyDown(KeyCode key);
     static void QueueKeyUp(KeyCode key);
     static void QueueText(const std::string& utf8);
+    static void QueueDroppedFile(const std::string& path);
 
     // Moves the queued events into this frame's state.
     static void BeginFrame();

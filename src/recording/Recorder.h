@@ -124,6 +124,10 @@ class Recorder : public Component, public RecorderSignal {
     // Takes the recording out and starts its processing on a helper thread; the result (the slices and
     // step 1, or the error) comes in the first frame after the processing is done.
     void StopRecordOriginal();
+    // Starts a round with prepared samples (a file) as the original: the same processing and refusals as
+    // a recorded one, of at most kOriginalLimit seconds (a longer one is cut there, as the automatic
+    // stop cuts a recording). Only at step 0 with nothing recording or processing; false when refused.
+    bool ProcessOriginalFrom(std::vector<float> samples);
     // True from the stop of an original until its result has been taken.
     bool processingOriginal() const { return cor_ProcessOriginal.IsRunning(); }
     // Blocks until the helper thread has processed the stopped original (the next frame takes the result).

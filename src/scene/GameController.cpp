@@ -1,10 +1,12 @@
 #include "scene/GameController.h"
 
+#include "platform/AudioFile.h"
 #include "platform/Log.h"
 #include "platform/Permissions.h"
 #include "platform/ui/Canvas.h"
 #include "recording/Globals.h"
 #include "recording/Recorder.h"
+#include "recording/Settings.h"
 #include "ui/Lang.h"
 #include "ui/Menu.h"
 #include "ui/MenuButton.h"
@@ -124,10 +126,36 @@ void GameController::Keys() {
     }
 }
 
+bool GameController::StartRoundFromFile(const std::string& path) {
+    Recorder* recorder = Recorder::main;
+    Menu* menu = Menu::main;
+    if (!recorder || !menu) return false;
+    if (recorder->stepNum != 0 || recorder->recFlag || recorder->processingOriginal() ||
+        menu->cor_ShowLabelsForStep.IsRunning() || AnyPanelShown()) {
+        Log::Warning("A dropped file starts a round only at step 0: " + path);
+        return false;
+    }
+    std::vector<float> samples;
+    std::string error;
+    if (!ReadAudioFileMono(path, Settings::sampleRate, samples, error)) {
+        Log::Error("Cannot read " + path + ": " + error);
+        Toast("Could not read " + path, "Не удалось прочитать " + path);
+        return false;
+    }
+    return recorder->ProcessOriginalFrom(std::move(samples));
+}
+
 void GameController::Update() {
     Recorder* recorder = Recorder::main;
     if (!recorder) return;
     Keys();
+    for (const std::string& path : Input::droppedFiles()) StartRoundFromFile(path);
+    // The command line's original, once the first step's labels have come in.
+    if (!originalFile.empty() && Time::time() > 1.f && Menu::main && !Menu::main->cor_ShowLabelsForStep.IsRunning()) {
+        const std::string path = std::move(originalFile);
+        originalFile.clear();
+        StartRoundFromFile(path);
+    }
     if (recorder->stepNum == 4 && label_ResultTip && !label_ResultTip->isHided) label_ResultTip->Hide();
     if (noMicShown_) return;
     // Without the permission the recorder shows its own panel.

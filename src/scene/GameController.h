@@ -1,6 +1,7 @@
 // The desktop's additions to the game's controls:
 //   - the no-microphone panel when the capture never starts;
 //   - the step-3 tip giving way to the step-4 one (both of their sets are shown at step 4);
+//   - a round from an audio file: --original, or a file dropped on the window at step 0;
 //   - the keys. While no panel is shown: Space presses and releases the step's record button (down on
 //     key press, up on release, so it works in click and hold mode); Enter the step's main button (play
 //     the piece, put together, play the result, play the original); Left and Right the previous and next
@@ -38,6 +39,15 @@ class GameController : public Component {
 
     // The panels: while one is shown, the game's keys rest (the panel's own keys apart).
     std::vector<Ref<UI_LabelEasing>> panels;
+
+    // The file to start the first round with (the command line's --original), taken once the game is
+    // ready at step 0.
+    std::string originalFile;
+
+    // Starts a round with an audio file as the original (a file dropped on the window at step 0, or the
+    // one above): read as mono at the game's rate, then the recorder's processing and refusals. False,
+    // with a toast and a log line, when it is not step 0 or the file cannot be read.
+    bool StartRoundFromFile(const std::string& path);
 
     bool AnyPanelShown() const;
     // The button a key stands for now (null: none, or not shown).

@@ -475,7 +475,7 @@ MenuButton* CheckBox(Builder& b, GameObject* card, const std::string& name, floa
     look.glyphs = {"", "✓"};
     look.glyphSize = 64.f;
     look.glyphColor = kCyan;
-    MenuButton* box = MakeButton(b.s, card, name, {330.f, y}, look);
+    MenuButton* box = MakeButton(b.s, card, name, {352.f, y}, look);
     box->unblock = true;
     return box;
 }
@@ -655,6 +655,7 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
     if (options.development) BuildDebugTexts(b, recorder);
     out.controller = s.CreateObject("GameController")->AddComponent<GameController>();
     out.controller->label_ResultTip = b.resultTip;
+    out.controller->originalFile = options.originalFile;
 
     // The panels above the screens, in the order they may cover one another.
     BuildErrorPanel(b);

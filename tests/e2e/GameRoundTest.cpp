@@ -25,6 +25,7 @@
 #include "recording/Recorder.h"
 #include "scene/GameScene.h"
 #include "support/TestEnv.h"
+#include "ui/LangError.h"
 #include "ui/Menu.h"
 #include "ui/MenuButton.h"
 #include "ui/UI_LabelEasing.h"
@@ -72,6 +73,7 @@ class GameRound : public ::testing::Test {
                                  "' pad 0 1"),
                   0);
         Microphone::UseFileForThisRun((wav.parent_path() / "loop.wav").string());
+        phrase_ = wav;
 
         Input::Reset();
         Canvas::SetScreenSize({0, 0});
@@ -151,6 +153,14 @@ class GameRound : public ::testing::Test {
         e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         e.key.keysym.sym = key;
         ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    void Drop(const fs::path& file) {
+        SDL_Event e{};
+        e.type = SDL_DROPFILE;
+        e.drop.windowID = SDL_GetWindowID(Window::sdlWindow());
+        e.drop.file = SDL_strdup(file.c_str());  // the game frees it, as SDL's own drops
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        Frames(2);
     }
     // A key pressed and let go as a player does: down, a few frames, up.
     void Key(SDL_Keycode key) {
@@ -301,13 +311,47 @@ class GameRound : public ::testing::Test {
     static inline bool opened_ = false, fontOk_ = false;
     Scene scene_;
     GameScene game_;
-    fs::path music_, shots_;
+    fs::path music_, shots_, phrase_;
     float loopSeconds_ = 0;
 };
 
 TEST_F(GameRound, ARoundPlayedByClicksEndsWithTheOriginalAndTheResultSavedInTheMusicFolder) {
     PlayRoundByClicks();
     ExpectTwoSavedFiles();
+}
+
+TEST_F(GameRound, AFileDroppedAtStepZeroIsTakenAsTheOriginalWithTheRefusalsOfARecordedOne) {
+    Recorder* rec = game_.recorder;
+    ASSERT_TRUE(Until([&] { return rec->isMicrophoneInitialized && Settled(); }, 5.f));
+    const fs::path dir = testenv::FreshDir("drops");
+    // Not audio: nothing happens but a line that says why.
+    const fs::path text = dir / "notes.txt";
+    std::FILE* f = std::fopen(text.c_str(), "w");
+    std::fputs("not audio", f);
+    std::fclose(f);
+    Drop(text);
+    EXPECT_TRUE(log_.Contains(LogLevel::Error, "Cannot read " + text.string()));
+    EXPECT_FALSE(rec->processingOriginal());
+    // Silence is refused as a silent recording would be: the error panel, step 0.
+    ASSERT_EQ(testenv::Shell("sox -n -r 22050 -c 1 '" + (dir / "silence.wav").string() + "' trim 0 2"), 0);
+    Drop(dir / "silence.wav");
+    ASSERT_TRUE(Until([&] { return !rec->processingOriginal() && Settled(); }));
+    EXPECT_TRUE(Shown(game_.menu->label_Error));
+    EXPECT_EQ(game_.menu->langError_txt->lastErrorID, 1);
+    Click(game_.menu->label_Error->gameObject()->FindChild("OK"), "OK");
+    // The phrase: the round starts with its slices.
+    // Its OK leads to the settings, where another microphone can be chosen; Back closes them.
+    ASSERT_TRUE(Until([&] { return Shown(game_.menu->label_Settings); }, 3.f));
+    Click(game_.menu->label_Settings->gameObject()->FindChild("Back"), "Back");
+    ASSERT_TRUE(Until([&] { return game_.menu->label_Settings->isHided && !game_.menu->label_Settings->inProcess; }, 2.f));
+    Drop(phrase_);
+    ASSERT_TRUE(Until([&] { return SettledAt(1); })) << LogText();
+    EXPECT_GE(rec->list_trimInfo.size(), 1u);
+    Shot("1-from-file");
+    // At step 1 a drop is refused.
+    Drop(phrase_);
+    EXPECT_TRUE(log_.Contains(LogLevel::Warning, "only at step 0"));
+    EXPECT_EQ(rec->stepNum, 1);
 }
 
 TEST_F(GameRound, ARoundPlayedWithTheKeysOnlyEndsTheSameWayAndBackspaceTwiceStartsOver) {

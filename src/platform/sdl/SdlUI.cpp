@@ -244,6 +244,12 @@ void HandleEvent(const SDL_Event& e) {
         case SDL_TEXTINPUT:
             Input::QueueText(e.text.text);
             break;
+        case SDL_DROPFILE:
+            if (e.drop.file) {
+                Input::QueueDroppedFile(e.drop.file);
+                SDL_free(e.drop.file);
+            }
+            break;
         default:
             break;
     }
