@@ -25,7 +25,8 @@ void Recorder::SaveSound(bool isOriginal) {
     const AudioClipPtr& clip = isOriginal ? clip_Original : clip_Solve;
     Menu* menu = Menu::main;
     if (!clip) {
-        Log::Warning(std::string("SaveSound: there is no ") + (isOriginal ? "original" : "result") + " to save");
+        Log::Warning(std::string("SaveSound: there is no ") + (isOriginal ? "original" : "result") +
+                     " to save");
         if (menu && menu->label_Save) menu->label_Save->Hide();
         return;
     }
@@ -36,7 +37,8 @@ void Recorder::SaveSound(bool isOriginal) {
     if (!result.saved) {
         // The clips stay as they are: the player can free the folder and save again.
         Log::Error("SaveSound: " + result.FailureMessage());
-        if (menu && menu->txt_SaveFailed) menu->txt_SaveFailed->text = result.FailureMessage(Lang::UseRussian());
+        if (menu && menu->txt_SaveFailed)
+            menu->txt_SaveFailed->text = result.FailureMessage(Lang::UseRussian());
         if (menu && menu->label_SaveFailed) menu->label_SaveFailed->Show(0.5f);
         return;
     }

@@ -19,7 +19,8 @@ const bool kStaticsReset = Scene::AddStaticReset([] { GameController::main = nul
 // A button a key may press: on screen (its label, when it has one, shown or showing) and interactable.
 MenuButton* Usable(MenuButton* button) {
     if (!button || !button->gameObject()->activeInHierarchy() || !button->interactable) return nullptr;
-    if (auto* label = button->gameObject()->GetComponent<UI_LabelEasing>(); label && label->isHided) return nullptr;
+    if (auto* label = button->gameObject()->GetComponent<UI_LabelEasing>(); label && label->isHided)
+        return nullptr;
     return button;
 }
 
@@ -27,8 +28,8 @@ MenuButton* ButtonOf(const Ref<UI_LabelEasing>& label) {
     return label ? label->gameObject()->GetComponent<MenuButton>() : nullptr;
 }
 
-constexpr KeyCode kKeys[] = {KeyCode::Space, KeyCode::Return,    KeyCode::LeftArrow, KeyCode::RightArrow,
-                             KeyCode::S,     KeyCode::O,         KeyCode::Backspace, KeyCode::F1};
+constexpr KeyCode kKeys[] = {KeyCode::Space, KeyCode::Return, KeyCode::LeftArrow, KeyCode::RightArrow,
+                             KeyCode::S,     KeyCode::O,      KeyCode::Backspace, KeyCode::F1};
 
 }  // namespace
 
@@ -108,7 +109,8 @@ void GameController::Keys() {
         if (key == KeyCode::F1) {
             if (!AnyPanelShown())
                 Toast("Space record · Enter play · ← → pieces · S save · Esc back · F12 screenshot",
-                      "Пробел запись · Enter слушать · ← → кусочки · S сохранить · Esc назад · F12 снимок экрана");
+                      "Пробел запись · Enter слушать · ← → кусочки · S сохранить · Esc назад · F12 снимок "
+                      "экрана");
             continue;
         }
         MenuButton* button = ButtonForKey(key);
@@ -117,7 +119,8 @@ void GameController::Keys() {
             const float now = Time::realtimeSinceStartup();
             if (now - backspaceAt_ > kStartOverWindow) {
                 backspaceAt_ = now;
-                Toast("Press Backspace again to start over", "Нажмите Backspace ещё раз, чтобы начать заново");
+                Toast("Press Backspace again to start over",
+                      "Нажмите Backspace ещё раз, чтобы начать заново");
                 continue;
             }
             backspaceAt_ = -100.f;
@@ -151,7 +154,8 @@ void GameController::Update() {
     Keys();
     for (const std::string& path : Input::droppedFiles()) StartRoundFromFile(path);
     // The command line's original, once the first step's labels have come in.
-    if (!originalFile.empty() && Time::time() > 1.f && Menu::main && !Menu::main->cor_ShowLabelsForStep.IsRunning()) {
+    if (!originalFile.empty() && Time::time() > 1.f && Menu::main &&
+        !Menu::main->cor_ShowLabelsForStep.IsRunning()) {
         const std::string path = std::move(originalFile);
         originalFile.clear();
         StartRoundFromFile(path);

@@ -158,7 +158,8 @@ void BuildStep0(Builder& b) {
     // In the top bar at its right edge, however wide the window (anchored to the top right corner).
     const glm::vec2 at{-116.f, -96.f};
     m->mBtn_Step0_Settings = MakeButton(b.s, b.canvas, "Step0_Settings", at, settings);
-    m->mBtn_Step0_Settings->gameObject()->GetComponent<RectTransform>()->Place({1.f, 1.f}, {0.5f, 0.5f}, at, settings.size);
+    m->mBtn_Step0_Settings->gameObject()->GetComponent<RectTransform>()->Place({1.f, 1.f}, {0.5f, 0.5f}, at,
+                                                                               settings.size);
     AddStepLabel(m->mBtn_Step0_Settings->gameObject(), at, true);
     m->mBtn_Step0_Settings->OnClick.AddListener([m] {
         if (m->label_Settings) m->label_Settings->Show();
@@ -204,7 +205,8 @@ void BuildStep1(Builder& b) {
     play.glyphSize = 96.f;
     play.en = "Play";
     play.ru = "Слушать";
-    m->mBtn_Step1_PlaySegment = MakeStepButton(b.s, b.canvas, "Step1_PlaySegment", {-190.f, kButtonRowY}, play);
+    m->mBtn_Step1_PlaySegment =
+        MakeStepButton(b.s, b.canvas, "Step1_PlaySegment", {-190.f, kButtonRowY}, play);
     ButtonLook record;
     record.round = true;
     record.size = {220.f, 220.f};
@@ -215,8 +217,8 @@ void BuildStep1(Builder& b) {
     record.ru = "Запись";
     m->mBtn_Step1_RecordSolveSegment =
         MakeStepButton(b.s, b.canvas, "Step1_RecordSolve", {190.f, kButtonRowY}, record);
-    b.sets[1] = {tip->gameObject()->GetComponent<UI_LabelEasing>(), counter, LabelOf(m->mBtn_Step1_PlaySegment),
-                 LabelOf(m->mBtn_Step1_RecordSolveSegment)};
+    b.sets[1] = {tip->gameObject()->GetComponent<UI_LabelEasing>(), counter,
+                 LabelOf(m->mBtn_Step1_PlaySegment), LabelOf(m->mBtn_Step1_RecordSolveSegment)};
 
     ButtonLook prev;
     prev.round = true;
@@ -245,8 +247,8 @@ void BuildStep1(Builder& b) {
 
 void BuildStep2(Builder& b) {
     Menu* m = b.menu;
-    Text* tip = Tip(b, "Tip2", "Every piece is done. Put them together!", "Все кусочки готовы. Соберите их вместе!",
-                    false);
+    Text* tip = Tip(b, "Tip2", "Every piece is done. Put them together!",
+                    "Все кусочки готовы. Соберите их вместе!", false);
     ButtonLook back;
     back.size = {320.f, 130.f};
     back.glyphs = {"◀"};
@@ -260,7 +262,8 @@ void BuildStep2(Builder& b) {
     complete.glyphSize = 60.f;
     complete.en = "Put together";
     complete.ru = "Собрать";
-    MenuButton* completeButton = MakeStepButton(b.s, b.canvas, "Step2_Complete", {200.f, kButtonRowY}, complete);
+    MenuButton* completeButton =
+        MakeStepButton(b.s, b.canvas, "Step2_Complete", {200.f, kButtonRowY}, complete);
     m->label_Step2_Back = LabelOf(backButton);
     m->label_Step2_Complete = LabelOf(completeButton);
     b.sets[3] = {tip->gameObject()->GetComponent<UI_LabelEasing>(), m->label_Step2_Back.get(),
@@ -367,8 +370,8 @@ void BuildDebugTexts(Builder& b, Recorder* recorder) {
 
 // --- Panels ------------------------------------------------------------------------------------------------
 
-UI_LabelEasing* MessagePanel(Builder& b, const std::string& name, const std::string& en, const std::string& ru,
-                             Text** textOut = nullptr, float height = 460.f) {
+UI_LabelEasing* MessagePanel(Builder& b, const std::string& name, const std::string& en,
+                             const std::string& ru, Text** textOut = nullptr, float height = 460.f) {
     UI_LabelEasing* panel = MakePanel(b.s, b.canvas, name, kPanelAt, {900.f, height});
     GameObject* o = panel->gameObject();
     Text* text = AddText(b.s, o, "Text", {0.f, 60.f}, {800.f, height - 200.f}, kPanelTextSize, en, ru,
@@ -389,7 +392,8 @@ void BuildErrorPanel(Builder& b) {
                          TextAnchor::MiddleCenter, kWhite);
     auto* errors = text->gameObject()->AddComponent<LangError>();
     errors->lines = {
-        {"The recording is too short, or nothing usable was found in it. Speak a little longer and try again.",
+        {"The recording is too short, or nothing usable was found in it. Speak a little longer and try "
+         "again.",
          "Запись слишком короткая или в ней ничего не найдено. Говорите чуть дольше и попробуйте ещё раз."},
         {"The recording is silent. Check the microphone in the settings.",
          "Запись беззвучна. Проверьте микрофон в настройках."},
@@ -422,14 +426,17 @@ void BuildSavePanels(Builder& b, Recorder* recorder) {
     Menu* m = b.menu;
     UI_LabelEasing* panel = MakePanel(b.s, b.canvas, "Save", kPanelAt, {900.f, 560.f});
     GameObject* o = panel->gameObject();
-    AddText(b.s, o, "Title", {0.f, 170.f}, {800.f, 100.f}, kTitleSize, "Save a recording", "Сохранить запись");
+    AddText(b.s, o, "Title", {0.f, 170.f}, {800.f, 100.f}, kTitleSize, "Save a recording",
+            "Сохранить запись");
     Ref<Recorder> rec(recorder);
-    b.saveOriginal = MakePanelButton(b.s, o, "Original", {-200.f, 20.f}, {360.f, 120.f}, "Original", "Оригинал", [rec] {
-        if (rec) rec->SaveSound(true);
-    });
-    b.saveResult = MakePanelButton(b.s, o, "Result", {200.f, 20.f}, {360.f, 120.f}, "Result", "Результат", [rec] {
-        if (rec) rec->SaveSound(false);
-    });
+    b.saveOriginal =
+        MakePanelButton(b.s, o, "Original", {-200.f, 20.f}, {360.f, 120.f}, "Original", "Оригинал", [rec] {
+            if (rec) rec->SaveSound(true);
+        });
+    b.saveResult =
+        MakePanelButton(b.s, o, "Result", {200.f, 20.f}, {360.f, 120.f}, "Result", "Результат", [rec] {
+            if (rec) rec->SaveSound(false);
+        });
     Ref<UI_LabelEasing> self(panel);
     MakePanelButton(b.s, o, "Cancel", {0.f, -170.f}, {340.f, 110.f}, "Cancel", "Отмена", [self] {
         if (self) self->Hide();
@@ -497,7 +504,8 @@ void BuildSettingsPanel(Builder& b) {
     ddImage->color = {1.f, 1.f, 1.f, 0.4f};
     auto* ddButton = dd->AddComponent<Button>();
     ddButton->targetGraphic = ddImage;
-    Text* ddText = AddText(b.s, dd, "Text", {0.f, 0.f}, {760.f, 90.f}, 40.f, "", "", TextAnchor::MiddleCenter);
+    Text* ddText =
+        AddText(b.s, dd, "Text", {0.f, 0.f}, {760.f, 90.f}, 40.f, "", "", TextAnchor::MiddleCenter);
     ddText->wrap = false;
     auto* dropDown = dd->AddComponent<ButtonDropDown>();
     dropDown->txt_BtnMain = ddText;
@@ -514,8 +522,8 @@ void BuildSettingsPanel(Builder& b) {
 
     // The piece length: a slider of whole steps 4..12 (quarter seconds) and its value.
     RowCaption(b, card, 230.f, "Piece length", "Длина кусочка");
-    Text* value = AddText(b.s, card, "SegmentLengthValue", {300.f, 230.f}, {200.f, 70.f}, kPanelTextSize, " s",
-                          " с", TextAnchor::MiddleRight, kWhite);
+    Text* value = AddText(b.s, card, "SegmentLengthValue", {300.f, 230.f}, {200.f, 70.f}, kPanelTextSize,
+                          " s", " с", TextAnchor::MiddleRight, kWhite);
     m->txt_SegmentLengthValue = value;
     GameObject* sl = Node(b.s, card, "SegmentLength", {0.f, 150.f}, {800.f, 60.f});
     auto* slBack = sl->AddComponent<Image>();
@@ -669,9 +677,9 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
     controller->mBtn_Save_Original = b.saveOriginal;
     controller->mBtn_Save_Result = b.saveResult;
     for (const Ref<UI_LabelEasing>& panel :
-         {Ref<UI_LabelEasing>(b.menu->label_Settings), b.menu->label_Error, b.menu->label_Exit, b.menu->label_Save,
-          b.menu->label_Saved, b.menu->label_SaveFailed, b.menu->label_PermissionMicrophone,
-          controller->label_NoMicrophone})
+         {Ref<UI_LabelEasing>(b.menu->label_Settings), b.menu->label_Error, b.menu->label_Exit,
+          b.menu->label_Save, b.menu->label_Saved, b.menu->label_SaveFailed,
+          b.menu->label_PermissionMicrophone, controller->label_NoMicrophone})
         controller->panels.push_back(panel);
 
     // The bindings of the step buttons to the recording flow.
@@ -679,8 +687,8 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
     Ref<Recorder> rec(recorder);
     auto bind = [](MenuButton* button, std::function<void()> action) {
         button->OnClick.AddListener(action);
-        button->OnClickMultiState.assign(button->multiStateObjects.empty() ? 1 : button->multiStateObjects.size(),
-                                         {});
+        button->OnClickMultiState.assign(
+            button->multiStateObjects.empty() ? 1 : button->multiStateObjects.size(), {});
         for (auto& list : button->OnClickMultiState) list.AddListener(action);
     };
     // The record buttons: both states of a toggle (click) and press and release (hold) start and stop.

@@ -100,7 +100,8 @@ MenuButton* MakeButton(Scene& s, GameObject* parent, const std::string& name, gl
     if (hasCaption) {
         Text* caption = nullptr;
         if (captionInside) {
-            const float left = glyphBeside ? glyphX + look.glyphSize * 0.5f + 12.f : -look.size.x * 0.5f + 24.f;
+            const float left =
+                glyphBeside ? glyphX + look.glyphSize * 0.5f + 12.f : -look.size.x * 0.5f + 24.f;
             const float width = look.size.x * 0.5f - 24.f - left;
             caption = AddText(s, o, name + "_Caption", {left + width * 0.5f, 0.f}, {width, look.size.y - 8.f},
                               kCaptionSize, look.en, look.ru,

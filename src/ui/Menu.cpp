@@ -410,7 +410,8 @@ void Menu::ChangeSettingsButtonsStates() {
 void Menu::SetTipsState(bool state) {
     for (auto& tip : txt_Tips)
         if (tip) tip->SetEnabled(state);
-    if (txt_Timer) txt_Timer->rectTransform()->SetAnchoredPosition(state ? glm::vec2(0, -284) : glm::vec2(0, -95));
+    if (txt_Timer)
+        txt_Timer->rectTransform()->SetAnchoredPosition(state ? glm::vec2(0, -284) : glm::vec2(0, -95));
     if (img_TopBar) img_TopBar->gameObject()->SetActive(state);
     if (img_Pixelizer) {
         RectTransform* rt = img_Pixelizer->rectTransform();
@@ -441,12 +442,24 @@ void Menu::ChangeStyleColor(Slider* sli) {
     const float x = 1.f - std::fabs(std::fmod(h, 2.f) - 1.f);
     glm::vec3 rgb;
     switch (int(h) % 6) {
-        case 0: rgb = {1, x, 0}; break;
-        case 1: rgb = {x, 1, 0}; break;
-        case 2: rgb = {0, 1, x}; break;
-        case 3: rgb = {0, x, 1}; break;
-        case 4: rgb = {x, 0, 1}; break;
-        default: rgb = {1, 0, x}; break;
+        case 0:
+            rgb = {1, x, 0};
+            break;
+        case 1:
+            rgb = {x, 1, 0};
+            break;
+        case 2:
+            rgb = {0, 1, x};
+            break;
+        case 3:
+            rgb = {0, x, 1};
+            break;
+        case 4:
+            rgb = {x, 0, 1};
+            break;
+        default:
+            rgb = {1, 0, x};
+            break;
     }
     image->color = {rgb, 1.f};
 }
@@ -471,8 +484,9 @@ void Menu::SaveSettings() {
     if (!recorder) return;
     const std::vector<std::string> devices = Settings::GetMicDevices();
     if (devices.empty()) return;
-    const size_t chosen =
-        Settings::micDevice >= 0 && Settings::micDevice < int(devices.size()) ? size_t(Settings::micDevice) : 0;
+    const size_t chosen = Settings::micDevice >= 0 && Settings::micDevice < int(devices.size())
+                              ? size_t(Settings::micDevice)
+                              : 0;
     if (recorder->isMicrophoneInitialized && recorder->captureDevice() == devices[chosen]) return;
     if (recorder->stepNum != 0 || recorder->recFlag || recorder->processingOriginal()) {
         Log::Warning("The microphone choice takes effect at the next round's start");

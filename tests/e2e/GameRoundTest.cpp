@@ -63,7 +63,8 @@ class GameRound : public ::testing::Test {
 
         // A phrase and a second of silence, in a loop: a recording as long as the loop holds it whole.
         const fs::path wav = testenv::FreshDir("speech") / "phrase.wav";
-        ASSERT_EQ(testenv::Shell("espeak-ng -s 150 -w '" + wav.string() + "' 'hello there my good friend'"), 0);
+        ASSERT_EQ(testenv::Shell("espeak-ng -s 150 -w '" + wav.string() + "' 'hello there my good friend'"),
+                  0);
         std::vector<float> speech;
         std::string error;
         ASSERT_TRUE(ReadAudioFileMono(wav.string(), 22050, speech, error)) << error;
@@ -144,7 +145,9 @@ class GameRound : public ::testing::Test {
         Push(SDL_MOUSEBUTTONUP, at);
         Frames(2);
     }
-    void Click(const Ref<MenuButton>& b, const std::string& what) { Click(b ? b->gameObject() : nullptr, what); }
+    void Click(const Ref<MenuButton>& b, const std::string& what) {
+        Click(b ? b->gameObject() : nullptr, what);
+    }
     GameObject* Find(const std::string& name) { return scene_.Find(name); }
     void PushKey(Uint32 type, SDL_Keycode key) {
         SDL_Event e{};
@@ -229,7 +232,8 @@ class GameRound : public ::testing::Test {
             ASSERT_TRUE(Until([&] { return Shown(menu->label_Saved); }, 3.f)) << LogText();
             Shot(std::string("6-saved-") + which);
             Click(menu->label_Saved->gameObject()->FindChild("OK"), "OK");
-            ASSERT_TRUE(Until([&] { return menu->label_Saved->isHided && !menu->label_Saved->inProcess; }, 2.f));
+            ASSERT_TRUE(
+                Until([&] { return menu->label_Saved->isHided && !menu->label_Saved->inProcess; }, 2.f));
         }
     }
     // The same round with the keys only.
@@ -268,7 +272,8 @@ class GameRound : public ::testing::Test {
         Key(SDLK_RETURN);
         ASSERT_TRUE(Until([&] { return SettledAt(3); })) << "Enter puts the pieces together";
         Key(SDLK_RETURN);
-        ASSERT_TRUE(Until([&] { return SettledAt(4) && !rec->isPlayState; }, 40.f)) << "Enter plays the result";
+        ASSERT_TRUE(Until([&] { return SettledAt(4) && !rec->isPlayState; }, 40.f))
+            << "Enter plays the result";
         Seconds(1.5f);
         Key(SDLK_RETURN);
         EXPECT_TRUE(rec->isPlayState) << "Enter plays the original";
@@ -279,7 +284,8 @@ class GameRound : public ::testing::Test {
             Key(which);
             ASSERT_TRUE(Until([&] { return Shown(menu->label_Saved); }, 3.f)) << LogText();
             Key(SDLK_ESCAPE);
-            ASSERT_TRUE(Until([&] { return menu->label_Saved->isHided && !menu->label_Saved->inProcess; }, 2.f));
+            ASSERT_TRUE(
+                Until([&] { return menu->label_Saved->isHided && !menu->label_Saved->inProcess; }, 2.f));
         }
         Shot("4-saved");
         // Escape closes the save panel without saving.
@@ -343,7 +349,8 @@ TEST_F(GameRound, AFileDroppedAtStepZeroIsTakenAsTheOriginalWithTheRefusalsOfARe
     // Its OK leads to the settings, where another microphone can be chosen; Back closes them.
     ASSERT_TRUE(Until([&] { return Shown(game_.menu->label_Settings); }, 3.f));
     Click(game_.menu->label_Settings->gameObject()->FindChild("Back"), "Back");
-    ASSERT_TRUE(Until([&] { return game_.menu->label_Settings->isHided && !game_.menu->label_Settings->inProcess; }, 2.f));
+    ASSERT_TRUE(Until(
+        [&] { return game_.menu->label_Settings->isHided && !game_.menu->label_Settings->inProcess; }, 2.f));
     Drop(phrase_);
     ASSERT_TRUE(Until([&] { return SettledAt(1); })) << LogText();
     EXPECT_GE(rec->list_trimInfo.size(), 1u);

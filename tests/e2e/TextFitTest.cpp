@@ -72,7 +72,8 @@ class TextFit : public ::testing::TestWithParam<SystemLanguage> {
         for (const auto& line : lines) widest = std::max(widest, font.Width(line, t->fontSize));
         const float height = float(lines.size()) * font.LineHeight(t->fontSize) * t->lineSpacing;
         std::string why;
-        if (widest > r.width + 0.5f) why += " " + std::to_string(int(widest)) + " wide in " + std::to_string(int(r.width));
+        if (widest > r.width + 0.5f)
+            why += " " + std::to_string(int(widest)) + " wide in " + std::to_string(int(r.width));
         if (height > r.height + 0.5f)
             why += " " + std::to_string(int(height)) + " high in " + std::to_string(int(r.height)) + " (" +
                    std::to_string(lines.size()) + " lines)";
@@ -98,7 +99,8 @@ TEST_P(TextFit, EveryTextOfTheSceneFitsItsRectangle) {
     EXPECT_GT(measured, 40) << "the scene's texts were found";
 
     Menu* menu = game_.menu;
-    for (const auto& line : menu->langError_txt->lines) ExpectFits(menu->langError_txt->text, ru ? line.rus : line.eng);
+    for (const auto& line : menu->langError_txt->lines)
+        ExpectFits(menu->langError_txt->text, ru ? line.rus : line.eng);
     ExpectFits(menu->txt_SegmentID.get(), (ru ? "Кусочек" : "Piece") + std::string(" 12/12"));
     ExpectFits(menu->txt_Timer.get(), Timer::Format(60.f, 0));
     ExpectFits(menu->txt_SavedToPath.get(),
@@ -125,7 +127,8 @@ TEST_P(TextFit, TheToastsFitTheirCard) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, TextFit, ::testing::Values(SystemLanguage::English, SystemLanguage::Russian),
+INSTANTIATE_TEST_SUITE_P(Languages, TextFit,
+                         ::testing::Values(SystemLanguage::English, SystemLanguage::Russian),
                          [](const auto& info) {
                              return info.param == SystemLanguage::Russian ? std::string("Russian")
                                                                           : std::string("English");

@@ -28,7 +28,8 @@ class SaveSound : public RecorderScene {
             menu->label_Save = panel("Save");
             menu->label_Saved = panel("Saved");
             menu->label_SaveFailed = panel("SaveFailed");
-            menu->txt_SavedToPath = rt.scene().CreateObject("Path", canvas->gameObject())->AddComponent<Text>();
+            menu->txt_SavedToPath =
+                rt.scene().CreateObject("Path", canvas->gameObject())->AddComponent<Text>();
             menu->txt_SaveFailed = rt.scene().CreateObject("Why", canvas->gameObject())->AddComponent<Text>();
         };
         Build(options);
@@ -53,7 +54,8 @@ TEST_F(SaveSound, TheSavedPanelShowsWhereTheFileWentWithTheHomeFolderAsATilde) {
     size_t files = 0;
     for (const auto& e : std::filesystem::directory_iterator(music / "Talomir")) {
         ++files;
-        EXPECT_EQ(std::filesystem::file_size(e.path()), 44u + 2u * uintmax_t(recorder->clip_Original->samples()));
+        EXPECT_EQ(std::filesystem::file_size(e.path()),
+                  44u + 2u * uintmax_t(recorder->clip_Original->samples()));
     }
     EXPECT_EQ(files, 1u);
 }

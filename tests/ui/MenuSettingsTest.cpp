@@ -38,7 +38,8 @@ class MenuSettingsTest : public UIFixture {
         GameObject* o = Box(name, parent, at, {120, 80});
         auto* b = o->AddComponent<MenuButton>();
         b->buttonType = MenuButton::ButtonType::RegularMulti;
-        for (int k = 0; k < 2; ++k) b->multiStateObjects.push_back(s.CreateObject(name + std::to_string(k), o));
+        for (int k = 0; k < 2; ++k)
+            b->multiStateObjects.push_back(s.CreateObject(name + std::to_string(k), o));
         return b;
     }
     UI_LabelEasing* Label(GameObject* parent, const std::string& name) {
@@ -78,7 +79,8 @@ class MenuSettingsTest : public UIFixture {
             unit->rus = " с";
             menu->txt_SegmentLengthValue = value;
             for (int k = 0; k < 2; ++k) {
-                tips.push_back(Box("Tip" + std::to_string(k), c, {0, -80}, {900, 100}, false)->AddComponent<Text>());
+                tips.push_back(
+                    Box("Tip" + std::to_string(k), c, {0, -80}, {900, 100}, false)->AddComponent<Text>());
                 menu->txt_Tips.push_back(tips.back());
             }
             menu->txt_Timer = Box("Timer", c, {0, 0}, {400, 60}, false)->AddComponent<Text>();
@@ -149,8 +151,8 @@ TEST_F(MenuSettingsTest, TheSliderTakesTheLengthAtOnceButOnlySavingStoresIt) {
 }
 
 TEST_F(MenuSettingsTest, SegmentLengthsShowInTheirShortestFormWithAPoint) {
-    const std::pair<float, const char*> cases[] = {{1.5f, "1.5"}, {2.f, "2"}, {1.75f, "1.75"}, {1.f, "1"},
-                                                   {3.f, "3"},    {2.25f, "2.25"}};
+    const std::pair<float, const char*> cases[] = {{1.5f, "1.5"}, {2.f, "2"}, {1.75f, "1.75"},
+                                                   {1.f, "1"},    {3.f, "3"}, {2.25f, "2.25"}};
     for (auto [seconds, text] : cases) EXPECT_EQ(Menu::FormatSegmentLength(seconds), text) << seconds;
 }
 
@@ -218,7 +220,8 @@ TEST_F(MenuSettingsTest, TheTipsStateLaysOutTheTimerTheBarThePixelizerAndTheBand
         float pixelizer;
         Rect viewport;
     };
-    const Case cases[] = {{false, {0, -95}, 960, {0, 0.5f, 1, 0.5f}}, {true, {0, -284}, 768, {0, 0.5f, 1, 0.4f}}};
+    const Case cases[] = {{false, {0, -95}, 960, {0, 0.5f, 1, 0.5f}},
+                          {true, {0, -284}, 768, {0, 0.5f, 1, 0.4f}}};
     for (const Case& c : cases) {
         menu->SetTipsState(c.tips);
         EXPECT_EQ(menu->txt_Timer->rectTransform()->anchoredPosition(), c.timer) << c.tips;
