@@ -126,6 +126,7 @@ UI_LabelEasing* AddStepLabel(GameObject* object, glm::vec2 at, bool shown) {
     label->ShowFunction = EaseFunction::OutQuad;
     label->HideFunction = EaseFunction::InQuad;
     label->allowEscapeHide = false;
+    label->countsAsShown = false;
     label->isHided = !shown;
     return label;
 }

@@ -248,6 +248,14 @@ class GameRound : public ::testing::Test {
         ASSERT_FALSE(rec->recFlag);
         ASSERT_TRUE(Until([&] { return SettledAt(1); })) << LogText();
         Shot("1-solve");
+        // Escape offers to quit; Escape again closes the prompt and the round goes on.
+        Key(SDLK_ESCAPE);
+        ASSERT_TRUE(Until([&] { return Shown(menu->label_Exit); }, 2.f));
+        Shot("1-exit");
+        Key(SDLK_SPACE);
+        EXPECT_FALSE(rec->recFlag) << "the game's keys rest under a panel";
+        Key(SDLK_ESCAPE);
+        ASSERT_TRUE(Until([&] { return menu->label_Exit->isHided && !menu->label_Exit->inProcess; }, 2.f));
         const int slices = int(rec->list_trimInfo.size());
         for (int k = 0; k < slices; ++k) {
             Key(SDLK_RETURN);
