@@ -35,7 +35,10 @@ std::string UsageText() {
            "  --window WxH      the window's size, e.g. 540x960 (the default) or 1920x1080\n"
            "  --frames N        quit after N frames\n"
            "  --version         print the version and quit\n"
-           "  --help            print this help and quit\n";
+           "  --help            print this help and quit\n"
+           "       talomir --check-donation [--url URL] [--ca FILE]\n"
+           "  --check-donation  fetch the donation panel once as the game does and print the outcome\n"
+           "                    as JSON (exit 0 accepted, 3 refused, 4 no reply, 1 no usable address)\n";
 }
 
 ParsedOptions ParseOptions(std::span<const std::string_view> args) {
@@ -70,8 +73,13 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
             if (!flag(o.version)) return fail("--version takes no value");
             continue;
         }
+        if (name == "--check-donation") {
+            if (!flag(o.checkDonation)) return fail("--check-donation takes no value");
+            continue;
+        }
         const bool takesValue = name == "--mic-file" || name == "--original" || name == "--lang" ||
-                                name == "--config-dir" || name == "--window" || name == "--frames";
+                                name == "--config-dir" || name == "--window" || name == "--frames" ||
+                                name == "--url" || name == "--ca";
         if (!takesValue) return fail("unknown option '" + std::string(arg) + "'");
         std::string_view value;
         if (hasInline) {
@@ -101,10 +109,16 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
             o.micFile = value;
         } else if (name == "--original") {
             o.original = value;
+        } else if (name == "--url") {
+            o.donationUrl = value;
+        } else if (name == "--ca") {
+            o.donationCa = value;
         } else {
             o.configDir = value;
         }
     }
+    if ((!o.donationUrl.empty() || !o.donationCa.empty()) && !o.checkDonation)
+        return fail("--url and --ca go with --check-donation");
     return parsed;
 }
 

@@ -1,6 +1,7 @@
 // The game's command line:
 //   talomir [--mic-file PATH] [--original PATH] [--lang en|ru] [--config-dir DIR] [--window WxH]
 //           [--frames N] [--version] [--help]
+//   talomir --check-donation [--url URL] [--ca FILE]
 // An option's value follows it as the next argument or after "=" (--frames=3). A repeated option keeps its
 // last value. Parsing is pure (no files, no environment); CheckFiles and ConfigFolder look outside.
 #pragma once
@@ -26,6 +27,11 @@ struct GameOptions {
     int frames = 0;
     bool version = false;
     bool help = false;
+    // --check-donation: one donation fetch, its outcome as JSON, no window (app/CheckDonation.h); --url
+    // and --ca (only with it) replace the endpoint's address and the CA file of the settings.
+    bool checkDonation = false;
+    std::string donationUrl;
+    std::string donationCa;
 };
 
 struct ParsedOptions {

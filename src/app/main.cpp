@@ -1,16 +1,20 @@
 // The game's entry point: the command line (app/Options.h), the window, the devices and the scene.
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "app/CheckDonation.h"
 #include "app/Options.h"
 #include "platform/Log.h"
 #include "platform/Microphone.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/SystemLanguage.h"
+#include "platform/net/CurlHttp.h"
 #include "platform/sdl/Assets.h"
 #include "platform/sdl/PlatformInfo.h"
 #include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SdlBrowser.h"
 #include "platform/sdl/SdlUI.h"
 #include "platform/sdl/Window.h"
 #include "platform/ui/Canvas.h"
@@ -55,6 +59,11 @@ int main(int argc, char** argv) {
 
     // Before anything reads the preferences or the other configuration files.
     ApplyConfigDir(options);
+    // No window and no audio: one fetch, its outcome on standard output.
+    if (options.checkDonation)
+        return RunCheckDonation(
+            options.donationUrl.empty() ? std::nullopt : std::optional(options.donationUrl),
+            options.donationCa.empty() ? std::nullopt : std::optional(options.donationCa));
     // The texts follow the system language unless --lang says otherwise (Lang reads Locale::Current()).
     if (options.language == "en") Locale::SetOverride(SystemLanguage::English);
     if (options.language == "ru") Locale::SetOverride(SystemLanguage::Russian);
@@ -85,6 +94,9 @@ int main(int argc, char** argv) {
     Log::Info("Assets: " + Assets::Folder().string());
     // Texts, pointer and keys, clipboard and the system language from SDL.
     SdlUI::Install();
+    // Web addresses in the browser; HTTPS requests on worker threads.
+    SdlBrowser::Install();
+    CurlHttp::Install();
     // Microphones and the output device; without any the game still runs and says so in the log.
     if (!SdlAudio::Install()) Log::Warning("No audio: recording and playback are not available");
     Scene scene;
@@ -100,6 +112,7 @@ int main(int argc, char** argv) {
     });
     Window::RunGameLoop(scene);
     scene.Teardown();
+    CurlHttp::Shutdown();
     SdlAudio::Shutdown();
     SdlUI::Shutdown();
     Window::Close();

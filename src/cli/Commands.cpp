@@ -13,6 +13,7 @@
 
 #include "cli/Analysis.h"
 #include "cli/OutputFile.h"
+#include "cli/Picture.h"
 #include "dsp/RoundProcessing.h"
 #include "platform/AudioFile.h"
 #include "recording/Globals.h"
@@ -106,6 +107,26 @@ std::vector<fs::path> StaleRoundFiles(const fs::path& dir) {
     return stale;
 }
 
+// Whether two names lead to one file (which need not exist yet).
+bool SamePath(const fs::path& a, const fs::path& b) {
+    std::error_code ec1, ec2;
+    const fs::path x = fs::weakly_canonical(a, ec1), y = fs::weakly_canonical(b, ec2);
+    return ec1 || ec2 ? a.lexically_normal() == b.lexically_normal() : x == y;
+}
+
+// The picture of a refused recording, with the reason on it; false after saying why on standard error.
+bool WriteRefusalPicture(const AnalyzeOptions& o, const OriginalResult& r, const PictureTarget& target) {
+    std::vector<float> raw;
+    std::string error;
+    bool ok =
+        ReadAudioFileMono(o.phrase, kRate, raw, error) && (o.outDir.empty() || PrepareDir(o.outDir, error));
+    if (ok) {
+        ok = WriteRoundPicture(AnalysisPicture(o.phrase, r, raw), target, error);
+    }
+    if (!ok) std::fprintf(stderr, "talomir-cli: %s\n", error.c_str());
+    return ok;
+}
+
 }  // namespace
 
 int RunAnalyze(const AnalyzeOptions& o) {
@@ -113,6 +134,9 @@ int RunAnalyze(const AnalyzeOptions& o) {
         return Fail("--segment-length must be more than 0.5 and at most 30 seconds");
     std::vector<float> raw;
     std::string error;
+    PictureTarget picture;
+    if (!ResolvePictureTarget(o.picture, o.outDir, picture, error)) return Fail(error);
+    const PictureWarmUp warmUp(picture);
     if (!ReadAudioFileMono(o.phrase, kRate, raw, error)) return Fail(error);
 
     UseGameSettings();
@@ -131,8 +155,20 @@ int RunAnalyze(const AnalyzeOptions& o) {
     if (!r.ok()) {
         std::fprintf(stderr, "talomir-cli: %s: recording refused (error %d): %s\n", o.phrase.c_str(), r.error,
                      RefusalText(r.error));
+        // The picture of a refusal shows why, over the recording (read again: the processing took it).
+        if (picture.wanted && WriteRefusalPicture(o, r, picture) && !o.json)
+            std::printf("picture: %s\n", picture.path.string().c_str());
         return kExitRefused;
     }
+    // The picture is drawn beside the files (the first task: it takes longest); its failure does not
+    // stop the analysis from being written.
+    std::string pictureError;
+    auto pictureTask = [&](std::string&) {
+        if (!WriteRoundPicture(AnalysisPicture(o.phrase, r, {}), picture, pictureError) &&
+            pictureError.empty())
+            pictureError = "cannot write " + picture.path.string();
+        return true;
+    };
 
     if (!o.outDir.empty()) {
         const fs::path dir = o.outDir;
@@ -162,6 +198,10 @@ int RunAnalyze(const AnalyzeOptions& o) {
         };
         std::vector<FileTask> tasks;
         std::vector<std::string> made{"original.wav"};
+        if (picture.wanted) tasks.emplace_back(pictureTask);
+        // A picture of an earlier analysis would not match this one.
+        if (!picture.wanted || !SamePath(picture.path, dir / "round.png"))
+            tasks.push_back(removeFile(dir / "round.png"));
         // Writing original.wav, the largest file, takes longest: the old one is moved aside under a hidden
         // name (a quick rename) for another thread to remove, so that the new one starts at once.
         const fs::path oldOriginal = dir / (".original.wav.tmp-" + std::to_string(getpid()) + ".old");
@@ -193,7 +233,12 @@ int RunAnalyze(const AnalyzeOptions& o) {
         if (!RunFileTasks(tasks, error)) return Fail(error);
         if (!WriteFileAtomically(dir / "analysis.json", analysisText, error)) return Fail(error);
         if (!o.json) std::printf("written: %s\n", dir.string().c_str());
+    } else if (picture.wanted) {
+        std::string ignored;
+        pictureTask(ignored);
     }
+    if (!pictureError.empty()) return Fail(pictureError);
+    if (picture.wanted && !o.json) std::printf("picture: %s\n", picture.path.string().c_str());
     return kExitOk;
 }
 
@@ -223,6 +268,9 @@ int RunSolve(const SolveOptions& o) {
 int RunAssemble(const AssembleOptions& o) {
     std::vector<TrimInfo> slices;
     std::string error;
+    PictureTarget picture;
+    if (!ResolvePictureTarget(o.picture, o.dir, picture, error)) return Fail(error);
+    const PictureWarmUp warmUp(picture);
     if (!LoadSlices(o.dir, slices, error)) return Fail(error);
 
     std::vector<AudioClipPtr> clips;
@@ -248,6 +296,15 @@ int RunAssemble(const AssembleOptions& o) {
     if (!WriteWavAtomically(out, f.samples, error)) return Fail(error);
     std::printf("final solve: %.3f s from %zu solves -> %s\n", Sec(int(f.samples.size())), slices.size(),
                 out.string().c_str());
+    if (picture.wanted) {
+        RoundPicture p;
+        std::vector<int64_t> solveLengths;
+        for (const AudioClipPtr& clip : clips) solveLengths.push_back(clip->samples());
+        if (!FolderPicture(o.dir, p, error)) return Fail(error);
+        AddFinalStrip(p, f.samples, solveLengths, slices);
+        if (!WriteRoundPicture(p, picture, error)) return Fail(error);
+        std::printf("picture: %s\n", picture.path.string().c_str());
+    }
     return kExitOk;
 }
 

@@ -9,12 +9,19 @@ namespace cli {
 
 enum ExitStatus : int { kExitOk = 0, kExitBadInput = 1, kExitRefused = 2 };
 
+// --picture [FILE.png] and --picture-size WxH (see Picture.h).
+struct PictureOptions {
+    std::optional<std::string> file;  // set by --picture; empty: round.png in the command's folder
+    std::string size;                 // "WxH"; empty: the default size
+};
+
 struct AnalyzeOptions {
     std::string phrase;
     float segmentLength = 1.5f;
     bool normalize = false;
     bool json = false;
     std::string outDir;
+    PictureOptions picture;
 };
 int RunAnalyze(const AnalyzeOptions& options);
 
@@ -30,6 +37,7 @@ struct AssembleOptions {
     bool normalize = false;
     std::optional<uint32_t> seed;
     std::string outFile;
+    PictureOptions picture;
 };
 int RunAssemble(const AssembleOptions& options);
 

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "cli/Commands.h"
+#include "cli/Picture.h"
 #include "platform/AudioFile.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +37,21 @@ bool ParseRoundFileName(const std::string& name, std::string& stem, int& index) 
 
 double Rounded(float score) {
     return std::round(double(score) * 10.0) / 10.0;
+}
+
+// The round's picture with each scored slice's stars (and the final under it, when it was assembled).
+int WriteScorePicture(const ScoreOptions& o, const RoundScores& r, const PictureTarget& picture) {
+    if (!picture.wanted) return kExitOk;
+    std::vector<int> stars(size_t(r.sliceCount), -1);
+    for (const ImitationScore::SliceScore& s : r.slices)
+        if (s.index >= 0 && s.index < r.sliceCount) stars[size_t(s.index)] = s.stars;
+    std::string error;
+    if (!WriteFolderPicture(o.dir, stars, picture, error)) {
+        std::fprintf(stderr, "talomir-cli: %s\n", error.c_str());
+        return kExitBadInput;
+    }
+    if (!o.json) std::printf("picture: %s\n", picture.path.string().c_str());
+    return kExitOk;
 }
 
 }  // namespace
@@ -111,6 +127,12 @@ CLI::App* AddScoreCommand(CLI::App& app, ScoreOptions& options) {
 int RunScore(const ScoreOptions& o) {
     RoundScores r;
     std::string error;
+    PictureTarget picture;
+    if (!ResolvePictureTarget(o.picture, o.dir, picture, error)) {
+        std::fprintf(stderr, "talomir-cli: %s\n", error.c_str());
+        return kExitBadInput;
+    }
+    const PictureWarmUp warmUp(picture);
     if (!ScoreRound(o.dir, r, error)) {
         std::fprintf(stderr, "talomir-cli: %s\n", error.c_str());
         return kExitBadInput;
@@ -122,7 +144,7 @@ int RunScore(const ScoreOptions& o) {
             j["slices"].push_back({{"index", s.index}, {"score", Rounded(s.score)}, {"stars", s.stars}});
         j["total"] = {{"score", Rounded(r.total.score)}, {"stars", r.total.stars}};
         std::printf("%s\n", j.dump().c_str());
-        return kExitOk;
+        return WriteScorePicture(o, r, picture);
     }
     size_t next = 0;
     for (int i = 0; i < r.sliceCount; ++i) {
@@ -136,7 +158,7 @@ int RunScore(const ScoreOptions& o) {
     }
     std::printf("total:    %5.1f, %d star%s (%d of %d slices solved)\n", Rounded(r.total.score),
                 r.total.stars, r.total.stars == 1 ? "" : "s", r.total.scoredSlices, r.sliceCount);
-    return kExitOk;
+    return WriteScorePicture(o, r, picture);
 }
 
 }  // namespace cli

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Commands.h"
 #include "dsp/ImitationScore.h"
 
 namespace CLI {
@@ -17,6 +18,7 @@ namespace cli {
 struct ScoreOptions {
     std::string dir;
     bool json = false;
+    PictureOptions picture;  // the round's picture redrawn with each slice's stars
 };
 
 // Adds the "score" subcommand to the tool, filling `options` when it is parsed.

@@ -1,10 +1,11 @@
 // talomir-cli: the game's processing on audio files, so a round can be prepared and the processing
 // checked against real recordings.
 //
-//   analyze PHRASE [--segment-length S] [--normalize] [--json] [--out DIR]
+//   analyze PHRASE [--segment-length S] [--normalize] [--json] [--out DIR] [--picture [FILE.png]]
 //   solve DIR INDEX IMITATION
-//   assemble DIR [--normalize] [--seed N] [--out FILE]
-//   score DIR [--json]
+//   assemble DIR [--normalize] [--seed N] [--out FILE] [--picture [FILE.png]]
+//   score DIR [--json] [--picture [FILE.png]]
+// (--picture-size WxH goes with --picture.)
 //
 // Exit status: 0 done; 1 bad input (one line on standard error, nothing written); 2 the recording was
 // refused as the game would refuse it. Every output file is written under a temporary name and renamed.
@@ -19,6 +20,18 @@
 #include "cli/ScoreCommand.h"
 #include "platform/Log.h"
 #include "util/Version.h"
+
+namespace {
+
+void AddPictureOptions(CLI::App* command, cli::PictureOptions& o, const char* what) {
+    command
+        ->add_option("--picture", o.file,
+                     std::string("Also draw ") + what + " as a PNG: DIR/round.png, or FILE.png")
+        ->expected(0, 1);
+    command->add_option("--picture-size", o.size, "Size of the picture, WIDTHxHEIGHT (default 1600x500)");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     cli::PrepareHeap(96u << 20);
@@ -38,6 +51,7 @@ int main(int argc, char** argv) {
     analyzeCmd->add_flag("--json", analyze.json, "Print the analysis as one JSON object");
     analyzeCmd->add_option("--out", analyze.outDir,
                            "Write original.wav, slice_NN.wav and analysis.json into this folder");
+    AddPictureOptions(analyzeCmd, analyze.picture, "the slices, pauses and envelope");
 
     cli::SolveOptions solve;
     CLI::App* solveCmd = app.add_subcommand("solve", "Process IMITATION as the solve of slice INDEX of DIR");
@@ -53,9 +67,11 @@ int main(int argc, char** argv) {
     assembleCmd->add_flag("--normalize", assemble.normalize, "Peak-normalise the joined solves");
     assembleCmd->add_option("--seed", assemble.seed, "Seed of the comfort noise (reproducible output)");
     assembleCmd->add_option("--out", assemble.outFile, "Write the final solve here instead of DIR/final.wav");
+    AddPictureOptions(assembleCmd, assemble.picture, "the final solve under the original");
 
     cli::ScoreOptions score;
     CLI::App* scoreCmd = cli::AddScoreCommand(app, score);
+    AddPictureOptions(scoreCmd, score.picture, "the slices with their stars");
 
     try {
         app.parse(argc, argv);

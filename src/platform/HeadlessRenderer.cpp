@@ -1,5 +1,7 @@
 #include "platform/HeadlessRenderer.h"
 
+#include "platform/Compute.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -106,6 +108,8 @@ void HeadlessRenderer::Draw(const DrawCommand& command) {
                       viewport_,
                       target_,
                       command.camera};
+    record.topology = command.topology;
+    record.vertexCount = command.mesh ? command.mesh->vertices.size() : 0;
     draws_.push_back(std::move(record));
 }
 
@@ -146,4 +150,9 @@ std::vector<uint8_t> HeadlessRenderer::ReadPixels(const RectInt& area) {
         }
     }
     return out;
+}
+
+bool HeadlessRenderer::Dispatch(const ComputeShader& shader, int x, int y, int z) {
+    dispatches_.push_back({shader.name(), x, y, z});
+    return false;
 }

@@ -20,12 +20,20 @@ class HeadlessRenderer : public RenderBackend {
         RectInt viewport;
         const RenderTexture* target = nullptr;  // nullptr: the screen
         int camera = -1;                        // drawing-order index of the camera; -1: immediate
+        Topology topology = Topology::Triangles;
+        size_t vertexCount = 0;  // vertices of the mesh drawn
     };
     struct ClearRecord {
         RectInt area;
         bool color = false, depth = false;
         glm::vec4 clearColor{0.f};
         const RenderTexture* target = nullptr;
+    };
+
+    // One compute dispatch as it was asked for (the headless backend runs none).
+    struct DispatchRecord {
+        std::string shader;
+        int x = 0, y = 0, z = 0;
     };
 
     explicit HeadlessRenderer(int screenWidth = 1080, int screenHeight = 1920);
@@ -41,6 +49,8 @@ class HeadlessRenderer : public RenderBackend {
     // Draws of the named object this frame.
     std::vector<const DrawRecord*> DrawsOf(const std::string& object) const;
     int presentCount() const { return presents_; }
+    // Every compute dispatch asked of this backend.
+    const std::vector<DispatchRecord>& dispatches() const { return dispatches_; }
     // The screen's pixels (RGBA8, rows bottom-up): clears and plain copies write them, draws do not.
     const std::vector<uint8_t>& screenPixels() const { return screen_; }
 
@@ -55,6 +65,7 @@ class HeadlessRenderer : public RenderBackend {
     void Upload(Texture2D& texture, bool updateMipmaps) override;
     std::vector<uint8_t> ReadPixels(const RectInt& area) override;
     void Present() override { ++presents_; }
+    bool Dispatch(const ComputeShader& shader, int x, int y, int z) override;
 
     // The pixels of a render target (made on first use, all 0).
     std::vector<uint8_t>& PixelsOf(const RenderTexture& target);
@@ -69,4 +80,5 @@ class HeadlessRenderer : public RenderBackend {
     std::vector<DrawRecord> draws_;
     std::vector<ClearRecord> clears_;
     int presents_ = 0;
+    std::vector<DispatchRecord> dispatches_;
 };

@@ -10,6 +10,9 @@
 
 #include "platform/Renderer.h"
 
+class ComputeShader;
+class GraphicsBuffer;
+
 class RenderBackend {
   public:
     RenderBackend();
@@ -41,9 +44,18 @@ class RenderBackend {
     // Shows the finished frame.
     virtual void Present() = 0;
 
-    // Whether compute shaders and storage buffers are available (GL ES 3.1 / desktop 4.3). Reserved for
-    // the analysis laboratory; no call uses them yet.
+    // Whether compute shaders and storage buffers are available (GL ES 3.1 / desktop 4.3); the analysis
+    // laboratory's compute test uses them (Compute.h).
     virtual bool supportsCompute() const { return false; }
+    // Runs the shader's kernel over x * y * z groups after sending its buffers' changed memory to the GPU;
+    // the buffers it binds are marked as written there. False when it did not run (no compute, a shader
+    // that does not build).
+    virtual bool Dispatch(const ComputeShader& shader, int x, int y, int z) {
+        (void)shader, (void)x, (void)y, (void)z;
+        return false;
+    }
+    // Copies what the GPU holds of the buffer into its memory copy (after a dispatch wrote it).
+    virtual void ReadBuffer(GraphicsBuffer& buffer) { (void)buffer; }
 
   private:
     uint64_t serial_;

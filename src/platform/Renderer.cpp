@@ -520,6 +520,8 @@ void Graphics::RenderCameras(Scene& scene) {
             command.camera = int(ci);
             b.Draw(command);
         }
+        // A camera that draws no layer only clears (the background under the 3D band): no lines there.
+        if (DebugDraw::shown() && cam->cullingMask != 0) DebugDraw::DrawLines(viewProjection, int(ci));
     }
     SetRenderTarget(nullptr);
 }
@@ -644,4 +646,49 @@ const std::vector<DebugDraw::LineRecord>& DebugDraw::lines() {
 
 void DebugDraw::ClearLines() {
     DebugLines().clear();
+}
+
+namespace {
+#ifdef TALOMIR_DEVELOPMENT
+bool debugLinesShown = true;
+#else
+bool debugLinesShown = false;
+#endif
+}  // namespace
+
+void DebugDraw::SetShown(bool shown) {
+    debugLinesShown = shown;
+}
+
+bool DebugDraw::shown() {
+    return debugLinesShown;
+}
+
+void DebugDraw::DrawLines(const glm::mat4& viewProjection, int cameraIndex) {
+    const auto& lines = DebugLines();
+    if (lines.empty()) return;
+    static const std::shared_ptr<Mesh> mesh = std::make_shared<Mesh>();
+    static const std::shared_ptr<Material> material = [] {
+        auto m = std::make_shared<Material>("Unlit");
+        m->name = "Debug lines";
+        m->SetColor(glm::vec4(1.f));
+        m->blend = BlendMode::Alpha;
+        return m;
+    }();
+    mesh->vertices.clear();
+    mesh->indices.clear();
+    for (const auto& line : lines) {
+        mesh->indices.push_back(uint32_t(mesh->vertices.size()));
+        mesh->vertices.push_back({line.from, {0.f, 0.f}, line.color});
+        mesh->indices.push_back(uint32_t(mesh->vertices.size()));
+        mesh->vertices.push_back({line.to, {0.f, 0.f}, line.color});
+    }
+    mesh->MarkChanged();
+    DrawCommand command;
+    command.mesh = mesh.get();
+    command.topology = Topology::Lines;
+    command.material = material.get();
+    command.mvp = viewProjection;
+    command.camera = cameraIndex;
+    Graphics::backend().Draw(command);
 }

@@ -349,9 +349,13 @@ struct DrawState {
     bool depthTest = false;
 };
 
+// How a draw's indices join its vertices.
+enum class Topology { Triangles, Lines };
+
 // What one draw asks of a backend.
 struct DrawCommand {
     const Mesh* mesh = nullptr;
+    Topology topology = Topology::Triangles;
     const Material* material = nullptr;
     glm::mat4 mvp{1.f};
     DrawState state;
@@ -423,8 +427,10 @@ struct ScreenCapture {
 };
 
 // Development-only lines in track space, for the frame in which they were added (kept until the frame's
-// present). Reserved: they are listed here for tests and tools, and no backend draws them yet; drawing
-// them means a line topology in DrawCommand and one pass after each camera's draws.
+// present). Where they are shown (SetShown: the laboratory program, and builds configured with
+// TALOMIR_DEVELOPMENT), the renderer draws them after each camera's own draws, through that camera, in
+// their colours, over everything (no depth test), except in cameras that draw no layer (clear-only
+// backgrounds); elsewhere they are only listed, for tests and tools.
 struct DebugDraw {
     static void Line(const glm::vec3& from, const glm::vec3& to, const glm::vec4& color);
     struct LineRecord {
@@ -435,4 +441,10 @@ struct DebugDraw {
     static const std::vector<LineRecord>& lines();
     // Forgets them (the renderer does this after each present).
     static void ClearLines();
+    // Whether the renderer draws them (off by default except in development builds).
+    static void SetShown(bool shown);
+    static bool shown();
+    // Draws this frame's lines through the current viewport with a camera's view and projection (the
+    // renderer calls it after each camera; one draw of all lines).
+    static void DrawLines(const glm::mat4& viewProjection, int cameraIndex);
 };

@@ -31,6 +31,7 @@
 
 #include "dsp/FilterData.h"
 #include "dsp/RecorderSignal.h"
+#include "dsp/RecorderSignalExtra.h"
 #include "dsp/RoundProcessing.h"
 #include "dsp/TrimInfo.h"
 #include "platform/AudioClip.h"
@@ -41,7 +42,7 @@ class CaptureBuffer;
 class InputField;
 class Text;
 
-class Recorder : public Component, public RecorderSignal {
+class Recorder : public Component, public RecorderSignalExtra {
   public:
     using TrimInfo = ::TrimInfo;
     using SegmentParams = ::SegmentParams;
@@ -181,7 +182,16 @@ class Recorder : public Component, public RecorderSignal {
     void OnApplicationQuit() override;
     void OnDestroy() override;
 
+    // The toolbox threshold (RecorderSignalExtra) with this recorder's step and strip threshold; the run
+    // levels it finds are kept in tempVolumeThresholdSegments.
+    float GetVolumeThreshold2(std::span<const float> samples, float factor) {
+        return RecorderSignalExtra::GetVolumeThreshold2(samples, factor, stepNum, spectreThreshold,
+                                                        &tempVolumeThresholdSegments);
+    }
+    const std::vector<float>& volumeThresholdRuns() const { return tempVolumeThresholdSegments; }
+
   private:
+    std::vector<float> tempVolumeThresholdSegments;
     // Lets the track view read the capture, the flags and the player (Spectre::recordingFeed).
     void BindRecordingFeed();
     Task InitMicrophoneTask();

@@ -41,6 +41,11 @@ TEST(GameOptions, GoodCommandLinesGiveTheirValues) {
         {{"--version"}, [](GameOptions& o) { o.version = true; }},
         {{"--help"}, [](GameOptions& o) { o.help = true; }},
         {{"-h"}, [](GameOptions& o) { o.help = true; }},
+        {{"--check-donation"}, [](GameOptions& o) { o.checkDonation = true; }},
+        {{"--check-donation", "--url", "https://d.example", "--ca=/c.pem"},
+         [](GameOptions& o) {
+             o.checkDonation = true, o.donationUrl = "https://d.example", o.donationCa = "/c.pem";
+         }},
         {{"--frames", "3", "--lang", "en", "--mic-file", "m.wav", "--original", "o.wav", "--window",
           "600x800", "--config-dir", "d"},
          [](GameOptions& o) {
@@ -65,6 +70,9 @@ TEST(GameOptions, GoodCommandLinesGiveTheirValues) {
         EXPECT_EQ(o.frames, want.frames) << shown;
         EXPECT_EQ(o.version, want.version) << shown;
         EXPECT_EQ(o.help, want.help) << shown;
+        EXPECT_EQ(o.checkDonation, want.checkDonation) << shown;
+        EXPECT_EQ(o.donationUrl, want.donationUrl) << shown;
+        EXPECT_EQ(o.donationCa, want.donationCa) << shown;
     }
 }
 
@@ -96,6 +104,9 @@ TEST(GameOptions, BadCommandLinesSayWhatIsWrong) {
         {{"--window", "540x960x2"}, "not '540x960x2'"},
         {{"--help=yes"}, "--help takes no value"},
         {{"--version=1"}, "--version takes no value"},
+        {{"--check-donation=1"}, "--check-donation takes no value"},
+        {{"--url", "https://d.example"}, "--url and --ca go with --check-donation"},
+        {{"--check-donation", "--ca"}, "--ca needs a value"},
     };
     for (const auto& c : cases) {
         std::string shown;
@@ -109,7 +120,7 @@ TEST(GameOptions, BadCommandLinesSayWhatIsWrong) {
 TEST(GameOptions, UsageListsEveryOptionOnALineOfItsOwn) {
     const std::string usage = UsageText();
     for (const char* option : {"--mic-file PATH", "--original PATH", "--lang en|ru", "--config-dir DIR",
-                               "--window WxH", "--frames N", "--version", "--help"}) {
+                               "--window WxH", "--frames N", "--version", "--help", "--check-donation"}) {
         const std::string line = std::string("\n  ") + option;
         EXPECT_NE(usage.find(line), std::string::npos) << option;
     }

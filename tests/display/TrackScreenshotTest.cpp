@@ -186,6 +186,17 @@ TEST_F(TrackScreenshot, StepOneShowsTheOriginalWithTheCurrentSliceLitAndItsGlowB
     // The band ends at half the screen's height.
     EXPECT_TRUE(Near(frame_->GetPixel(kWidth / 2, kHeight / 2 - 4), kSky));
 
+    // While the slice plays, the playback marker is a white line within the slice, half-way at 0.5.
+    track().segmentOriginal->SliderPosition(0.5f);
+    scene_.Frame(0.1f);
+    const glm::ivec2 m = Px({0.25f, 0, z});
+    float whitest = 0;
+    for (int dx = -3; dx <= 3; ++dx) whitest = std::max(whitest, At(m + glm::ivec2(dx, 0)).r);
+    EXPECT_GT(whitest, 0.95f);
+    EXPECT_LT(At(Px({0.75f, 0, z})).r, 0.5f) << "no marker outside the slice";
+    track().segmentOriginal->SliderPosition(0.f);
+    scene_.Frame(0.1f);
+
     // The segment line: dash 0 current (white), dashes 1 and 2 still to do (white at 30 %).
     const int y = kHeight / 2 - 150;
     const glm::vec4 current = frame_->GetPixel(kWidth / 2 - 120, y),

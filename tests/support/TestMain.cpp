@@ -68,6 +68,9 @@ int main(int argc, char** argv) {
     set("XDG_PICTURES_DIR", testenv::g_home / "Pictures");
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     unsetenv("TALOMIR_PREFS_DIR");
+    // Tests run as a development build: analytics events go to the log, not to a file (the tests of the
+    // events file unset it).
+    setenv("TALOMIR_DEVELOPMENT", "1", 1);
 
     ::testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();

@@ -1,0 +1,151 @@
+#include "outreach/Anal.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+#include "platform/Log.h"
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+namespace {
+
+bool g_failureLogged = false;
+
+fs::path HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return ".";
+}
+
+std::string UtcNow() {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t seconds = system_clock::to_time_t(now);
+    int millis = int(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, millis);
+    return text;
+}
+
+void Failed(const std::string& why) {
+    if (g_failureLogged) return;
+    g_failureLogged = true;
+    Log::Warning("Analytics events cannot be written (" + why + "); they are dropped for this run");
+}
+
+// One write of the whole line, appended: lines of two processes never mix.
+void AppendLine(const fs::path& file, const std::string& line) {
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    if (ec) {
+        Failed(file.parent_path().string() + ": " + ec.message());
+        return;
+    }
+    ::chmod(file.parent_path().c_str(), 0700);
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        Failed(file.string() + ": " + std::strerror(errno));
+        return;
+    }
+    ssize_t written = ::write(fd, line.data(), line.size());
+    int err = errno;
+    ::close(fd);
+    if (written != ssize_t(line.size()))
+        Failed(file.string() + ": " + (written < 0 ? std::strerror(err) : "short write"));
+}
+
+}  // namespace
+
+bool Anal::IsDevelopment() {
+#ifdef TALOMIR_DEVELOPMENT
+    return true;
+#else
+    const char* value = std::getenv("TALOMIR_DEVELOPMENT");
+    return value && std::strcmp(value, "1") == 0;
+#endif
+}
+
+fs::path Anal::FilePath() {
+    // The XDG rules ignore a relative XDG_DATA_HOME.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        return fs::path(xdg) / "talomir" / "events.jsonl";
+    return HomeFolder() / ".local" / "share" / "talomir" / "events.jsonl";
+}
+
+void Anal::Send(const std::string& name, const ordered_json& values) {
+    ordered_json event;
+    event["time"] = UtcNow();
+    event["name"] = name;
+    event["values"] = values;
+    std::string line = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (IsDevelopment()) {
+        Log::Info("Analytics event (not stored in a development run): " + line);
+        return;
+    }
+    AppendLine(FilePath(), line + "\n");
+}
+
+void Anal::SendRateThisApp(int grade, bool rateLater, bool rateNever) {
+    ordered_json v;
+    v["grade"] = grade;
+    v["rateLater"] = rateLater;
+    v["rateNever"] = rateNever;
+    Send("RateThisApp", v);
+}
+
+void Anal::SendLevelFinished(int levelID, int levelDuration, int nodeRotations) {
+    ordered_json v;
+    v["level_ID"] = levelID;
+    v["levelDuration"] = levelDuration;
+    v["nodeRotations"] = nodeRotations;
+    Send("LevelFinished", v);
+}
+
+void Anal::SendBuyNoAds(int purchaseID) {
+    ordered_json v;
+    v["purchase_ID"] = purchaseID;
+    Send("BuyNoAds", v);
+}
+
+void Anal::SendExitApp(int sessionLength, int sessionLevelsCount, int lastLevelDuration,
+                       int lastLevelNodeRotations, int levelProgress, int currentLevelID) {
+    ordered_json v;
+    v["sessionLength"] = sessionLength;
+    v["sessionLevelsCount"] = sessionLevelsCount;
+    v["lastLevelDuration"] = lastLevelDuration;
+    v["lastLevelNodeRotations"] = lastLevelNodeRotations;
+    v["levelProgress"] = levelProgress;
+    v["currentLevelID"] = currentLevelID;
+    Send("ExitApp", v);
+}
+
+void Anal::SendCompleteRewardedVideo(int currentLevelTime, int currentLevelNodeRotations) {
+    ordered_json v;
+    v["currentLevelTime"] = currentLevelTime;
+    v["currentLevelNodeRotations"] = currentLevelNodeRotations;
+    // No level id reaches this operation; the value carries the rotations, as it always has.
+    v["currentLevelID"] = currentLevelNodeRotations;
+    Send("CompleteRewardedVideo", v);
+}
+
+void Anal::SendClickRewardedVideo(int currentLevelTime, int currentLevelNodeRotations) {
+    ordered_json v;
+    v["currentLevelTime"] = currentLevelTime;
+    v["currentLevelNodeRotations"] = currentLevelNodeRotations;
+    v["currentLevelID"] = currentLevelNodeRotations;
+    Send("ClickRewardedVideo", v);
+}

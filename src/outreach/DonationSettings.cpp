@@ -1,0 +1,141 @@
+#include "outreach/DonationSettings.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/Log.h"
+#include "platform/Prefs.h"
+
+namespace {
+
+constexpr std::string_view kPath = "/games/talomir/talomir.php";
+
+std::string FromEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+bool HostChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
+}
+
+// Checks "host", "host:port", "[v6]" or "[v6]:port".
+bool ValidAuthority(std::string_view authority) {
+    std::string_view host = authority;
+    std::string_view port;
+    if (!authority.empty() && authority.front() == '[') {
+        size_t close = authority.find(']');
+        if (close == std::string_view::npos || close == 1) return false;
+        for (char c : authority.substr(1, close - 1))
+            if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return false;
+        std::string_view rest = authority.substr(close + 1);
+        if (!rest.empty()) {
+            if (rest.front() != ':') return false;
+            port = rest.substr(1);
+            if (port.empty()) return false;
+        }
+        host = {};
+    } else {
+        size_t colon = authority.rfind(':');
+        if (colon != std::string_view::npos) {
+            host = authority.substr(0, colon);
+            port = authority.substr(colon + 1);
+            if (port.empty()) return false;
+        }
+        if (host.empty()) return false;
+        for (char c : host)
+            if (!HostChar(c)) return false;
+    }
+    if (port.size() > 5) return false;
+    for (char c : port)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    if (!port.empty() && std::stoi(std::string(port)) > 65535) return false;
+    return true;
+}
+
+struct FileValues {
+    std::string url, secret, caFile;
+};
+
+std::string MemberString(const nlohmann::json& doc, const char* name) {
+    auto it = doc.find(name);
+    return (it != doc.end() && it->is_string()) ? it->get<std::string>() : std::string();
+}
+
+FileValues ReadFile(const std::filesystem::path& file) {
+    FileValues values;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return values;
+    if (st.st_mode & (S_IRGRP | S_IROTH))
+        Log::Warning("donation.json can be read by other users of this machine (" + file.string() +
+                     "); it is used, but its secret is not private: chmod 600 it");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        Log::Warning("donation.json cannot be read (" + file.string() + "); it is ignored");
+        return values;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+    if (!doc.is_object()) {
+        // Never quote the file: it holds the secret.
+        Log::Warning("donation.json is not a JSON object (" + file.string() + "); it is ignored");
+        return values;
+    }
+    values.url = MemberString(doc, "url");
+    values.secret = MemberString(doc, "secret");
+    values.caFile = MemberString(doc, "caFile");
+    return values;
+}
+
+}  // namespace
+
+std::filesystem::path DonationSettings::FilePath() {
+    return Prefs::FilePath().parent_path() / "donation.json";
+}
+
+std::string DonationSettings::EndpointFrom(std::string_view address, std::string& problem) {
+    problem.clear();
+    constexpr std::string_view kScheme = "https://";
+    bool https = address.size() > kScheme.size();
+    for (size_t i = 0; https && i < kScheme.size(); ++i)
+        https = std::tolower(static_cast<unsigned char>(address[i])) == kScheme[i];
+    if (!https) {
+        problem = "the donation address is not an https address; it is refused";
+        return {};
+    }
+    std::string_view rest = address.substr(kScheme.size());
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (authority.find('@') != std::string_view::npos) {
+        problem = "the donation address carries a user name or password; it is refused";
+        return {};
+    }
+    if (!ValidAuthority(authority)) {
+        problem = "the donation address has no valid host and port; it is refused";
+        return {};
+    }
+    return "https://" + std::string(authority) + std::string(kPath);
+}
+
+DonationSettings DonationSettings::Load() {
+    DonationSettings settings;
+    FileValues file = ReadFile(FilePath());
+    std::string url = FromEnvironment("TALOMIR_DONATION_URL");
+    if (url.empty()) url = file.url;
+    settings.secret = FromEnvironment("TALOMIR_DONATION_SECRET");
+    if (settings.secret.empty()) settings.secret = file.secret;
+    settings.caFile = FromEnvironment("TALOMIR_DONATION_CA");
+    if (settings.caFile.empty()) settings.caFile = file.caFile;
+    if (url.empty())
+        settings.problem =
+            "no donation address is set (TALOMIR_DONATION_URL or donation.json); the donation panel stays "
+            "off";
+    else
+        settings.endpoint = EndpointFrom(url, settings.problem);
+    return settings;
+}

@@ -1,0 +1,154 @@
+#include "platform/net/CurlHttp.h"
+
+#include <curl/curl.h>
+
+#include <list>
+#include <mutex>
+#include <thread>
+
+#include "platform/Http.h"
+
+namespace {
+
+struct Transfer {
+    HttpCallState* state;
+    const std::atomic<bool>* shuttingDown;
+    size_t limit;
+    bool tooLarge = false;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    size_t n = size * count;
+    // Bounded as it arrives: a reply one byte over the limit ends the transfer (curl reports a write
+    // error, which we turn into TooLarge).
+    if (t->state->body.size() + n > t->limit) {
+        t->tooLarge = true;
+        return 0;
+    }
+    t->state->body.append(data, n);
+    return n;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    // Non-zero aborts the transfer (CURLE_ABORTED_BY_CALLBACK).
+    return (t->state->cancelled.load() || t->shuttingDown->load()) ? 1 : 0;
+}
+
+void Perform(const HttpRequest& request, HttpCallState& state, const std::atomic<bool>& shuttingDown) {
+    Transfer transfer{&state, &shuttingDown, request.maxBodyBytes};
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        state.outcome = HttpOutcome::ConnectionError;
+        state.errorText = "cannot create an HTTP handle";
+        return;
+    }
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    const std::string form = Http::EncodeForm(request.form);
+    const long timeoutMs = long(request.timeoutSeconds * 1000.0 + 0.5);
+
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    // Only https, for the request and for anything curl might be pointed at afterwards.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!request.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, request.caFile.c_str());
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(form.size()));
+    curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, form.c_str());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    // A length header over the limit is refused before the body comes; the write callback bounds the rest.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBodyBytes));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    // Worker threads: no signals for the resolver's time-outs.
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Talomir");
+
+    CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+
+    state.status = status;
+    if (code == CURLE_OK) {
+        state.outcome = HttpOutcome::Reply;
+        return;
+    }
+    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        state.outcome = HttpOutcome::TooLarge;
+        state.body.clear();
+        state.body.shrink_to_fit();
+        state.errorText = "reply larger than " + std::to_string(request.maxBodyBytes) + " bytes";
+        return;
+    }
+    state.outcome = HttpOutcome::ConnectionError;
+    state.body.clear();
+    state.errorText = std::string(curl_easy_strerror(code)) + " (" + std::to_string(int(code)) + ")";
+    if (errorBuffer[0]) state.errorText += ": " + std::string(errorBuffer);
+}
+
+class CurlBackend : public HttpBackend {
+  public:
+    CurlBackend() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+    ~CurlBackend() override {
+        shuttingDown_ = true;
+        std::list<Worker> workers;
+        {
+            std::lock_guard lock(mutex_);
+            workers.swap(workers_);
+        }
+        for (auto& w : workers) w.thread.join();
+        curl_global_cleanup();
+    }
+
+    void Start(const HttpRequest& request, std::shared_ptr<HttpCallState> state) override {
+        std::lock_guard lock(mutex_);
+        ReapFinished();
+        auto& worker = workers_.emplace_back();
+        auto* finished = &worker.finished;
+        worker.thread = std::thread([this, request, state = std::move(state), finished] {
+            Perform(request, *state, shuttingDown_);
+            state->done.store(true, std::memory_order_release);
+            finished->store(true, std::memory_order_release);
+        });
+    }
+
+  private:
+    struct Worker {
+        std::thread thread;
+        std::atomic<bool> finished{false};
+    };
+    void ReapFinished() {
+        for (auto it = workers_.begin(); it != workers_.end();) {
+            if (it->finished.load(std::memory_order_acquire)) {
+                it->thread.join();
+                it = workers_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::list<Worker> workers_;
+    std::atomic<bool> shuttingDown_{false};
+};
+
+}  // namespace
+
+void CurlHttp::Install() {
+    Http::SetBackend(std::make_shared<CurlBackend>());
+}
+
+void CurlHttp::Shutdown() {
+    Http::SetBackend(nullptr);
+}

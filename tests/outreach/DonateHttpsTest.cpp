@@ -1,0 +1,299 @@
+// The donation client against a real HTTPS server on 127.0.0.1 (donation_server.py), with a test CA made
+// by openssl for this process.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "OutreachFixture.h"
+#include "outreach/Anal.h"
+#include "platform/Log.h"
+#include "platform/net/CurlHttp.h"
+
+extern char** environ;
+
+using namespace outreachtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The certificates: a test CA, a server certificate for 127.0.0.1 and one for another host name (both
+// from that CA), and a second CA that signed neither.
+bool MakeCertificates(const fs::path& dir) {
+    const std::string d = dir.string();
+    const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ";
+    std::ofstream(dir / "ip.ext") << "subjectAltName=IP:127.0.0.1,DNS:localhost\n";
+    std::ofstream(dir / "other.ext") << "subjectAltName=DNS:other.example\n";
+    const std::string cmd =
+        "cd '" + d + "' && openssl req -x509" + ec +
+        "-keyout ca.key -out ca.pem -days 2 -subj '/CN=Talomir Test CA'" + " && openssl req -x509" + ec +
+        "-keyout other-ca.key -out other-ca.pem -days 2 -subj '/CN=Other CA'" + " && openssl req" + ec +
+        "-keyout server.key -out server.csr -subj '/CN=127.0.0.1'" +
+        " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2" +
+        " -extfile ip.ext -out server.pem" + " && openssl req" + ec +
+        "-keyout other-host.key -out other-host.csr -subj '/CN=other.example'" +
+        " && openssl x509 -req -in other-host.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2" +
+        " -extfile other.ext -out other-host.pem";
+    return testenv::Shell("(" + cmd + ") >'" + d + "/openssl.log' 2>&1") == 0;
+}
+
+int ClosedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+class DonateHttps : public OutreachFixture {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = testenv::FreshDir("https");
+        ASSERT_TRUE(MakeCertificates(dir_)) << ReadText(dir_ / "openssl.log");
+        std::ofstream(dir_ / "mode") << "good";
+        setenv("TALOMIR_TEST_SECRET", kSecret.c_str(), 1);
+        const std::string script = (testenv::SourceDir() / "tests/outreach/donation_server.py").string();
+        const std::string folder = dir_.string();
+        char* argv[] = {const_cast<char*>("python3"), const_cast<char*>(script.c_str()),
+                        const_cast<char*>(folder.c_str()), nullptr};
+        ASSERT_EQ(::posix_spawnp(&server_, "python3", nullptr, nullptr, argv, environ), 0);
+        unsetenv("TALOMIR_TEST_SECRET");
+        for (int i = 0; i < 500 && !fs::exists(dir_ / "ports.json"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(fs::exists(dir_ / "ports.json")) << "the test server did not start";
+        auto ports = nlohmann::json::parse(ReadText(dir_ / "ports.json"));
+        goodPort_ = ports["good"];
+        otherHostPort_ = ports["otherHost"];
+    }
+    static void TearDownTestSuite() {
+        if (server_ > 0) {
+            ::kill(server_, SIGTERM);
+            ::waitpid(server_, nullptr, 0);
+            server_ = 0;
+        }
+    }
+    void SetUp() override {
+        OutreachFixture::SetUp();
+        CurlHttp::Install();
+        std::ofstream(dir_ / "requests.log", std::ios::trunc);
+        UseServer(goodPort_, "ca.pem");
+    }
+    void TearDown() override {
+        OutreachFixture::TearDown();
+        CurlHttp::Shutdown();
+    }
+    static void UseServer(int port, const std::string& ca) {
+        setenv("TALOMIR_DONATION_URL", ("https://127.0.0.1:" + std::to_string(port)).c_str(), 1);
+        setenv("TALOMIR_DONATION_CA", (dir_ / ca).c_str(), 1);
+    }
+    static void Mode(const std::string& mode) { std::ofstream(dir_ / "mode", std::ios::trunc) << mode; }
+    static std::vector<nlohmann::json> ServerRequests() {
+        std::vector<nlohmann::json> requests;
+        std::istringstream lines(ReadText(dir_ / "requests.log"));
+        for (std::string line; std::getline(lines, line);) requests.push_back(nlohmann::json::parse(line));
+        return requests;
+    }
+    // Starts the game and runs frames (a few milliseconds of real time each) until the fetch has ended;
+    // returns the frames drawn meanwhile.
+    uint64_t StartAndFetch(float timeout = 10.f) {
+        StartOptions options;
+        options.requestTimeout = timeout;
+        StartGame(options);
+        rt->scene().slots.input.push_back([] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+        uint64_t before = rt->scene().clock.frameCount;
+        FinishFetch(20000);
+        EXPECT_FALSE(donate->cor_GetDonatioanInfo.IsRunning()) << "the fetch did not end";
+        return rt->scene().clock.frameCount - before;
+    }
+
+    static inline fs::path dir_;
+    static inline pid_t server_ = 0;
+    static inline int goodPort_ = 0;
+    static inline int otherHostPort_ = 0;
+};
+
+}  // namespace
+
+TEST_F(DonateHttps, AGoodReplyIsAcceptedAndFillsThePanel) {
+    Mode("good");
+    StartAndFetch();
+    EXPECT_TRUE(donate->isDonationInit);
+    EXPECT_EQ(buttonStates, std::vector<bool>{true});
+    EXPECT_EQ(donate->txt_Title->text, "Support Talomir");
+    rt->Step();
+    auto bars = donate->rt_Content->gameObject()->GetComponentsInChildren<BarDonationInfo>();
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_EQ(bars[0]->cardNumber, "1234567890123456");
+    EXPECT_EQ(bars[1]->str_Url, "https://example.org/a\\\\b");
+    auto requests = ServerRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0]["path"], "/games/talomir/talomir.php");
+    EXPECT_EQ(requests[0]["request"], "{\"uniqueID\":\"" + Globals::uniqueID +
+                                          "\",\"sysLang\":" + std::to_string(int(Locale::Current())) + "}");
+}
+
+TEST_F(DonateHttps, RepliesThatFailAreRejectedWithOneRequestEach) {
+    struct Case {
+        const char* mode;
+        bool filled;
+    };
+    for (const Case& c :
+         {Case{"wrong_hash", true}, Case{"upper_hash", true}, Case{"crlf", false}, Case{"no_marker", false},
+          Case{"error_page", false}, Case{"place_minus1", false}, Case{"broken_json", false},
+          Case{"oversized", false}, Case{"oversized_announced", false}, Case{"redirect", false}}) {
+        SCOPED_TRACE(c.mode);
+        std::ofstream(dir_ / "requests.log", std::ios::trunc);
+        Mode(c.mode);
+        LogCapture log;
+        StartAndFetch();
+        EXPECT_FALSE(donate->isDonationInit);
+        EXPECT_EQ(buttonStates, std::vector<bool>{false});
+        EXPECT_EQ(donate->reconnectAttepts, 1);
+        EXPECT_EQ(ServerRequests().size(), 1u) << "not retried, and a redirect is not followed";
+        EXPECT_EQ(donate->txt_Title->text == "Support Talomir", c.filled);
+        if (std::string(c.mode).rfind("oversized", 0) == 0) {
+            EXPECT_TRUE(log.Contains(LogLevel::Warning, "reply larger than 1048576 bytes"));
+        }
+    }
+}
+
+TEST_F(DonateHttps, ConnectionFailuresAreRetriedUpToFiveRequests) {
+    struct Case {
+        const char* what;
+        int port;
+        const char* ca;
+        const char* logged;
+        bool reachesServer;
+    };
+    for (const Case& c :
+         {Case{"closed port", ClosedPort(), "ca.pem", "Couldn't connect", false},
+          Case{"untrusted certificate", goodPort_, "other-ca.pem", "local issuer", false},
+          Case{"certificate for another host", otherHostPort_, "ca.pem", "subject name", false}}) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(dir_ / "requests.log", std::ios::trunc);
+        Mode("good");
+        UseServer(c.port, c.ca);
+        LogCapture log;
+        StartAndFetch();
+        EXPECT_EQ(donate->reconnectAttepts, 5);
+        EXPECT_EQ(log.Count(LogLevel::Warning), 5);
+        EXPECT_TRUE(log.Contains(LogLevel::Warning, c.logged));
+        EXPECT_TRUE(buttonStates.empty());
+        EXPECT_FALSE(donate->isDonationInit);
+        EXPECT_EQ(ServerRequests().empty(), !c.reachesServer)
+            << "the request never reaches an unchecked peer";
+    }
+}
+
+TEST_F(DonateHttps, AReplySlowerThanTheTimeOutIsAConnectionErrorAndFramesGoOn) {
+    Mode("slow");
+    LogCapture log;
+    auto start = std::chrono::steady_clock::now();
+    uint64_t frames = StartAndFetch(0.4f);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(donate->reconnectAttepts, 5);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "(28)"));
+    EXPECT_FALSE(donate->isDonationInit);
+    // Five waits of 0.4 s at a few milliseconds a frame: the game drew all along.
+    EXPECT_GT(frames, 200u) << seconds << " s";
+}
+
+TEST_F(DonateHttps, TheSecretIsInNoLogLineAndNoFileTheGameWrites) {
+    unsetenv("TALOMIR_DEVELOPMENT");
+    LogCapture log;
+    for (const char* mode : {"good", "wrong_hash", "broken_json"}) {
+        Mode(mode);
+        StartAndFetch();
+    }
+    UseServer(ClosedPort(), "ca.pem");
+    StartAndFetch();
+    rate->Never();
+    donate->DontShowAgainDonationLabel(false);
+    ASSERT_TRUE(fs::exists(Anal::FilePath()));
+    ASSERT_TRUE(fs::exists(prefsDir / "prefs.json"));
+    rt.reset();
+
+    for (const auto& line : log.Lines()) EXPECT_EQ(line.text.find(kSecret), std::string::npos) << line.text;
+    std::vector<fs::path> written;
+    for (const fs::path& root : {testenv::Home(), prefsDir})
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            if (entry.is_regular_file() && entry.path().parent_path() != dir_)
+                written.push_back(entry.path());
+    ASSERT_FALSE(written.empty());
+    for (const auto& file : written) EXPECT_EQ(ReadText(file).find(kSecret), std::string::npos) << file;
+}
+
+TEST_F(DonateHttps, TheCheckCommandReportsEachOutcomeWithItsExitStatus) {
+    const fs::path program = testenv::BinaryDir() / "talomir";
+    ASSERT_TRUE(fs::exists(program));
+    auto run = [&](const std::string& args, int& status) {
+        const std::string command = "'" + program.string() + "' --check-donation " + args + " 2>/dev/null";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        std::string out;
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+        int raw = ::pclose(pipe);
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return nlohmann::json::parse(out, nullptr, false);
+    };
+    const std::string good =
+        "--url https://127.0.0.1:" + std::to_string(goodPort_) + " --ca '" + (dir_ / "ca.pem").string() + "'";
+    struct Case {
+        const char* mode;
+        std::string args;
+        int status;
+        const char* outcome;
+        int requests;
+    };
+    const Case cases[] = {
+        {"good", good, 0, "accepted", 1},
+        {"wrong_hash", good, 3, "check failed", 1},
+        {"place_minus1", good, 3, "no content", 1},
+        {"crlf", good, 3, "no marker", 1},
+        {"good", "--url https://127.0.0.1:" + std::to_string(ClosedPort()), 4, "no reply", 5},
+        {"good", "--url http://127.0.0.1:" + std::to_string(goodPort_), 1, "no address", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.args);
+        Mode(c.mode);
+        int status = -1;
+        nlohmann::json result = run(c.args, status);
+        EXPECT_EQ(status, c.status);
+        ASSERT_TRUE(result.is_object());
+        EXPECT_EQ(result["outcome"], c.outcome);
+        EXPECT_EQ(result["requests"], c.requests);
+        EXPECT_EQ(result["accepted"], c.status == 0);
+        if (c.status == 0) {
+            EXPECT_EQ(result["title"], "Support Talomir");
+            ASSERT_EQ(result["entries"].size(), 2u);
+            EXPECT_EQ(result["entries"][0]["kind"], "card");
+            EXPECT_EQ(result["entries"][0]["cardNumber"], "1234567890123456");
+            EXPECT_EQ(result["entries"][1]["url"], "https://example.org/a\\\\b");
+        }
+    }
+    unsetenv("TALOMIR_DONATION_URL");
+    int status = -1;
+    EXPECT_EQ(run("", status)["outcome"], "no address");
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(fs::is_empty(prefsDir)) << "the check stores nothing";
+}
