@@ -4,6 +4,7 @@
 
 #include <glm/glm.hpp>
 
+#include "display/BlurEffect.h"
 #include "display/SegmentLine.h"
 #include "display/Spectre.h"
 #include "dsp/FilterData.h"
@@ -603,6 +604,19 @@ void BuildSettingsPanel(Builder& b) {
     m->mBtn_Settings_Donate = donate;
 }
 
+// The screen blur overlay over everything, placed switched off: nothing in the round starts it yet.
+void BuildBlurOverlay(Builder& b) {
+    GameObject* o = b.s.CreateObject("BlurOverlay", b.canvas);
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->coverSurface = true;
+    auto* image = o->AddComponent<RawImage>();
+    image->raycastTarget = false;
+    auto* blur = o->AddComponent<BlurEffect>();
+    blur->rawImage = image;
+    blur->rt = rt;
+    o->SetActive(false);
+}
+
 void BuildToastTemplate(Builder& b) {
     auto* data = b.s.CreateObject("Data")->AddComponent<Data>();
     data->pfb_ToastMessage.name = "ToastMessage";
@@ -671,6 +685,7 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
     BuildPermissionPanels(b, out.controller);
     BuildSettingsPanel(b);
     BuildExitPanel(b);
+    BuildBlurOverlay(b);
     BuildToastTemplate(b);
     GameController* controller = out.controller;
     controller->mBtn_Step4_Save = b.saveButton;
