@@ -379,6 +379,12 @@ TEST_F(GameRound, ARoundPlayedWithTheKeysOnlyEndsTheSameWayAndBackspaceTwiceStar
     Key(SDLK_BACKSPACE);
     ASSERT_TRUE(Until([&] { return SettledAt(0); }));
     Shot("0-again");
+    // After the step changes of a whole round the back key still offers to quit.
+    Key(SDLK_ESCAPE);
+    ASSERT_TRUE(Until([&] { return Shown(game_.menu->label_Exit); }, 2.f));
+    Key(SDLK_ESCAPE);
+    EXPECT_TRUE(
+        Until([&] { return game_.menu->label_Exit->isHided && !game_.menu->label_Exit->inProcess; }, 2.f));
 }
 
 }  // namespace
