@@ -11,6 +11,10 @@
 //   to the result.
 // - BM_RoundHeap60s: the heap a whole 60-s round adds (capture and working buffers, original, solves,
 //   final solve, strips with their level textures) against the audio those buffers hold.
+// - BM_RoundScoreFrame60s: the round scorer's per-frame work through a whole 60-s round: the frame that
+//   takes up the new round (copying its slices for the helper thread) is the time; beside it the worst of
+//   all its frames and the wall times from the slices to their anchors and from the last solve to its
+//   score (both computed on the helper thread while the frames go on).
 // See bench/README.md, section "Recorder".
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -31,6 +35,7 @@
 #include "platform/ui/Canvas.h"
 #include "recording/Globals.h"
 #include "recording/Recorder.h"
+#include "recording/RoundScore.h"
 #include "recording/Settings.h"
 #include "recording/Timer.h"
 #include "ui/Menu.h"
@@ -67,9 +72,10 @@ struct Round {
     HeadlessRuntime rt{1.f / 60.f};
     HeadlessMicrophone* mic = nullptr;
     Recorder* recorder = nullptr;
+    RoundScore* score = nullptr;
     size_t heapBeforeStart = 0;
 
-    explicit Round(bool display) {
+    explicit Round(bool display, bool scored = false) {
         Log::SetEchoToStderr(false);
         Prefs::Reset();
         mic = &HeadlessMicrophone::Install();
@@ -83,6 +89,7 @@ struct Round {
             if (display) TrackView::Build(s);
             recorder = s.CreateObject("Recorder")->AddComponent<Recorder>();
             recorder->aSrc = player;
+            if (scored) score = s.CreateObject("Score")->AddComponent<RoundScore>();
         });
         heapBeforeStart = HeapInUse();
         rt.Step();
@@ -203,6 +210,59 @@ void BM_RoundHeap60s(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RoundHeap60s)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_RoundScoreFrame60s(benchmark::State& state) {
+    Round round(false, true);
+    Recorder& r = *round.recorder;
+    RoundScore& score = *round.score;
+    // The scorer's frame is timed alone: the scene steps the rest.
+    score.SetEnabled(false);
+    double worst = 0, anchorsWall = 0, solveWall = 0;
+    size_t slices = 0;
+    auto frame = [&] {
+        round.rt.Step();
+        const auto t0 = std::chrono::steady_clock::now();
+        score.Update();
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        worst = std::max(worst, s);
+        return s;
+    };
+    for (auto _ : state) {
+        round.mic->Feed(kMic, SpeechLike(61.f, 7));
+        r.RecordOriginal_StartStop();
+        while (r.recFlag) frame();
+        r.WaitForProcessing();
+        // The frame in which the scorer sees the new slices takes them up.
+        double takeUp = 0;
+        for (int guard = 0; score.slices.empty() && guard < 600; ++guard) takeUp = frame();
+        state.SetIterationTime(takeUp);
+        const auto roundAt = std::chrono::steady_clock::now();
+        while (!score.anchorsReady()) frame();
+        anchorsWall = std::max(
+            anchorsWall, std::chrono::duration<double>(std::chrono::steady_clock::now() - roundAt).count());
+        slices = r.list_trimInfo.size();
+        for (size_t k = 0; k < slices; ++k) {
+            const TrimInfo& slice = r.list_trimInfo[k];
+            const float seconds = float(slice.sliceTo - slice.sliceFrom) / kRate;
+            r.RecordSolve_StartStop();
+            round.mic->Feed(kMic, SpeechLike(seconds, 200 + uint32_t(k)));
+            while (Timer::main->currentTime < seconds + 0.05f) frame();
+            r.RecordSolve_StartStop();
+            for (int i = 0; i < 6; ++i) frame();
+        }
+        const auto lastAt = std::chrono::steady_clock::now();
+        while (score.scoring()) frame();
+        solveWall = std::max(
+            solveWall, std::chrono::duration<double>(std::chrono::steady_clock::now() - lastAt).count());
+        Menu::main->StartOver();
+        for (int i = 0; i < 120; ++i) frame();
+    }
+    state.counters["slices"] = double(slices);
+    state.counters["worst_frame_ms"] = worst * 1e3;
+    state.counters["anchors_wall_ms"] = anchorsWall * 1e3;
+    state.counters["last_solve_to_score_ms"] = solveWall * 1e3;
+}
+BENCHMARK(BM_RoundScoreFrame60s)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

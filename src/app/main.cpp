@@ -18,8 +18,7 @@
 #include "platform/sdl/SdlUI.h"
 #include "platform/sdl/Window.h"
 #include "platform/ui/Canvas.h"
-#include "recording/Globals.h"
-#include "storage/PermissionManager.h"
+#include "scene/GameScene.h"
 #include "util/Version.h"
 
 namespace {
@@ -70,9 +69,8 @@ int main(int argc, char** argv) {
     if (options.language == "ru") Locale::SetOverride(SystemLanguage::Russian);
     // The recorder's capture comes from the file, whatever microphone the settings store.
     if (!options.micFile.empty()) Microphone::UseFileForThisRun(options.micFile);
-    // --original is for the game scene: it starts a round with that file as the original, through the
-    // processing of a recorded original. The file has been checked above; the scene below does not play
-    // rounds yet, so it is only named in the log.
+    // --original starts the first round with that file as the original, through the processing of a
+    // recorded one (the scene takes it once the first step is shown).
     if (!options.original.empty()) Log::Info("Original from the command line: " + options.original);
 
     WindowOptions window;
@@ -104,14 +102,11 @@ int main(int argc, char** argv) {
     Scene scene;
     // The event pump goes into the frame before the UI's input step, so the UI sees this frame's events.
     Window::AttachTo(scene);
+    GameSceneOptions sceneOptions;
+    sceneOptions.development = GameScene::DevelopmentBuild();
+    sceneOptions.originalFile = options.original;
     scene.Load([&](Scene& s) {
-        // Globals first: its start-up step fills Settings and counts the run before any other component.
-        s.CreateObject("Globals")->AddComponent<Globals>();
-        s.CreateObject("Canvas")->AddComponent<Canvas>();
-        s.CreateObject("PermissionManager")->AddComponent<PermissionManager>();
-        // Until the game scene is built: the night sky's top colour behind an empty view.
-        auto* camera = s.CreateObject("Main Camera")->AddComponent<Camera>();
-        camera->backgroundColor = {0x0B / 255.f, 0x10 / 255.f, 0x26 / 255.f, 1.f};
+        GameScene::Build(s, sceneOptions);
         if (options.frames > 0)
             s.CreateObject("Quit After Frames")->AddComponent<QuitAfterFrames>(options.frames);
     });

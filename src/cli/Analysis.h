@@ -13,12 +13,26 @@ namespace cli {
 
 using Json = nlohmann::ordered_json;
 
+// The analysis; a refused recording also gets "refused": {"reason": "too-short" | "silent" |
+// "nothing-usable", "message": the reason in words} ("error" keeps the game's error id).
 Json AnalysisToJson(const OriginalResult& result);
 
-// Reads DIR/analysis.json and its slice records. False with a one-line reason.
+// Why the recording was refused, in words: "too short (0.50 s; at least 1 s)". Reads the current Settings.
+std::string RefusalMessage(const OriginalResult& result);
+// The same for a refused imitation (silent or nothing usable).
+std::string RefusalMessage(RefuseReason reason);
+
+// Reads DIR/analysis.json and its slice records. False with a one-line reason: no analysis, not a
+// regular file, not one of this tool's, a refused recording, a slice record with a missing, wrongly typed
+// or out-of-range field.
 bool LoadSlices(const std::filesystem::path& dir, std::vector<TrimInfo>& slices, std::string& error);
 
-// "slice_07.wav", "solve_07.wav".
-std::string NumberedName(const char* stem, int index);
+// "slice_07.wav", "solve_07.wav": with as many digits as the largest index of `count` files needs, at
+// least two ("slice_007.wav" in an analysis of more than 100 slices), so a listing is in play order.
+std::string NumberedName(const char* stem, int index, int count);
+// The file of that name in `dir`; else the two-digit name of an earlier version of the tool
+// ("solve_7.wav" never, "solve_07.wav" for an analysis of 100 or more slices); empty when neither exists.
+std::filesystem::path FindNumberedFile(const std::filesystem::path& dir, const char* stem, int index,
+                                       int count);
 
 }  // namespace cli

@@ -1,6 +1,8 @@
 #include "cli/OutputFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +53,13 @@ bool WriteThroughTemporary(const std::filesystem::path& path, std::string& error
 // the caller's own buffer, or `block` filled.
 template <typename Read>
 bool WriteWav(const std::filesystem::path& path, size_t values, int channels, Read read, std::string& error) {
+    // The RIFF size counts the 36 header bytes after it and the data, in 32 bits.
+    constexpr size_t kMostValues = (size_t(UINT32_MAX) - 36) / 2;
+    if (values > kMostValues) {
+        error = "cannot write " + path.string() + ": " + std::to_string(values) +
+                " samples are more than a WAV file holds";
+        return false;
+    }
     return WriteThroughTemporary(path, error, [&](auto append) {
         const std::vector<uint8_t> header = SavWav::Header(channels, 22050, uint32_t(values * 2));
         append(header.data(), header.size());
@@ -95,6 +104,28 @@ bool WriteReversedWavAtomically(const std::filesystem::path& path, std::span<con
             return std::span<const float>(block);
         },
         error);
+}
+
+void RemoveStaleTemporaries(const std::filesystem::path& dir) {
+    DIR* listing = ::opendir(dir.c_str());
+    if (!listing) return;
+    const std::string_view infix = ".tmp-";
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() < 2 || name[0] != '.') continue;
+        const size_t at = name.rfind(infix);
+        if (at == std::string_view::npos || at < 2) continue;
+        std::string_view digits = name.substr(at + infix.size());
+        if (digits.ends_with(".old")) digits.remove_suffix(4);
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != digits.npos)
+            continue;
+        const pid_t pid = pid_t(std::stol(std::string(digits)));
+        if (pid <= 0 || pid == ::getpid()) continue;
+        // ESRCH: no such process. A process of another user (EPERM) still runs.
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        ::unlinkat(::dirfd(listing), std::string(name).c_str(), 0);
+    }
+    ::closedir(listing);
 }
 
 bool RunFileTasks(std::span<const FileTask> tasks, std::string& error) {

@@ -1,7 +1,7 @@
 // Output files of the tool are written under a temporary name in their folder and renamed into place, so
 // a file either appears whole or not at all when the tool is interrupted (an interrupted run leaves at
-// most hidden ".tmp-" files behind). There is no fsync: the files are easy to make again, and the tool
-// must stay fast.
+// most hidden ".NAME.tmp-PID" files behind, which the next run in that folder removes). There is no fsync:
+// the files are easy to make again, and the tool must stay fast.
 #pragma once
 
 #include <cstdint>
@@ -17,13 +17,18 @@ namespace cli {
 bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                          std::string& error);
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& text, std::string& error);
-// The WAV image (SavWav) of a mono clip of the samples at 22050 Hz, written atomically.
+// The WAV image (SavWav) of a mono clip of the samples at 22050 Hz, written atomically. More samples than
+// a WAV file's 32-bit sizes can count are refused before anything is written.
 bool WriteWavAtomically(const std::filesystem::path& path, std::span<const float> samples,
                         std::string& error);
 // The same image of the samples taken in reverse order (the forward original from the reversed copy the
 // processing keeps, without a reversed copy of a long buffer).
 bool WriteReversedWavAtomically(const std::filesystem::path& path, std::span<const float> samples,
                                 std::string& error);
+
+// Removes the temporary files that killed runs of the tool left in `dir`: ".NAME.tmp-PID" (and
+// ".NAME.tmp-PID.old") whose process PID no longer runs. Those of running processes stay.
+void RemoveStaleTemporaries(const std::filesystem::path& dir);
 
 // One output file to write (or remove); false with a reason in `error`.
 using FileTask = std::function<bool(std::string& error)>;

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "cli/Analysis.h"
+#include "cli/Limits.h"
 #include "cli/OutputFile.h"
 #include "cli/picture/PictureLayout.h"
 #include "cli/picture/PictureModule.h"
@@ -24,7 +25,6 @@ namespace fs = std::filesystem;
 namespace cli {
 namespace {
 
-constexpr int kRate = 22050;
 constexpr uint32_t kCyan = 0x38E1FF, kPink = 0xFF4FA3;
 constexpr const char* kModuleName = "libtalomir-picture.so";
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -300,8 +300,8 @@ bool WriteFolderPicture(const fs::path& dir, std::span<const int> stars, const P
         for (size_t i = 0; i < slices.size(); ++i) {
             std::vector<float> solve;
             std::string ignored;
-            if (!ReadAudioFileMono((dir / NumberedName("solve", int(i))).string(), kRate, solve, ignored))
-                break;
+            const fs::path path = FindNumberedFile(dir, "solve", int(i), int(slices.size()));
+            if (path.empty() || !ReadAudioFileMono(path.string(), kRate, solve, ignored)) break;
             lengths.push_back(int64_t(solve.size()));
             total += int64_t(solve.size()) + std::max(slices[i].pauseRight, 0);
         }

@@ -72,8 +72,8 @@ void SetSliceStars(RoundPicture& picture, std::span<const int> stars);
 
 // The folder's picture with these stars, and with its final solve (DIR/final.wav) under the original
 // when one was assembled from the folder's present solves; written to the target.
-bool WriteFolderPicture(const std::filesystem::path& dir, std::span<const int> stars, const PictureTarget& target,
-                        std::string& error);
+bool WriteFolderPicture(const std::filesystem::path& dir, std::span<const int> stars,
+                        const PictureTarget& target, std::string& error);
 
 // Adds the final solve under the original: drawn reversed, like the original, so that each solve lies
 // under its slice; `solveLengths` are the solves' sample counts in slice order, `slices` their records.

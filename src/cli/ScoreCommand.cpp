@@ -1,11 +1,12 @@
 #include "cli/ScoreCommand.h"
 
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Picture.h"
 #include "platform/AudioFile.h"
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 namespace cli {
 namespace {
 
-constexpr int kRate = ImitationScore::kSampleRate;
+static_assert(ImitationScore::kSampleRate == kRate, "the scorer reads the files at the tool's rate");
 
 // "slice_07.wav" -> ("slice", 7); any width from two digits. False for any other name.
 bool ParseRoundFileName(const std::string& name, std::string& stem, int& index) {
@@ -116,12 +117,14 @@ bool ScoreRound(const fs::path& dir, RoundScores& out, std::string& error) {
     return true;
 }
 
-CLI::App* AddScoreCommand(CLI::App& app, ScoreOptions& options) {
-    CLI::App* cmd =
-        app.add_subcommand("score", "Score each solve of DIR against its slice (0 to 100, 0 to 3 stars)");
-    cmd->add_option("DIR", options.dir, "Folder of an analysis (analyze --out) with solves")->required();
-    cmd->add_flag("--json", options.json, "Print the scores as one JSON object");
-    return cmd;
+void AddScoreCommand(CommandLine& line) {
+    auto o = std::make_shared<ScoreOptions>();
+    Command& command =
+        line.Add("score", "DIR", "Score each solve of DIR against its slice (0 to 100, 0 to 3 stars)")
+            .Operand("DIR", o->dir, "Folder of an analysis (analyze --out) with solves")
+            .Flag("--json", o->json, "Print the scores as one JSON object")
+            .Run([o] { return RunScore(*o); });
+    AddPictureOptions(command, o->picture, "the slices with their stars");
 }
 
 int RunScore(const ScoreOptions& o) {

@@ -9,11 +9,9 @@
 #include "cli/Commands.h"
 #include "dsp/ImitationScore.h"
 
-namespace CLI {
-class App;
-}
-
 namespace cli {
+
+class CommandLine;
 
 struct ScoreOptions {
     std::string dir;
@@ -21,8 +19,8 @@ struct ScoreOptions {
     PictureOptions picture;  // the round's picture redrawn with each slice's stars
 };
 
-// Adds the "score" subcommand to the tool, filling `options` when it is parsed.
-CLI::App* AddScoreCommand(CLI::App& app, ScoreOptions& options);
+// Adds the "score" command, with its options, to the tool's command line.
+void AddScoreCommand(CommandLine& line);
 int RunScore(const ScoreOptions& options);
 
 struct RoundScores {

@@ -75,10 +75,14 @@ OriginalResult Refuse(OriginalResult result, RefuseReason why, std::string reaso
 
 const char* RefuseReasonKey(RefuseReason reason) {
     switch (reason) {
-        case RefuseReason::TooShort: return "too-short";
-        case RefuseReason::Silent: return "silent";
-        case RefuseReason::NothingUsable: return "nothing-usable";
-        case RefuseReason::None: break;
+        case RefuseReason::TooShort:
+            return "too-short";
+        case RefuseReason::Silent:
+            return "silent";
+        case RefuseReason::NothingUsable:
+            return "nothing-usable";
+        case RefuseReason::None:
+            break;
     }
     return "";
 }
@@ -140,11 +144,13 @@ OriginalResult ProcessOriginal(std::vector<float>&& raw, float durationSeconds,
 
     const TrimInfo& t = *result.trim;
     std::vector<float> trimmedEnvelope = RS::GetSubSamplesLen(envelope, t.startSegment, t.lengthSegment);
-    if (trimmedEnvelope.empty()) return Refuse(std::move(result), RefuseReason::NothingUsable, "empty envelope");
+    if (trimmedEnvelope.empty())
+        return Refuse(std::move(result), RefuseReason::NothingUsable, "empty envelope");
     result.volumeSegments = trimmedEnvelope;
 
     std::vector<float> original = KeepRange(std::move(kept), t.startSample, t.lengthSample);
-    if (original.empty()) return Refuse(std::move(result), RefuseReason::NothingUsable, "empty trimmed original");
+    if (original.empty())
+        return Refuse(std::move(result), RefuseReason::NothingUsable, "empty trimmed original");
     RS::FadeInOut(original, Settings::sampleRate / 10);
 
     if (!RS::Slice(original, trimmedEnvelope, threshold, result.list_trimInfo, outputs.clips)) {
@@ -169,6 +175,10 @@ SolveResult ProcessSolve(std::span<const float> raw, const TrimInfo& slice) {
     result.trim = RS::Trim(detection, result.volumeSegments, result.spectreThreshold, 0);
     result.samplesData = result.trim.samples;
     result.empty = result.trim.lengthSample <= 0;
+    if (kept.empty() || LargestOrZero(kept) < 0.0001f)
+        result.refused = RefuseReason::Silent;
+    else if (result.empty)
+        result.refused = RefuseReason::NothingUsable;
 
     std::vector<float> solve = RS::GetSubSamplesLen(kept, result.trim.startSample, result.trim.lengthSample);
     if (solve.empty()) solve = {0.f};

@@ -61,6 +61,10 @@ struct SolveResult {
     TrimInfo trim;
     // Nothing active in the imitation: the solve holds one zero sample between the paddings.
     bool empty = false;
+    // Why the imitation is of no use, by the tests of the original: Silent when no sample reaches 0.0001,
+    // NothingUsable when it is not silent but nothing active survived (`empty`). The game stores such a
+    // solve as it is; the command-line tool refuses it.
+    RefuseReason refused = RefuseReason::None;
     // The solve clip's content: the slice's left padding, the trimmed imitation, its right padding.
     std::vector<float> solveSamples;
     AudioClipPtr clip;  // named "name", as the recorder stores its solves

@@ -1,15 +1,19 @@
 #include "platform/AudioFile.h"
 
+#include <fcntl.h>
 #include <samplerate.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <limits>
 #include <memory>
-#include <system_error>
+#include <sstream>
 
 namespace {
 
@@ -17,119 +21,260 @@ struct SndfileCloser {
     void operator()(SNDFILE* f) const { sf_close(f); }
 };
 
+struct ResamplerDeleter {
+    void operator()(SRC_STATE* s) const { src_delete(s); }
+};
+
+std::string Seconds(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", s);
+    return text;
+}
+
+std::string Fixed2(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", s);
+    return text;
+}
+
+// The longest duration as words: "1 hour", "60 s".
+std::string Duration(double s) {
+    if (s >= 3600 && std::fmod(s, 3600) == 0) {
+        const double hours = s / 3600;
+        return Seconds(hours) + (hours == 1 ? " hour" : " hours");
+    }
+    return Seconds(s) + " s";
+}
+
+// A header whose data chunk is longer than the file: libsndfile shortens the stream to what the file holds
+// and says so in its log ("data : 132300 (should be 29956)"). A length of 0, or one near or past 2^31
+// (espeak-ng --stdout writes 0x7FFFF000, others 0x7FFFFFFF or 0xFFFFFFFF), is the mark of a stream written
+// without a known length, not of a cut file.
+bool HeaderClaimsMoreThanTheFile(SNDFILE* file) {
+    char log[8192] = {};
+    sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t tag = line.find_first_not_of(' ');
+        if (tag == std::string::npos) continue;
+        if (line.compare(tag, 4, "data") != 0 && line.compare(tag, 4, "SSND") != 0) continue;
+        unsigned long long claimed = 0, actual = 0;
+        const size_t colon = line.find(':', tag);
+        if (colon == std::string::npos) continue;
+        if (std::sscanf(line.c_str() + colon + 1, " %llu (should be %llu)", &claimed, &actual) != 2) continue;
+        if (claimed == 0 || claimed >= 0x7FFF0000ull) continue;
+        if (claimed > actual) return true;
+    }
+    return false;
+}
+
+// Opens a regular file for reading without blocking: the type is checked before the open (a FIFO's open
+// waits for a writer) and again on the descriptor (the name may have been swapped in between).
+int OpenRegularFile(const std::string& path, std::string& error) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        error =
+            errno == ENOENT ? "no such file: " + path : "cannot read " + path + ": " + std::strerror(errno);
+        return -1;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        error = "not a file: " + path + " is a folder";
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = "not a regular file: " + path + " (a pipe, socket or device is not read)";
+        return -1;
+    }
+    if (st.st_size == 0) {
+        error = "empty file: " + path;
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return -1;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        error = "not a regular file: " + path;
+        return -1;
+    }
+    // Reads of a regular file never block; the flag is dropped so that libsndfile sees an ordinary file.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// Appends converted blocks to `out`; the converter keeps its state between blocks.
+class Converter {
+  public:
+    Converter(double ratio, std::vector<float>& out) : ratio_(ratio), out_(out) {}
+
+    bool Open(std::string& error) {
+        int rc = 0;
+        state_.reset(src_new(SRC_SINC_BEST_QUALITY, 1, &rc));
+        if (!state_) error = src_strerror(rc);
+        return bool(state_);
+    }
+
+    bool Feed(const float* in, long frames, bool last, std::string& error) {
+        SRC_DATA data{};
+        data.data_in = in;
+        data.input_frames = frames;
+        data.src_ratio = ratio_;
+        data.end_of_input = last ? 1 : 0;
+        for (;;) {
+            block_.resize(size_t(double(std::max(frames, 1L)) * ratio_) + 256);
+            data.data_out = block_.data();
+            data.output_frames = long(block_.size());
+            if (int rc = src_process(state_.get(), &data); rc != 0) {
+                error = src_strerror(rc);
+                return false;
+            }
+            out_.insert(out_.end(), block_.begin(), block_.begin() + data.output_frames_gen);
+            data.data_in += data.input_frames_used;
+            data.input_frames -= data.input_frames_used;
+            // At the end of the input the converter is drained until it gives nothing more.
+            if (data.input_frames > 0) continue;
+            if (last && data.output_frames_gen > 0) continue;
+            return true;
+        }
+    }
+
+  private:
+    double ratio_;
+    std::vector<float>& out_;
+    std::vector<float> block_;
+    std::unique_ptr<SRC_STATE, ResamplerDeleter> state_;
+};
+
+}  // namespace
+
+namespace {
+
+// Opens the file as audio and checks what its header says; the file is returned open for reading.
+std::unique_ptr<SNDFILE, SndfileCloser> OpenAudio(const std::string& path, SF_INFO& info,
+                                                  std::string& error) {
+    const int fd = OpenRegularFile(path, error);
+    if (fd < 0) return nullptr;
+    // libsndfile closes the descriptor with the file (and at once when the open fails).
+    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open_fd(fd, SFM_READ, &info, SF_TRUE));
+    if (!file) {
+        error = "not an audio file: " + path + " (" + sf_strerror(nullptr) + ")";
+        return nullptr;
+    }
+    if (info.frames <= 0 || info.channels < 1) {
+        error = "no audio in file: " + path;
+        return nullptr;
+    }
+    if (info.samplerate < kLowestAudioFileRate || info.samplerate > kHighestAudioFileRate) {
+        error = "unsupported sample rate in " + path + ": " + std::to_string(info.samplerate) + " Hz (" +
+                std::to_string(kLowestAudioFileRate) + " to " + std::to_string(kHighestAudioFileRate) +
+                " Hz are read)";
+        return nullptr;
+    }
+    if (HeaderClaimsMoreThanTheFile(file.get())) {
+        error = "truncated or damaged audio: " + path + " is shorter than its header says";
+        return nullptr;
+    }
+    return file;
+}
+
 }  // namespace
 
 bool ProbeAudioFile(const std::string& path, std::string& error) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        error = "no such file: " + path;
-        return false;
-    }
-    if (std::filesystem::is_directory(path, ec)) {
-        error = "not a file: " + path;
-        return false;
-    }
-    if (::access(path.c_str(), R_OK) != 0) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    if (std::filesystem::file_size(path, ec) == 0 && !ec) {
-        error = "empty file: " + path;
-        return false;
-    }
     SF_INFO info{};
-    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
-    if (!file) {
-        error = "not an audio file: " + path + " (" + sf_strerror(nullptr) + ")";
-        return false;
-    }
-    if (info.frames <= 0 || info.channels < 1 || info.samplerate < 1) {
-        error = "no audio in file: " + path;
-        return false;
-    }
-    return true;
+    return bool(OpenAudio(path, info, error));
 }
 
-bool ReadAudioFileMono(const std::string& path, int targetRate, std::vector<float>& out, std::string& error) {
+bool ReadAudioFileMono(const std::string& path, int targetRate, std::vector<float>& out, std::string& error,
+                       double longestSeconds, bool* tooLong) {
     out.clear();
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        error = "no such file: " + path;
-        return false;
-    }
-    if (std::filesystem::is_directory(path, ec)) {
-        error = "not a file: " + path;
-        return false;
-    }
-    if (std::filesystem::file_size(path, ec) == 0 && !ec) {
-        error = "empty file: " + path;
-        return false;
-    }
+    if (tooLong) *tooLong = false;
     if (targetRate < 1) {
         error = "bad target rate " + std::to_string(targetRate);
         return false;
     }
-
     SF_INFO info{};
-    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
-    if (!file) {
-        error = "not an audio file: " + path + " (" + sf_strerror(nullptr) + ")";
+    std::unique_ptr<SNDFILE, SndfileCloser> file = OpenAudio(path, info, error);
+    if (!file) return false;
+    // Float reads are normalised: 16-bit values come out as value / 32768.
+    sf_command(file.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+
+    const size_t channels = size_t(info.channels);
+    const double longestFrames = std::max(0.0, longestSeconds) * double(info.samplerate);
+    // A header that says "unknown length" gives the largest count; there is then nothing to compare.
+    const bool lengthKnown = info.frames != std::numeric_limits<sf_count_t>::max();
+    const bool convert = info.samplerate != targetRate;
+    const double ratio = double(targetRate) / double(info.samplerate);
+
+    // A bounded first reservation: the header's count is only a hint.
+    constexpr double kFirstReservation = 1 << 22;
+    out.reserve(size_t(std::min({double(info.frames) * ratio, longestFrames * ratio, kFirstReservation})));
+    Converter converter(ratio, out);
+    if (convert && !converter.Open(error)) {
+        error = "cannot convert " + path + " to " + std::to_string(targetRate) + " Hz (" + error + ")";
         return false;
     }
-    if (info.frames <= 0 || info.channels < 1 || info.samplerate < 1) {
+
+    const size_t blockFrames = std::max<size_t>(1, 65536 / channels);
+    std::vector<float> interleaved(blockFrames * channels);
+    std::vector<float> mono(channels > 1 ? blockFrames : 0);
+    double readFrames = 0;
+    for (;;) {
+        const sf_count_t got = sf_readf_float(file.get(), interleaved.data(), sf_count_t(blockFrames));
+        if (got > 0 && sf_error(file.get()) != SF_ERR_NO_ERROR) readFrames += double(got);
+        if (got < 0 || sf_error(file.get()) != SF_ERR_NO_ERROR) {
+            out.clear();
+            error = "truncated or damaged audio: reading " + path + " failed after " +
+                    Fixed2(readFrames / info.samplerate) + " s (" + sf_strerror(file.get()) + ")";
+            return false;
+        }
+        readFrames += double(got);
+        if (readFrames > longestFrames) {
+            out.clear();
+            if (tooLong) *tooLong = true;
+            error = path + " is too long: at most " + Duration(longestSeconds) + " of audio is read";
+            return false;
+        }
+        const size_t n = size_t(got);
+        // One channel is used as read; several are averaged into `mono`.
+        const float* samples = channels == 1 ? interleaved.data() : mono.data();
+        if (channels > 1) {
+            for (size_t i = 0; i < n; ++i) {
+                float sum = 0;
+                for (size_t c = 0; c < channels; ++c) sum += interleaved[i * channels + c];
+                mono[i] = sum / float(channels);
+            }
+        }
+        const bool last = n < blockFrames;
+        if (convert) {
+            if (!converter.Feed(samples, long(n), last, error)) {
+                out.clear();
+                error =
+                    "cannot convert " + path + " to " + std::to_string(targetRate) + " Hz (" + error + ")";
+                return false;
+            }
+        } else {
+            out.insert(out.end(), samples, samples + n);
+        }
+        if (last) break;
+    }
+    if (lengthKnown && readFrames < double(info.frames)) {
+        out.clear();
+        char counts[96];
+        std::snprintf(counts, sizeof counts, "%.0f of the %lld frames", readFrames, (long long)info.frames);
+        error = "truncated or damaged audio: " + path + " holds " + counts + " its header says";
+        return false;
+    }
+    if (readFrames == 0) {
         error = "no audio in file: " + path;
         return false;
     }
-    // Float reads are normalised: 16-bit values come out as value / 32768.
-    sf_command(file.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
-    const size_t channels = size_t(info.channels);
-    std::vector<float> mono;
-    if (channels == 1) {
-        mono.resize(size_t(info.frames));
-        const sf_count_t got = sf_readf_float(file.get(), mono.data(), info.frames);
-        if (got <= 0) {
-            error = "cannot read the audio of " + path + " (" + sf_strerror(file.get()) + ")";
-            return false;
-        }
-        mono.resize(size_t(got));
-    } else {
-        std::vector<float> interleaved(size_t(info.frames) * channels);
-        const sf_count_t got = sf_readf_float(file.get(), interleaved.data(), info.frames);
-        if (got <= 0) {
-            error = "cannot read the audio of " + path + " (" + sf_strerror(file.get()) + ")";
-            return false;
-        }
-        mono.resize(size_t(got));
-        for (size_t i = 0; i < mono.size(); ++i) {
-            float sum = 0;
-            for (size_t c = 0; c < channels; ++c) sum += interleaved[i * channels + c];
-            mono[i] = sum / float(channels);
-        }
-    }
-
-    if (info.samplerate == targetRate) {
-        out = std::move(mono);
-        return true;
-    }
-    const double ratio = double(targetRate) / double(info.samplerate);
-    const long expected = long(std::llround(double(mono.size()) * ratio));
-    std::vector<float> converted(size_t(expected) + 64);
-    SRC_DATA data{};
-    data.data_in = mono.data();
-    data.input_frames = long(mono.size());
-    data.data_out = converted.data();
-    data.output_frames = long(converted.size());
-    data.src_ratio = ratio;
-    if (int rc = src_simple(&data, SRC_SINC_BEST_QUALITY, 1); rc != 0) {
-        error =
-            "cannot convert " + path + " to " + std::to_string(targetRate) + " Hz (" + src_strerror(rc) + ")";
-        return false;
-    }
-    converted.resize(size_t(data.output_frames_gen));
-    if (converted.empty()) {
+    if (out.empty()) {
         error = "no audio left after converting " + path + " to " + std::to_string(targetRate) + " Hz";
         return false;
     }
-    out = std::move(converted);
     return true;
 }

@@ -9,7 +9,7 @@
 namespace {
 
 struct QueuedEvent {
-    enum Kind { Down, Up, Move, Scroll, KeyDown, KeyUp, Text } kind;
+    enum Kind { Down, Up, Move, Scroll, KeyDown, KeyUp, Text, Drop } kind;
     glm::vec2 v{0.f};
     KeyCode key = KeyCode::None;
     std::string text;
@@ -22,6 +22,7 @@ struct State {
     glm::vec2 scroll{0.f};
     std::set<KeyCode> keysHeld, keysDown, keysUp;
     std::string text;
+    std::vector<std::string> dropped;
 };
 
 State& S() {
@@ -57,6 +58,14 @@ bool Input::GetKeyUp(KeyCode key) {
 bool Input::GetKey(KeyCode key) {
     return S().keysHeld.count(key) > 0;
 }
+const std::vector<std::string>& Input::droppedFiles() {
+    return S().dropped;
+}
+
+void Input::QueueDroppedFile(const std::string& path) {
+    S().queue.push_back({QueuedEvent::Drop, {}, KeyCode::None, path});
+}
+
 const std::string& Input::inputString() {
     return S().text;
 }
@@ -90,6 +99,7 @@ void Input::BeginFrame() {
     s.keysDown.clear();
     s.keysUp.clear();
     s.text.clear();
+    s.dropped.clear();
     auto events = std::move(s.queue);
     s.queue.clear();
     for (const auto& e : events) {
@@ -119,6 +129,9 @@ void Input::BeginFrame() {
                 break;
             case QueuedEvent::Text:
                 s.text += e.text;
+                break;
+            case QueuedEvent::Drop:
+                s.dropped.push_back(e.text);
                 break;
         }
     }

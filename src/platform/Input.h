@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
@@ -32,7 +33,9 @@ enum class KeyCode : int32_t {
     C = 'c',
     M = 'm',
     N = 'n',
+    O = 'o',
     R = 'r',
+    S = 's',
     V = 'v',
     LeftArrow = 1001,
     RightArrow = 1002,
@@ -42,6 +45,7 @@ enum class KeyCode : int32_t {
     End = 1006,
     LeftControl = 1010,
     RightControl = 1011,
+    F1 = 1021,
 };
 
 struct Input {
@@ -59,6 +63,8 @@ struct Input {
     static bool GetKey(KeyCode key);
     // Text typed during this frame (UTF-8), for input fields.
     static const std::string& inputString();
+    // The files dropped on the window this frame (full paths, in the order they came).
+    static const std::vector<std::string>& droppedFiles();
 
     // Backends.
     static void QueuePointerDown(glm::vec2 position);
@@ -68,6 +74,7 @@ struct Input {
     static void QueueKeyDown(KeyCode key);
     static void QueueKeyUp(KeyCode key);
     static void QueueText(const std::string& utf8);
+    static void QueueDroppedFile(const std::string& path);
 
     // Moves the queued events into this frame's state.
     static void BeginFrame();

@@ -65,10 +65,30 @@ fs::path ResolveFolder() {
 
 enum class ReadResult { Ok, Missing, Failed };
 
+// A larger file is not one the game wrote (a few hundred bytes): it is set aside unread, so a huge or
+// endless file cannot stall or exhaust every start.
+constexpr off_t kLargestFile = 1 << 20;
+
 ReadResult ReadWhole(const fs::path& file, std::string& out, std::string& why) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    // The type is checked before the open, which does not block either: opening a FIFO in the file's
+    // place would wait for a writer.
+    struct stat named {};
+    if (::stat(file.c_str(), &named) != 0) {
         // ENOTDIR: the folder is not a folder, so there is no file either; the first write will say so.
+        if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Missing;
+        why = ErrnoText(errno);
+        return ReadResult::Failed;
+    }
+    if (!S_ISREG(named.st_mode)) {
+        why = "not a regular file";
+        return ReadResult::Failed;
+    }
+    if (named.st_size > kLargestFile) {
+        why = "larger than 1 MiB";
+        return ReadResult::Failed;
+    }
+    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Missing;
         why = ErrnoText(errno);
         return ReadResult::Failed;
@@ -90,6 +110,12 @@ ReadResult ReadWhole(const fs::path& file, std::string& out, std::string& why) {
         }
         if (n == 0) break;
         out.append(buffer, size_t(n));
+        // A file that grows while it is read.
+        if (out.size() > size_t(kLargestFile)) {
+            why = "larger than 1 MiB";
+            ::close(fd);
+            return ReadResult::Failed;
+        }
     }
     ::close(fd);
     return ReadResult::Ok;
@@ -309,6 +335,26 @@ const Value* Find(std::string_view key) {
 }
 
 }  // namespace
+
+std::optional<int> Prefs::FindInt(std::string_view key) {
+    const Value* v = Find(key);
+    if (const int* i = v ? std::get_if<int>(v) : nullptr) return *i;
+    return std::nullopt;
+}
+
+std::optional<float> Prefs::FindFloat(std::string_view key) {
+    const Value* v = Find(key);
+    if (!v) return std::nullopt;
+    if (const float* f = std::get_if<float>(v)) return *f;
+    if (const int* i = std::get_if<int>(v)) return float(*i);
+    return std::nullopt;
+}
+
+std::optional<std::string> Prefs::FindString(std::string_view key) {
+    const Value* v = Find(key);
+    if (const std::string* text = v ? std::get_if<std::string>(v) : nullptr) return *text;
+    return std::nullopt;
+}
 
 int Prefs::GetInt(std::string_view key, int defaultValue) {
     const Value* v = Find(key);

@@ -9,6 +9,8 @@
 //
 // Failures never reach the caller:
 // - a missing file is an empty store;
+// - a file that is not a regular file (a FIFO, a device) or is larger than 1 MiB is not read (the game
+//   writes a few hundred bytes): it is set aside like a corrupt one;
 // - an unreadable or corrupt file gives an empty store and one warning line, and is moved aside under a
 //   new name (prefs.json.bad-N, never over an existing file) so the user's values can still be recovered;
 //   when it cannot be moved aside it is never overwritten and the store stays in memory;
@@ -24,6 +26,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +39,11 @@ class Prefs {
     static void SetInt(std::string_view key, int value);
     static void SetFloat(std::string_view key, float value);
     static void SetString(std::string_view key, std::string_view value);
+
+    // The value when the key holds one of that type (FindFloat also takes an int), else nothing.
+    static std::optional<int> FindInt(std::string_view key);
+    static std::optional<float> FindFloat(std::string_view key);
+    static std::optional<std::string> FindString(std::string_view key);
 
     // True when the key holds a value of any type.
     static bool HasKey(std::string_view key);

@@ -32,6 +32,16 @@ class Globals : public Component {
     // first run's seeding of the preferences store or the stored choices of a later run.
     void Awake() override;
 
+    // Step 5 or 6 of the start-up: count this start and load the stored choices (a later run), or seed the
+    // store with the start-up values (the first run). Settings must hold the start-up values.
+    static void LoadOrSeedStore();
+
+    // The user's stored choices into Settings and the identifier into uniqueID, for a later run: a key
+    // that is missing, of another type or out of range (slice length outside 1.0-3.0 s, a negative
+    // microphone, an identifier that is not 32 hexadecimal digits) takes its first-run value, the value
+    // Settings holds when this is called, and is written back, with one warning line.
+    static void LoadStoredChoices();
+
     // Puts every field above back to its initial value.
     static void ResetStatics();
 };

@@ -392,6 +392,34 @@ void Recorder::StopRecordOriginal() {
     RestartTask(cor_ProcessOriginal, ProcessOriginalTask());
 }
 
+bool Recorder::ProcessOriginalFrom(std::vector<float> samples) {
+    if (stepNum != 0 || recFlag || processingOriginal()) {
+        Log::Warning("Recorder: an original from a file is taken only at step 0, with nothing recording");
+        return false;
+    }
+    const size_t limit = size_t(kOriginalLimit * float(Settings::sampleRate));
+    if (samples.size() > limit) {
+        Log::Warning("Recorder: the file is longer than " + std::to_string(int(kOriginalLimit)) +
+                     " s; its first " + std::to_string(int(kOriginalLimit)) + " s are the original");
+        samples.resize(limit);
+    }
+    StopAudioPlayback();
+    const float duration = float(samples.size()) / float(Settings::sampleRate);
+    Log::Info("Recorder: an original of " + std::to_string(duration) + " s from a file");
+    if (debug) {
+        debugClipOriginal =
+            AudioClip::FromSamples("Clip_Original", std::span<const float>(samples), Settings::sampleRate);
+        debugListClipsSolve.clear();
+    }
+    Menu* menu = TheMenu();
+    processing_ = std::async(std::launch::async, [raw = std::move(samples), duration]() mutable {
+        return ProcessOriginal(std::move(raw), duration);
+    });
+    if (menu && menu->mBtn_Step0_Settings) menu->mBtn_Step0_Settings->SetInteractableImmediate(false);
+    RestartTask(cor_ProcessOriginal, ProcessOriginalTask());
+    return true;
+}
+
 Task Recorder::ProcessOriginalTask() {
     co_await Until{[this] {
         return processing_.valid() &&

@@ -125,6 +125,10 @@ class Recorder : public Component, public RecorderSignalExtra {
     // Takes the recording out and starts its processing on a helper thread; the result (the slices and
     // step 1, or the error) comes in the first frame after the processing is done.
     void StopRecordOriginal();
+    // Starts a round with prepared samples (a file) as the original: the same processing and refusals as
+    // a recorded one, of at most kOriginalLimit seconds (a longer one is cut there, as the automatic
+    // stop cuts a recording). Only at step 0 with nothing recording or processing; false when refused.
+    bool ProcessOriginalFrom(std::vector<float> samples);
     // True from the stop of an original until its result has been taken.
     bool processingOriginal() const { return cor_ProcessOriginal.IsRunning(); }
     // Blocks until the helper thread has processed the stopped original (the next frame takes the result).
@@ -146,6 +150,17 @@ class Recorder : public Component, public RecorderSignalExtra {
     void PlaySolve();
     void PlayOriginal();
     void CalculateOriginalSpectreSliceParams();
+
+    // --- Saving (RecorderSave.cpp) --------------------------------------------------------------------
+    // Stores the original (true) or the final solve as a WAV file in the music folder's "Talomir" album,
+    // closes the save panel and shows where the file went. A failed save shows why on the failure panel;
+    // nothing of the round changes either way.
+    void SaveSound(bool isOriginal);
+    // The same clips as "Original_<stamp>.wav" and "Solve_<stamp>.wav" into the data folder.
+    void SaveTest_Original();
+    void SaveTest_Solve();
+    // The saved panel's text for a stored file: a line break after the last "/", and " / " for "/".
+    static std::string SavedPathText(const std::string& displayPath);
 
     // --- The debug threshold field ----------------------------------------------------------------------
     void GetDebugParam();

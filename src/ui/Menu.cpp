@@ -1,13 +1,29 @@
 #include "ui/Menu.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
+#include "platform/Clipboard.h"
+#include "platform/Input.h"
 #include "platform/Log.h"
+#include "platform/Prefs.h"
+#include "platform/Renderer.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/Text.h"
+#include "recording/Globals.h"
 #include "recording/Recorder.h"
+#include "recording/Settings.h"
+#include "ui/ButtonDropDown.h"
+#include "ui/Data.h"
 #include "ui/Ease.h"
+#include "ui/Lang.h"
 #include "ui/LangError.h"
 #include "ui/MenuButton.h"
+#include "ui/ToastMessage.h"
 #include "ui/UI_LabelEasing.h"
 
 #include "display/CameraController.h"
@@ -41,11 +57,31 @@ void Menu::OnDestroy() {
 }
 
 void Menu::Start() {
+    ChangeSettingsButtonsStates();
+    SetTipsState(Settings::showTips);
     // Labels of the later steps that were hidden at their creation stay active without a hider: switch
     // them off (the first step's stay).
     for (size_t i = 1; i < list_Step.size(); ++i)
         for (auto& label : list_Step[i].labels_Step)
             if (label) label->gameObject()->SetActive(false);
+    SetRecordButtonsType(Settings::recordClick);
+}
+
+void Menu::Update() {
+    if (label_Settings && !label_Settings->isHided && img_MicLine && Spectre::main) {
+        const float level = Spectre::main->GetMicLevel();
+        const float b = Clamp01(level);
+        img_MicLine->color = {b, 1.f - b, 0.f, 1.f};
+        img_MicLine->transform()->localScale = {level, 1.f, 1.f};
+    }
+}
+
+void Menu::LateUpdate() {
+    // A showing label that hides on the back key takes the key itself (UI_LabelEasing). Read after every
+    // Update of the frame: otherwise the exit prompt, shown here, would take this same key press in its
+    // own Update and hide again at once.
+    if (Input::GetKeyDown(KeyCode::Escape) && !UI_LabelEasing::isAnyLabelShowed && label_Exit)
+        label_Exit->Show();
 }
 
 void Menu::AppendSet(std::vector<UI_LabelEasing*>& list, int set) const {
@@ -232,4 +268,241 @@ void Menu::StartOver() {
     if (Recorder::main) Recorder::main->currentSegmentID = 0;
     if (CameraController::main) CameraController::main->MoveToPoint(0);
     if (Spectre::main) Spectre::main->originalSpectreIsFirst = true;
+}
+
+void Menu::ErrorAction(LangError* le) {
+    if (!le) return;
+    switch (le->lastErrorID) {
+        case 1:
+            if (label_Settings) label_Settings->Show(0.2f);
+            break;
+        case 2:
+            StartOver();
+            break;
+        default:
+            break;
+    }
+}
+
+void Menu::ShowScreen(GameObject* screen) {
+    if (!screen || screen->activeSelf()) return;
+    RestartTask(cor_ShowScreen, ScreenTask(screen, true));
+}
+
+void Menu::HideScreen(GameObject* screen) {
+    if (!screen || !screen->activeSelf()) return;
+    RestartTask(cor_HideScreen, ScreenTask(screen, false));
+}
+
+Task Menu::ScreenTask(Ref<GameObject> screen, bool show) {
+    constexpr float kDuration = 0.3f;
+    const float start = Time::time() + (show ? 0.35f : 0.f);
+    struct Child {
+        Ref<GameObject> object;
+        glm::vec3 scale;
+        Ref<MenuButton> button;
+    };
+    std::vector<Child> children;
+    for (int i = 0; i < screen->childCount(); ++i) {
+        GameObject* child = screen->GetChild(i);
+        Child c{child, child->transform()->localScale, child->GetComponent<MenuButton>()};
+        if (c.button) c.button->SetEnabled(false);
+        children.push_back(c);
+    }
+    if (show) screen->SetActive(true);
+    while (true) {
+        if (!screen) co_return;
+        const float a = std::clamp((Time::time() - start) / kDuration, 0.f, 1000.f);
+        const float b = Clamp01(a);
+        for (auto& c : children) {
+            if (!c.object) continue;
+            if (show) {
+                const float e = Ease::OutBack(a);
+                c.object->transform()->localScale = {e, e, 1.f};
+            } else {
+                c.object->transform()->localScale = {c.scale.x * (1.f - b), c.scale.y * (1.f - b), 1.f};
+            }
+        }
+        if (a > 1.f) break;
+        co_await NextFrame{};
+    }
+    if (!show) screen->SetActive(false);
+    for (auto& c : children) {
+        if (c.object) c.object->transform()->localScale = show ? glm::vec3(1.f) : glm::vec3(0.f, 0.f, 0.f);
+        if (c.button) c.button->SetEnabled(true);
+    }
+    ResetMenuButtons();
+    (show ? cor_ShowScreen : cor_HideScreen).Reset();
+}
+
+void Menu::Quit() {
+    Log::Info("Quit");
+    scene().Quit();
+}
+
+void Menu::CopyToClipboard(const std::string& str) {
+    if (!Clipboard::SetText(str)) Log::Warning("The clipboard did not take the text");
+}
+
+void Menu::CopyToClipboard(Text* txt) {
+    if (txt) CopyToClipboard(txt->text);
+}
+
+ToastMessage* Menu::CreateToastMessage(const std::string& str, glm::vec2 pos) {
+    if (!Data::main || !Data::main->pfb_ToastMessage) {
+        Log::Warning("Menu: no toast template; the message was: " + str);
+        return nullptr;
+    }
+    GameObject* parent = Globals::canvas ? Globals::canvas->gameObject() : nullptr;
+    GameObject* object = scene().Instantiate(Data::main->pfb_ToastMessage, parent);
+    if (!object) return nullptr;
+    auto* toast = object->GetComponent<ToastMessage>();
+    if (!toast) toast = object->GetComponentInChildren<ToastMessage>(true);
+    if (toast && toast->txt_Message) toast->txt_Message->text = str;
+    object->SetAsLastSibling();
+    object->transform()->SetPosition({pos.x, pos.y, 0.f});
+    object->transform()->localScale = glm::vec3(1.f);
+    return toast;
+}
+
+void Menu::ResetMenuButtons() {
+    for (auto& button : MenuButton::collection)
+        if (button) button->Reset();
+}
+
+// --- Settings screen --------------------------------------------------------------------------------
+
+std::string Menu::FormatSegmentLength(float seconds) {
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, seconds);
+    if (ec != std::errc()) return "?";
+    return std::string(buffer, end);
+}
+
+std::string Menu::SegmentLengthUnit() {
+    if (!txt_SegmentLengthValue) return "";
+    auto* lang = txt_SegmentLengthValue->gameObject()->GetComponent<Lang>();
+    if (!lang) return "";
+    lang->Init();
+    return lang->mainString;
+}
+
+void Menu::ChangeSettingsButtonsStates() {
+    if (btn_DropDown_Devices) {
+        const std::vector<std::string> devices = Settings::GetMicDevices();
+        btn_DropDown_Devices->Clear();
+        btn_DropDown_Devices->Fill(devices);
+        // An empty list has no entry to select (the no-microphone panel says why).
+        if (!devices.empty())
+            btn_DropDown_Devices->SetStateWithoutNotify(
+                Settings::micDevice >= 0 && Settings::micDevice < int(devices.size()) ? Settings::micDevice
+                                                                                      : 0);
+    }
+    if (mBtn_Settings_RecordButton) mBtn_Settings_RecordButton->SetState(Settings::recordClick ? 1 : 0);
+    if (mBtn_Settings_Normalize_CheckBox)
+        mBtn_Settings_Normalize_CheckBox->SetState(Settings::normalizeVolume ? 1 : 0);
+    if (mBtn_Settings_Tips_CheckBox) mBtn_Settings_Tips_CheckBox->SetState(Settings::showTips ? 1 : 0);
+    if (sli_SegmentLength) sli_SegmentLength->SetValueWithoutNotify(Settings::segmentLength * 4.f);
+    if (txt_SegmentLengthValue)
+        txt_SegmentLengthValue->text = FormatSegmentLength(Settings::segmentLength) + SegmentLengthUnit();
+}
+
+void Menu::SetTipsState(bool state) {
+    for (auto& tip : txt_Tips)
+        if (tip) tip->SetEnabled(state);
+    if (txt_Timer)
+        txt_Timer->rectTransform()->SetAnchoredPosition(state ? glm::vec2(0, -284) : glm::vec2(0, -95));
+    if (img_TopBar) img_TopBar->gameObject()->SetActive(state);
+    if (img_Pixelizer) {
+        RectTransform* rt = img_Pixelizer->rectTransform();
+        rt->SetSizeDelta({rt->sizeDelta().x, state ? 768.f : 960.f});
+    }
+    if (mainCamera) mainCamera->rect = state ? Rect{0.f, 0.5f, 1.f, 0.4f} : Rect{0.f, 0.5f, 1.f, 0.5f};
+}
+
+void Menu::SetRecordButtonsType(bool isClick) {
+    const auto type = isClick ? MenuButton::ButtonType::RegularMulti : MenuButton::ButtonType::UpDown;
+    if (mBtn_Step0_Record) mBtn_Step0_Record->buttonType = type;
+    if (mBtn_Step1_RecordSolveSegment) mBtn_Step1_RecordSolveSegment->buttonType = type;
+}
+
+void Menu::SliderSetSegmentLength() {
+    if (!sli_SegmentLength) return;
+    const float v = sli_SegmentLength->value() * 0.25f;
+    if (txt_SegmentLengthValue) txt_SegmentLengthValue->text = FormatSegmentLength(v) + SegmentLengthUnit();
+    Settings::segmentLength = v;
+}
+
+void Menu::ChangeStyleColor(Slider* sli) {
+    if (!sli || !sli->handleRect) return;
+    auto* image = sli->handleRect->gameObject()->GetComponent<Image>();
+    if (!image) return;
+    // Hue h around the wheel at full saturation and value.
+    const float h = (sli->value() - std::floor(sli->value())) * 6.f;
+    const float x = 1.f - std::fabs(std::fmod(h, 2.f) - 1.f);
+    glm::vec3 rgb;
+    switch (int(h) % 6) {
+        case 0:
+            rgb = {1, x, 0};
+            break;
+        case 1:
+            rgb = {x, 1, 0};
+            break;
+        case 2:
+            rgb = {0, 1, x};
+            break;
+        case 3:
+            rgb = {0, x, 1};
+            break;
+        case 4:
+            rgb = {x, 0, 1};
+            break;
+        default:
+            rgb = {1, 0, x};
+            break;
+    }
+    image->color = {rgb, 1.f};
+}
+
+void Menu::SaveSettings() {
+    if (btn_DropDown_Devices) Settings::micDevice = btn_DropDown_Devices->state;
+    if (mBtn_Settings_RecordButton) Settings::recordClick = mBtn_Settings_RecordButton->stateCounter > 0;
+    if (mBtn_Settings_Normalize_CheckBox)
+        Settings::normalizeVolume = mBtn_Settings_Normalize_CheckBox->stateCounter > 0;
+    if (mBtn_Settings_Tips_CheckBox) Settings::showTips = mBtn_Settings_Tips_CheckBox->stateCounter > 0;
+    Prefs::SetInt("Settings_MicDevice", Settings::micDevice);
+    Prefs::SetFloat("Settings_SegmentLength", Settings::segmentLength);
+    Prefs::SetInt("Settings_RecordClick", Settings::recordClick ? 1 : 0);
+    Prefs::SetInt("Settings_NormalizeVolume", Settings::normalizeVolume ? 1 : 0);
+    Prefs::SetInt("Settings_ShowTips", Settings::showTips ? 1 : 0);
+    Log::Info("Settings saved");
+
+    // The chosen microphone takes effect now, not at the next start: the capture restarts on it (also
+    // when the capture never started, so "check the microphone in the settings" leads somewhere). Only
+    // at step 0 and never under a running recording or its processing.
+    Recorder* recorder = Recorder::main;
+    if (!recorder) return;
+    const std::vector<std::string> devices = Settings::GetMicDevices();
+    if (devices.empty()) return;
+    const size_t chosen = Settings::micDevice >= 0 && Settings::micDevice < int(devices.size())
+                              ? size_t(Settings::micDevice)
+                              : 0;
+    if (recorder->isMicrophoneInitialized && recorder->captureDevice() == devices[chosen]) return;
+    if (recorder->stepNum != 0 || recorder->recFlag || recorder->processingOriginal()) {
+        Log::Warning("The microphone choice takes effect at the next round's start");
+        return;
+    }
+    Log::Info("Restarting the capture on microphone " + std::to_string(Settings::micDevice));
+    recorder->InitMicrophone();
+}
+
+void Menu::SetSettingsToDefaults() {
+    Settings::micDevice = 0;
+    Settings::segmentLength = 1.5f;
+    Settings::normalizeVolume = false;
+    Settings::recordClick = true;
+    Settings::showTips = true;
+    ChangeSettingsButtonsStates();
+    SetRecordButtonsType(Settings::recordClick);
+    SaveSettings();
 }

@@ -4,19 +4,33 @@
 // round over, shows the recording errors, enables Previous and Next, moves the final-view buttons, and
 // carries the segment counter and the segment line that the recorder writes.
 //
+// The settings screen's operations live here too: they fill the screen's controls from Settings, take
+// the slider at once and the other choices on Save, restore the defaults, set the record buttons' click
+// or hold type and lay the screen out with or without tips. A microphone chosen on the screen takes
+// effect when the settings are saved: the capture restarts on the new device (only at step 0, where the
+// settings button is, and never while a recording or its processing runs).
+//
 // Every reference is set by the scene builder. The step-change waits run on the game clock.
 // Main thread only.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <glm/vec2.hpp>
 
 #include "platform/Scene.h"
 
+class ButtonDropDown;
+class Camera;
+class Image;
 class LangError;
 class Material;
 class MenuButton;
+class Slider;
 class Text;
+class ToastMessage;
 class UI_LabelEasing;
 
 class Menu : public Component {
@@ -49,14 +63,42 @@ class Menu : public Component {
     Ref<UI_LabelEasing> label_Step2_Complete;
     Ref<UI_LabelEasing> label_Step2_Back;
     Ref<UI_LabelEasing> label_Step3_StartOver;
+    // Settings screen: the record mode (1 click, 0 hold), normalising and tips (1 on).
+    Ref<MenuButton> mBtn_Settings_RecordButton;
+    Ref<MenuButton> mBtn_Settings_Normalize_CheckBox;
+    Ref<MenuButton> mBtn_Settings_Tips_CheckBox;
+    Ref<MenuButton> mBtn_Settings_Donate;
+    // The microphone level line of the settings screen (green for silence, red at full level).
+    Ref<Image> img_MicLine;
     // The segment line: "_SegmentsCount" and "_SegmentID" are written by Recorder::SetSegment.
     std::shared_ptr<Material> mat_SegmentLine;
+    // Laid out by SetTipsState, with the camera of the 3D band.
+    std::vector<Ref<Text>> txt_Tips;
+    Ref<Text> txt_Timer;
+    Ref<Image> img_TopBar;
+    Ref<Image> img_Pixelizer;
+    Ref<Camera> mainCamera;
+    Ref<UI_LabelEasing> label_Settings;
+    Ref<UI_LabelEasing> label_Save;
+    Ref<UI_LabelEasing> label_Saved;
+    Ref<Text> txt_SavedToPath;
+    // The desktop's failure panel of a save (the music folder could not be written) and its text.
+    Ref<UI_LabelEasing> label_SaveFailed;
+    Ref<Text> txt_SaveFailed;
     // Shown by the recorder at start when the microphone permission is missing.
     Ref<UI_LabelEasing> label_PermissionMicrophone;
+    Ref<UI_LabelEasing> label_Exit;
     Ref<UI_LabelEasing> label_Error;
     Ref<LangError> langError_txt;
     std::vector<Step> list_Step;
     std::vector<ButtonSet> list_ButtonSet;
+    Ref<ButtonDropDown> btn_DropDown_Devices;
+    // The segment length and its unit (the Lang on the same object).
+    Ref<Text> txt_SegmentLengthValue;
+    // The segment length in quarter seconds.
+    Ref<Slider> sli_SegmentLength;
+    TaskHandle cor_HideScreen;
+    TaskHandle cor_ShowScreen;
     TaskHandle cor_ShowLabelsForStep;
 
     // Starts the step-change task for `stepNum` (0..4), stopping one that runs.
@@ -69,6 +111,31 @@ class Menu : public Component {
     void ShowButtonOriginal();
     // Stops playback, returns to step 0 and clears the track view and the camera.
     void StartOver();
+    // What the error panel's OK does for the line shown last: nothing (0), the settings screen (1, the
+    // microphone may be the cause), a new round (2).
+    void ErrorAction(LangError* le);
+    // Grows a screen's children in (after 0.35 s) or shrinks them out; nothing when already in that state.
+    void ShowScreen(GameObject* screen);
+    void HideScreen(GameObject* screen);
+    void Quit();
+    void CopyToClipboard(const std::string& str);
+    void CopyToClipboard(Text* txt);
+    // A toast with `str` over everything, at the world (screen) point `pos`; it fades by itself.
+    ToastMessage* CreateToastMessage(const std::string& str, glm::vec2 pos);
+    void ResetMenuButtons();
+
+    // --- Settings screen ----------------------------------------------------------------------------
+    void ChangeSettingsButtonsStates();
+    void SetTipsState(bool state);
+    void SetRecordButtonsType(bool isClick);
+    void SliderSetSegmentLength();
+    // The chosen index is taken only by SaveSettings.
+    void ChangeMicDevice(ButtonDropDown* btn_DropDn) { (void)btn_DropDn; }
+    void ChangeStyleColor(Slider* sli);
+    void SaveSettings();
+    void SetSettingsToDefaults();
+    // A segment length as the screen shows it: shortest decimal form, a point as separator ("1.75").
+    static std::string FormatSegmentLength(float seconds);
 
     // The labels the step-change task hides and shows for a move from `oldStep` to `newStep`, in order.
     std::vector<UI_LabelEasing*> HideListFor(int oldStep, int newStep) const;
@@ -76,10 +143,15 @@ class Menu : public Component {
 
     void Awake() override;
     void Start() override;
+    void Update() override;
+    void LateUpdate() override;
     void OnDestroy() override;
 
   private:
     void AppendSet(std::vector<UI_LabelEasing*>& list, int set) const;
     Task ShowLabelsForStepTask(int stepNum);
     Task ButtonMoveTask();
+    Task ScreenTask(Ref<GameObject> screen, bool show);
+    // The Lang unit of txt_SegmentLengthValue (empty without one).
+    std::string SegmentLengthUnit();
 };

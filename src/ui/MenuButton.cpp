@@ -113,6 +113,10 @@ void MenuButton::PointerStep() {
         if (buttonType == ButtonType::UpDown) OnPointerDown.Invoke();
     }
     if (!Input::GetMouseButtonUp(0)) return;
+    Release(inside);
+}
+
+void MenuButton::Release(bool inside) {
     // Every interactable button returns to rest on every release, pressed or not.
     SetTargets(&Transition::normalColor, 1.f);
     if (buttonType == ButtonType::UpDown && btnLocked) OnPointerUp.Invoke();
@@ -136,4 +140,19 @@ void MenuButton::PointerStep() {
         }
     }
     btnLocked = false;
+}
+
+bool MenuButton::KeyDown() {
+    if (!isActiveAndEnabled() || !interactable || (blockUpdate && !unblock) || keyHeld_) return false;
+    keyHeld_ = true;
+    btnLocked = true;
+    SetTargets(&Transition::pressedColor, scaleFactor);
+    if (buttonType == ButtonType::UpDown) OnPointerDown.Invoke();
+    return true;
+}
+
+void MenuButton::KeyUp() {
+    if (!keyHeld_) return;
+    keyHeld_ = false;
+    Release(true);
 }

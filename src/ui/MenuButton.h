@@ -63,6 +63,12 @@ class MenuButton : public Component {
     void SetInteractable(bool state) { interactable = state; }
     void SetInteractableImmediate(bool state);
     void Reset();
+    // A key standing in for the pointer: KeyDown presses the button as a pointer going down inside it
+    // would (the pressed tint; the press list of a press/release button), KeyUp releases it inside (the
+    // click or the state's list). KeyDown is refused (false) where a pointer press would be: the button
+    // inactive, not interactable, or frozen by blockUpdate.
+    bool KeyDown();
+    void KeyUp();
 
     void Awake() override;
     void Start() override;
@@ -73,5 +79,8 @@ class MenuButton : public Component {
     void ShowState(int state);
     void SetTargets(const glm::vec4 Transition::*color, float scale);
     void PointerStep();
+    // The end of a press: back to rest, and the events of a release inside (or outside) the button.
+    void Release(bool inside);
+    bool keyHeld_ = false;
     bool HitTest(glm::vec2 screen) const;
 };

@@ -122,7 +122,7 @@ Task UI_LabelEasing::ShowHideTask(float delay) {
         source = img_ScreenHider->color;
         target = hiding ? glm::vec4(0.f) : tintColor;
     }
-    isAnyLabelShowed = true;
+    if (countsAsShown) isAnyLabelShowed = true;
 
     const float D = hiding ? hideDuration : showDuration;
     const EaseFunction F = hiding ? HideFunction : ShowFunction;
@@ -150,7 +150,7 @@ Task UI_LabelEasing::ShowHideTask(float delay) {
         if (!isHided) co_return;
         ParkHider();
     }
-    if (isHided) isAnyLabelShowed = false;
+    if (isHided && countsAsShown) isAnyLabelShowed = false;
 }
 
 void UI_LabelEasing::ShowForced() {
@@ -161,7 +161,7 @@ void UI_LabelEasing::ShowForced() {
     canvasGroup->alpha = showedAlpha;
     canvasGroup->interactable = true;
     PlaceHiderBehind();
-    isAnyLabelShowed = true;
+    if (countsAsShown) isAnyLabelShowed = true;
 }
 
 void UI_LabelEasing::HideForced() {
@@ -176,7 +176,7 @@ void UI_LabelEasing::HideForced() {
         ParkHider();
         if (deactivateOnHided) gameObject()->SetActive(false);
     }
-    isAnyLabelShowed = false;
+    if (countsAsShown) isAnyLabelShowed = false;
 }
 
 void UI_LabelEasing::Update() {

@@ -45,6 +45,10 @@ class UI_LabelEasing : public Component {
     bool allowEscapeHide = true;
     bool deactivateOnHided = true;
     bool createLabelHider = false;
+    // Whether this label's showing and hiding move isAnyLabelShowed. The game's step buttons and tips
+    // are labels too, but they are the screen itself, not something shown over it: with them counted,
+    // every step change would leave the flag set and the back key would never offer the exit prompt.
+    bool countsAsShown = true;
     glm::vec4 tintColor{0.121f, 0.121f, 0.121f, 0.604f};
     EventList<> OnHideByHider;
     RectTransform* rt_LabelHider = nullptr;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <functional>
@@ -183,9 +184,33 @@ TEST_F(MicrophoneTest, FileMicrophonePlaysTheFileBitForBitAcrossTheWrap) {
 }
 
 TEST_F(MicrophoneTest, FileMicrophoneThatCannotReadItsFileDoesNotStart) {
-    Microphone::SetFilePath((testenv::FreshDir("nofile") / "missing.wav").string());
-    EXPECT_EQ(Microphone::Start(Microphone::FileDeviceName(), true, 2, kRate), nullptr);
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "the file microphone cannot read"));
+    const auto dir = testenv::FreshDir("badmic");
+    WriteRaw(dir / "in.raw", Counting(4 * kRate));
+    const std::string wav = (dir / "in.wav").string();
+    ASSERT_EQ(testenv::Shell("sox -t raw -r 22050 -c 1 -e floating-point -b 32 " + (dir / "in.raw").string() +
+                             " -b 16 " + wav),
+              0);
+    // A header that says 4 s over 1 s of audio; a 42-byte FLAC that claims 2^36 - 1 samples; a FIFO,
+    // whose open would wait for a writer.
+    ASSERT_EQ(testenv::Shell("head -c 44144 " + wav + " > " + (dir / "cut.wav").string()), 0);
+    ASSERT_EQ(
+        testenv::Shell("printf %s ZkxhQ4AAACIQABAAAAANABQQBWIg///////RsrQTP8epsCzt93D8uKqx | base64 -d > " +
+                       (dir / "huge.flac").string()),
+        0);
+    ASSERT_EQ(mkfifo((dir / "fifo.wav").c_str(), 0600), 0);
+    struct Case {
+        const char* file;
+        const char* says;
+    };
+    for (const Case c : {Case{"missing.wav", "no such file"}, Case{"cut.wav", "truncated or damaged"},
+                         Case{"huge.flac", "truncated or damaged"}, Case{"fifo.wav", "not a regular file"}}) {
+        SCOPED_TRACE(c.file);
+        LogCapture lines;
+        Microphone::SetFilePath((dir / c.file).string());
+        EXPECT_EQ(Microphone::Start(Microphone::FileDeviceName(), true, 2, kRate), nullptr);
+        EXPECT_TRUE(lines.Contains(LogLevel::Error, "the file microphone cannot read"));
+        EXPECT_TRUE(lines.Contains(LogLevel::Error, c.says));
+    }
 }
 
 namespace {

@@ -35,8 +35,9 @@ Run Cli(const std::string& args) {
     const fs::path dir = testenv::FreshDir("run" + std::to_string(counter++));
     const fs::path tool = testenv::BinaryDir() / "talomir-cli";
     Run run;
-    run.status =
-        testenv::Shell(Quote(tool) + " " + args + " >" + Quote(dir / "out") + " 2>" + Quote(dir / "err"));
+    // A tool that hangs (on a FIFO, say) fails its test instead of stopping the run.
+    run.status = testenv::Shell("timeout -k 5 60 " + Quote(tool) + " " + args + " >" + Quote(dir / "out") +
+                                " 2>" + Quote(dir / "err"));
     run.out = Slurp(dir / "out");
     run.err = Slurp(dir / "err");
     return run;

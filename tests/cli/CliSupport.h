@@ -15,7 +15,8 @@ struct Run {
     std::string err;
 };
 
-// Runs talomir-cli with the arguments (already shell-quoted where needed).
+// Runs talomir-cli with the arguments (already shell-quoted where needed), for at most a minute (status 124
+// when it hangs).
 Run Cli(const std::string& args);
 
 // Runs a shell command; fails the test when it fails.

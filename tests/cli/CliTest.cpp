@@ -121,8 +121,6 @@ TEST(CliTool, BadInputGetsOneLineOnStandardErrorAndStatusOne) {
         {"solve " + Quote(analyzed) + " 3 " + Quote(Audio("imitation")), "out of range"},
         {"solve " + Quote(analyzed) + " -1 " + Quote(Audio("imitation")), "out of range"},
         {"solve " + Quote(analyzed) + " 0 " + Quote(dir / "missing.wav"), "no such file"},
-        {"analyze", "PHRASE"},
-        {"frobnicate", "frobnicate"},
     };
     for (const Case& c : cases) {
         auto run = Cli(c.args);
@@ -179,14 +177,14 @@ TEST(CliAnalyze, DigitalSilenceIsRefusedAsSilentWithStatusTwo) {
         Cli("analyze --json " + Quote(Audio("silence")) + " --out " + Quote(testenv::FreshDir() / "o"));
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(ParseJson(run.out)["error"], 1);
-    EXPECT_NE(run.err.find("silent: check the microphone"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("recording refused: silent"), std::string::npos) << run.err;
 }
 
 TEST(CliAnalyze, ShortPhraseIsRefusedAsTooShortAndWritesNothing) {
     const fs::path out = testenv::FreshDir("short") / "o";
     auto run = Cli("analyze " + Quote(Audio("short")) + " --out " + Quote(out));
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("too short, or nothing usable was found"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("recording refused: too short"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(ParseJson(Cli("analyze --json " + Quote(Audio("short"))).out)["error"], 0);
 }

@@ -93,7 +93,11 @@ TEST(CliScore, SilentSolveScoresNothingAndARoundWithoutSolvesTotalsNothing) {
     const fs::path dir = testenv::FreshDir("silent") / "r";
     ASSERT_EQ(Cli("analyze " + Quote(Audio("three")) + " --out " + Quote(dir)).status, 0);
     EXPECT_EQ(ScoreJson(dir), Json::parse(R"({"slices": [], "total": {"score": 0.0, "stars": 0}})"));
-    ASSERT_EQ(Cli("solve " + Quote(dir) + " 1 " + Quote(Audio("silence"))).status, 0);
+    // solve refuses a silent imitation (status 2, nothing written); a silent solve file, as an earlier
+    // version of the tool wrote, still scores nothing.
+    ASSERT_EQ(Cli("solve " + Quote(dir) + " 1 " + Quote(Audio("silence"))).status, 2);
+    ASSERT_FALSE(fs::exists(dir / "solve_01.wav"));
+    clitest::Sh("sox -n -r 22050 -c 1 -b 16 " + Quote(dir / "solve_01.wav") + " trim 0 1.5");
     EXPECT_EQ(ScoreJson(dir), Json::parse(R"({"slices": [{"index": 1, "score": 0.0, "stars": 0}],
                                               "total": {"score": 0.0, "stars": 0}})"));
 }

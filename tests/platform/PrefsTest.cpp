@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -257,6 +258,13 @@ TEST_F(PrefsTest, CorruptOrUnreadableFileGivesAnEmptyStoreAndIsKeptAside) {
         {"an array", [](const fs::path& f) { WriteText(f, "[1, 2, 3]"); }},
         {"empty", [](const fs::path& f) { WriteText(f, ""); }},
         {"a folder", [](const fs::path& f) { fs::create_directory(f); }},
+        // Valid JSON, but no file the game writes is anywhere near 1 MiB: it is not read at all.
+        {"over 1 MiB",
+         [](const fs::path& f) {
+             WriteText(f, R"({"SystemCounter": 3, "pad": ")" + std::string(1 << 20, 'x') + "\"}");
+         }},
+        // Opening a FIFO for reading would wait for a writer: every start would hang.
+        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -266,7 +274,7 @@ TEST_F(PrefsTest, CorruptOrUnreadableFileGivesAnEmptyStoreAndIsKeptAside) {
         // An earlier bad file is already aside: it must not be overwritten.
         WriteText(dir / "prefs.json.bad-1", "older");
         c.make(file);
-        const bool isFolder = fs::is_directory(file);
+        const bool isFolder = !fs::is_regular_file(file);
         const std::string original = isFolder ? "" : ReadText(file);
         Prefs::Reset();
 

@@ -176,18 +176,104 @@ TEST_F(GlobalsStartUp, StoredIntsReadAsTrueOnlyWhenGreaterThanZero) {
     }
 }
 
-TEST_F(GlobalsStartUp, MissingKeysOnALaterRunReadAsZeroAndAreNotRepaired) {
-    Prefs::SetInt("SystemCounter", 1);
-    GameStart start;
-    EXPECT_EQ(Globals::systemCounter, 2);
-    EXPECT_EQ(Settings::micDevice, 0);
-    EXPECT_EQ(Settings::segmentLength, 0.f);
-    EXPECT_FALSE(Settings::recordClick);
-    EXPECT_FALSE(Settings::normalizeVolume);
-    EXPECT_FALSE(Settings::showTips);
-    EXPECT_EQ(Globals::uniqueID, "");
-    EXPECT_FALSE(Prefs::HasKey("UniqueID"));
-    EXPECT_FALSE(Prefs::HasKey("Settings_SegmentLength"));
+TEST_F(GlobalsStartUp, BadStoredChoicesTakeTheirFirstRunValuesAndAreWrittenBack) {
+    const std::string id = "0123456789abcdef0123456789ABCDEF";
+    const nlohmann::json good = {{"SystemCounter", 4},
+                                 {"Settings_MicDevice", 2},
+                                 {"Settings_SegmentLength", 2.5},
+                                 {"Settings_RecordClick", 0},
+                                 {"Settings_NormalizeVolume", 1},
+                                 {"Settings_ShowTips", 0},
+                                 {"UniqueID", id}};
+    struct Case {
+        const char* key;
+        nlohmann::json stored;  // null: the key is missing
+    };
+    const Case cases[] = {
+        {"Settings_MicDevice", nullptr},
+        {"Settings_MicDevice", -1},
+        {"Settings_MicDevice", "1"},
+        {"Settings_MicDevice", 1.5},
+        {"Settings_SegmentLength", nullptr},
+        {"Settings_SegmentLength", 0},
+        {"Settings_SegmentLength", 0.75},
+        {"Settings_SegmentLength", 3.25},
+        {"Settings_SegmentLength", "2"},
+        {"Settings_RecordClick", nullptr},
+        {"Settings_RecordClick", 0.5},
+        {"Settings_NormalizeVolume", "yes"},
+        {"Settings_ShowTips", nullptr},
+        {"UniqueID", nullptr},
+        {"UniqueID", ""},
+        {"UniqueID", "0123456789abcdef0123456789abcdeg"},
+        {"UniqueID", "0123456789abcdef"},
+        {"UniqueID", 12345},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.stored.dump());
+        nlohmann::json file = good;
+        if (c.stored.is_null())
+            file.erase(c.key);
+        else
+            file[c.key] = c.stored;
+        std::ofstream(dir_ / "prefs.json") << file.dump();
+        LogCapture log;
+        GameStart start;
+        EXPECT_TRUE(log.Contains(LogLevel::Warning, c.key));
+        EXPECT_EQ(Globals::systemCounter, 5);
+        // The bad key has its first-run value, in Settings and in the store; the others are as stored.
+        const nlohmann::json stored = StoredFile();
+        const std::string key = c.key;
+        EXPECT_EQ(Settings::micDevice, key == "Settings_MicDevice" ? 0 : 2);
+        EXPECT_EQ(Settings::segmentLength, key == "Settings_SegmentLength" ? 1.5f : 2.5f);
+        EXPECT_EQ(Settings::recordClick, key == "Settings_RecordClick");
+        EXPECT_EQ(Settings::normalizeVolume, key != "Settings_NormalizeVolume");
+        EXPECT_EQ(Settings::showTips, key == "Settings_ShowTips");
+        if (key == "UniqueID") {
+            EXPECT_TRUE(IsLowerHex32(Globals::uniqueID)) << Globals::uniqueID;
+            EXPECT_EQ(stored["UniqueID"], Globals::uniqueID);
+        } else {
+            EXPECT_EQ(Globals::uniqueID, id);
+        }
+        EXPECT_EQ(stored["Settings_MicDevice"], Settings::micDevice);
+        EXPECT_EQ(stored["Settings_SegmentLength"], double(Settings::segmentLength));
+        EXPECT_EQ(stored["Settings_RecordClick"], Settings::recordClick ? 1 : 0);
+        EXPECT_EQ(stored["Settings_NormalizeVolume"], Settings::normalizeVolume ? 1 : 0);
+        EXPECT_EQ(stored["Settings_ShowTips"], Settings::showTips ? 1 : 0);
+    }
+}
+
+TEST_F(GlobalsStartUp, AStoreWithOnlyTheCounterIsRepairedOnceAndThenPlayable) {
+    std::ofstream(dir_ / "prefs.json") << R"({"SystemCounter":3})";
+    std::string id;
+    {
+        GameStart start;
+        EXPECT_EQ(Globals::systemCounter, 4);
+        EXPECT_EQ(Settings::segmentLength, 1.5f);
+        EXPECT_TRUE(Settings::recordClick);
+        EXPECT_TRUE(Settings::showTips);
+        EXPECT_FALSE(Settings::normalizeVolume);
+        EXPECT_TRUE(IsLowerHex32(Globals::uniqueID));
+        id = Globals::uniqueID;
+    }
+    // The next start finds nothing to repair and keeps the identifier.
+    LogCapture log;
+    GameStart again;
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+    EXPECT_EQ(Globals::systemCounter, 5);
+    EXPECT_EQ(Globals::uniqueID, id);
+}
+
+TEST_F(GlobalsStartUp, TheRunCounterStaysAtItsLargestValue) {
+    for (const char* stored : {"2147483646", "2147483647", "4294967396"}) {
+        SCOPED_TRACE(stored);
+        std::ofstream(dir_ / "prefs.json") << R"({"SystemCounter":)" << stored << "}";
+        for (int start = 0; start < 2; ++start) {
+            GameStart next;
+            EXPECT_EQ(Globals::systemCounter, 2147483647);
+            EXPECT_EQ(Prefs::GetInt("SystemCounter"), 2147483647);
+        }
+    }
 }
 
 TEST_F(GlobalsStartUp, TakesTheCanvasOfTheObjectNamedCanvasAndReportsItsAbsence) {

@@ -71,6 +71,8 @@ KeyCode MapKey(SDL_Keycode k) {
             return KeyCode::LeftControl;
         case SDLK_RCTRL:
             return KeyCode::RightControl;
+        case SDLK_F1:
+            return KeyCode::F1;
         default:
             break;
     }
@@ -241,6 +243,12 @@ void HandleEvent(const SDL_Event& e) {
             break;
         case SDL_TEXTINPUT:
             Input::QueueText(e.text.text);
+            break;
+        case SDL_DROPFILE:
+            if (e.drop.file) {
+                Input::QueueDroppedFile(e.drop.file);
+                SDL_free(e.drop.file);
+            }
             break;
         default:
             break;

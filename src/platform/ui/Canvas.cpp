@@ -108,7 +108,7 @@ void Send(GameObject* target, int kind, const Call& call) {
 
 glm::vec2 Canvas::screenSize() {
     if (g_screenOverride.x >= 1.f && g_screenOverride.y >= 1.f) return g_screenOverride;
-    glm::vec2 s{float(Screen::width()), float(Screen::height())};
+    const glm::vec2 s{float(Screen::width()), float(Screen::height())};
     // A window being minimised can report no area; keep the layout sane.
     return s.x >= 1.f && s.y >= 1.f ? s : glm::vec2(kReferenceWidth, kReferenceHeight);
 }

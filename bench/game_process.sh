@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Whole-process figures of the game (farm-bench): start-up to the first frame, and the resident memory of
+# a 60-s round (an original of 60 s from a file, processed and laid out, with the 61-s capture running).
+# Runs under SDL's offscreen driver; speech from espeak-ng. Usage: bash bench/game_process.sh [build dir]
+set -euo pipefail
+build=${1:-build}
+game=$(realpath "$build/talomir")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME=$work/home SDL_VIDEODRIVER=offscreen MESA_SHADER_CACHE_DISABLE=true
+mkdir -p "$HOME"
+espeak-ng -w "$work/phrase.wav" "hello there my good friend"
+sox "$work/phrase.wav" "$work/long.wav" pad 0 0.4 repeat 40 trim 0 60
+echo "== start-up to the first frame (the whole process: --frames 1)"
+farm-bench -n 10 -- "$game" --frames 1 --mic-file "$work/phrase.wav"
+echo "== a 60-s round: 300 frames with a 60-s original from a file"
+farm-bench -n 3 --timeout 300 -- "$game" --frames 300 --mic-file "$work/phrase.wav" --original "$work/long.wav"

@@ -1,0 +1,57 @@
+// The recorder's saving: the export of the original or of the final solve into the music folder, and the
+// two test writers into the data folder.
+#include <string>
+
+#include "platform/DateTime.h"
+#include "platform/Log.h"
+#include "platform/MediaSaver.h"
+#include "platform/ui/Text.h"
+#include "recording/Recorder.h"
+#include "storage/SavWav.h"
+#include "ui/Lang.h"
+#include "ui/Menu.h"
+#include "ui/UI_LabelEasing.h"
+
+std::string Recorder::SavedPathText(const std::string& displayPath) {
+    std::string text = displayPath;
+    if (size_t slash = text.rfind('/'); slash != std::string::npos) text.insert(slash + 1, "\n");
+    std::string spaced;
+    for (char c : text) spaced += c == '/' ? std::string(" / ") : std::string(1, c);
+    return spaced;
+}
+
+void Recorder::SaveSound(bool isOriginal) {
+    const std::string stamp = DateTime::FormatLocal("yyyyMMdd-hhmmss");
+    const AudioClipPtr& clip = isOriginal ? clip_Original : clip_Solve;
+    Menu* menu = Menu::main;
+    if (!clip) {
+        Log::Warning(std::string("SaveSound: there is no ") + (isOriginal ? "original" : "result") +
+                     " to save");
+        if (menu && menu->label_Save) menu->label_Save->Hide();
+        return;
+    }
+    const std::vector<uint8_t> bytes = SavWav::ConvertToWavBytes(*clip);
+    const std::string name = std::string(isOriginal ? "O" : "S") + "_" + stamp + ".wav";
+    const MediaSaveResult result = MediaSaver::SaveAudio(bytes, "Talomir", name);
+    if (menu && menu->label_Save) menu->label_Save->Hide();
+    if (!result.saved) {
+        // The clips stay as they are: the player can free the folder and save again.
+        Log::Error("SaveSound: " + result.FailureMessage());
+        if (menu && menu->txt_SaveFailed)
+            menu->txt_SaveFailed->text = result.FailureMessage(Lang::UseRussian());
+        if (menu && menu->label_SaveFailed) menu->label_SaveFailed->Show(0.5f);
+        return;
+    }
+    Log::Info("Saved " + result.path.string());
+    if (menu && menu->txt_SavedToPath)
+        menu->txt_SavedToPath->text = SavedPathText(MediaSaver::DisplayPath(result.path));
+    if (menu && menu->label_Saved) menu->label_Saved->Show(0.5f);
+}
+
+void Recorder::SaveTest_Original() {
+    if (clip_Original) SavWav::Save("Original_" + DateTime::FormatLocal("yyyyMMdd-hhmmss"), *clip_Original);
+}
+
+void Recorder::SaveTest_Solve() {
+    if (clip_Solve) SavWav::Save("Solve_" + DateTime::FormatLocal("yyyyMMdd-hhmmss"), *clip_Solve);
+}

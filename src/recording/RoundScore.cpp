@@ -1,0 +1,229 @@
+#include "recording/RoundScore.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "platform/Log.h"
+#include "recording/Recorder.h"
+
+namespace {
+
+const bool kStaticsReset = Scene::AddStaticReset([] { RoundScore::main = nullptr; });
+
+}  // namespace
+
+RoundScore::~RoundScore() {
+    StopHelper();
+}
+
+void RoundScore::Awake() {
+    if (!main) main = this;
+    if (!computeAnchors)
+        computeAnchors = [](std::span<const std::vector<float>> slices) {
+            return ImitationScore::ComputeRoundAnchors(slices);
+        };
+    if (!scoreSolve) scoreSolve = ImitationScore::ScoreSolve;
+}
+
+void RoundScore::OnDestroy() {
+    StopHelper();
+    if (main == this) main = nullptr;
+}
+
+void RoundScore::StopHelper() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        queue_.clear();
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    idle_.notify_all();
+}
+
+Recorder* RoundScore::Watched() const {
+    if (recorder) return recorder.get();
+    return Recorder::main;
+}
+
+bool RoundScore::scoring() const {
+    if (anchorsPending_) return true;
+    return std::any_of(slices.begin(), slices.end(), [](const Slice& s) { return s.pending; });
+}
+
+void RoundScore::WaitForScoring() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return stop_ || (queue_.empty() && !busy_); });
+}
+
+// --- Watching the recorder --------------------------------------------------------------------------------
+
+void RoundScore::Update() {
+    TakeResults();
+    Recorder* r = Watched();
+    if (!r) return;
+    currentSlice = r->currentSegmentID;
+    finalView = r->stepNum >= 3;
+    if (r->stepNum == 0 || r->list_trimInfo.empty()) {
+        if (!roundClips_.empty()) Drop();
+        return;
+    }
+
+    const size_t count = r->list_trimInfo.size();
+    bool same = roundClips_.size() == count;
+    for (size_t i = 0; same && i < count; ++i) same = roundClips_[i] == r->list_trimInfo[i].clip;
+    if (!same) StartRound(*r);
+
+    const size_t solves = std::min(r->clipsSolve.size(), count);
+    for (size_t i = 0; i < solves; ++i) {
+        const AudioClipPtr& clip = r->clipsSolve[i];
+        if (clip == solveClips_[i]) continue;
+        solveClips_[i] = clip;
+        slices[i] = Slice{};
+        solveIds_[i] = ++nextSolveId_;
+        total.reset();
+        if (!clip) continue;
+        slices[i].pending = true;
+        lastSolved = int(i);
+        Job job;
+        job.generation = generation_;
+        job.index = int(i);
+        job.solveId = solveIds_[i];
+        job.solve = clip->GetAll();
+        Post(std::move(job));
+    }
+    UpdateTotal();
+}
+
+void RoundScore::Drop() {
+    ++generation_;
+    {
+        std::lock_guard lock(mutex_);
+        current_ = generation_;
+        queue_.clear();
+        results_.clear();
+    }
+    roundClips_.clear();
+    solveClips_.clear();
+    solveIds_.clear();
+    slices.clear();
+    total.reset();
+    lastSolved = -1;
+    anchors_.reset();
+    anchorsPending_ = false;
+}
+
+void RoundScore::StartRound(const Recorder& r) {
+    Drop();
+    const size_t count = r.list_trimInfo.size();
+    Job job;
+    job.generation = generation_;
+    job.slices.reserve(count);
+    for (const TrimInfo& slice : r.list_trimInfo) {
+        roundClips_.push_back(slice.clip);
+        job.slices.push_back(slice.samples);
+    }
+    solveClips_.assign(count, nullptr);
+    solveIds_.assign(count, 0);
+    slices.assign(count, Slice{});
+    anchorsPending_ = true;
+    Post(std::move(job));
+}
+
+void RoundScore::Post(Job job) {
+    {
+        std::lock_guard lock(mutex_);
+        if (stop_) return;
+        queue_.push_back(std::move(job));
+        if (!thread_.joinable()) thread_ = std::thread([this] { Worker(); });
+    }
+    wake_.notify_one();
+}
+
+void RoundScore::TakeResults() {
+    std::vector<Result> taken;
+    {
+        std::lock_guard lock(mutex_);
+        taken.swap(results_);
+    }
+    for (Result& result : taken) {
+        if (result.generation != generation_) continue;
+        if (result.index < 0) {
+            anchorsPending_ = false;
+            if (result.failed)
+                Log::Warning(
+                    "RoundScore: the round's anchors could not be computed; the solves get no score");
+            else
+                anchors_ = std::move(result.anchors);
+            continue;
+        }
+        const size_t i = size_t(result.index);
+        if (i >= slices.size() || solveIds_[i] != result.solveId) continue;
+        Slice& slice = slices[i];
+        slice.pending = false;
+        if (result.failed) continue;
+        slice.scored = true;
+        slice.score = result.score.score;
+        slice.stars = result.score.stars;
+        slice.silent = result.score.silent;
+    }
+}
+
+void RoundScore::UpdateTotal() {
+    if (!finalView || total || !anchors_ || scoring()) return;
+    std::vector<ImitationScore::SliceScore> scored;
+    for (size_t i = 0; i < slices.size(); ++i) {
+        if (!slices[i].scored) continue;
+        ImitationScore::SliceScore s;
+        s.index = int(i);
+        s.score = slices[i].score;
+        s.stars = slices[i].stars;
+        s.silent = slices[i].silent;
+        scored.push_back(s);
+    }
+    total = ImitationScore::Total(*anchors_, scored);
+}
+
+// --- The helper thread ------------------------------------------------------------------------------------
+
+void RoundScore::Worker() {
+    // The anchors of the newest round this thread computed.
+    std::shared_ptr<const ImitationScore::RoundAnchors> anchors;
+    uint64_t anchorsGeneration = 0;
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (stop_) return;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+            busy_ = true;
+        }
+        Result result;
+        result.generation = job.generation;
+        result.index = job.index;
+        result.solveId = job.solveId;
+        try {
+            if (job.index < 0) {
+                anchors.reset();
+                anchors = std::make_shared<const ImitationScore::RoundAnchors>(computeAnchors(job.slices));
+                anchorsGeneration = job.generation;
+                result.anchors = anchors;
+            } else if (anchors && anchorsGeneration == job.generation) {
+                result.score = scoreSolve(*anchors, job.index, job.solve);
+            } else {
+                result.failed = true;
+            }
+        } catch (const std::exception&) {
+            result.failed = true;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            busy_ = false;
+            if (job.generation == current_) results_.push_back(std::move(result));
+        }
+        idle_.notify_all();
+    }
+}

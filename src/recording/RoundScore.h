@@ -1,0 +1,141 @@
+// The scores of a round's imitations: after slicing, the round's anchors (what a poor imitation of each
+// slice costs) are computed on a helper thread; after each solve, that solve is scored against its target
+// (the reversed slice the player heard) on the same thread once the anchors are ready. Scoring never
+// delays the round: the results are taken on the main thread in Update and published in `slices` and,
+// at the final view, in `total`.
+//
+// The component needs no calls from the recorder: every frame it looks at the recorder's public fields.
+//   - A new round: the slices' clips (`list_trimInfo[i].clip`) are not the ones scored so far, at step 1
+//     or later (ApplyOriginal puts a new list in place).
+//   - A solve: `clipsSolve[i]` is a clip not seen before for slice i (a slice solved again is scored
+//     again; the older score is dropped).
+//   - Start over: `stepNum` is back at 0 (or the round has no slices any more).
+//   - The final view: `stepNum` 3 or later; the total is set once every solved slice is scored.
+// A new round or a start over drops everything of the round before: the work waiting for the helper
+// thread is thrown away, and what the helper is computing at that moment is discarded when it ends (a
+// computation cannot be interrupted; the longest, the anchors of a 60-s round, takes about 0.15 s).
+// Destruction stops the helper and joins it.
+//
+// Threads: the public fields, Update and the other calls are main-thread only. The helper thread sees
+// only copies of the samples (taken on the main thread) and the two scoring functions, which are pure.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "dsp/ImitationScore.h"
+#include "platform/AudioClip.h"
+#include "platform/Scene.h"
+
+class Recorder;
+
+class RoundScore : public Component {
+  public:
+    static inline RoundScore* main = nullptr;
+
+    // What the component watches; Recorder::main when not set.
+    Ref<Recorder> recorder;
+
+    // The work the helper thread runs: the anchors of the round's reversed slices, and one solve's score.
+    // Both default to the imitation scorer's; tests put slower or blocking ones in their place. Set them
+    // before the first frame.
+    using AnchorsFunction =
+        std::function<ImitationScore::RoundAnchors(std::span<const std::vector<float>> reversedSlices)>;
+    using ScoreFunction = std::function<ImitationScore::SliceScore(const ImitationScore::RoundAnchors&,
+                                                                   int index, std::span<const float> solve)>;
+    AnchorsFunction computeAnchors;
+    ScoreFunction scoreSolve;
+
+    struct Slice {
+        // A solve of this slice is being scored (its result comes in a later frame).
+        bool pending = false;
+        // The solve has a score (score, stars, silent below hold it).
+        bool scored = false;
+        float score = 0;      // 0 to 100
+        int stars = 0;        // 0 to 3
+        bool silent = false;  // nothing above the gate in the solve: no star, the tip "try again"
+    };
+    // One entry per slice of the round being scored (empty before a round and after a start over).
+    std::vector<Slice> slices;
+    // The round's total (the duration-weighted mean of the scored slices) at the final view, once every
+    // solved slice is scored; empty before.
+    std::optional<ImitationScore::RoundTotal> total;
+    // The slice whose solve came last (-1 before the round's first solve).
+    int lastSolved = -1;
+    // The recorder's place in the round, as of this frame: the slice the segment counter names, and
+    // whether the round is at its final view (step 3 or later).
+    int currentSlice = 0;
+    bool finalView = false;
+
+    // True while the anchors or a solve's score are on their way.
+    bool scoring() const;
+    bool anchorsReady() const { return bool(anchors_); }
+    // The round's anchors once they are taken (null before).
+    const ImitationScore::RoundAnchors* anchors() const { return anchors_.get(); }
+    // Counts rounds taken up (a new round or a start over adds one); results of an older one are dropped.
+    uint64_t generation() const { return generation_; }
+    // Blocks until the helper thread has finished what it was given (the next Update takes the results).
+    // For callers that must not let frames run meanwhile: tests and benchmarks.
+    void WaitForScoring();
+
+    ~RoundScore() override;
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+  private:
+    struct Job {
+        uint64_t generation = 0;
+        int index = -1;  // -1: the anchors; else the slice of the solve
+        uint64_t solveId = 0;
+        std::vector<std::vector<float>> slices;
+        std::vector<float> solve;
+    };
+    struct Result {
+        uint64_t generation = 0;
+        int index = -1;
+        uint64_t solveId = 0;
+        std::shared_ptr<const ImitationScore::RoundAnchors> anchors;
+        ImitationScore::SliceScore score;
+        bool failed = false;  // the computation threw (out of memory): no score
+    };
+
+    Recorder* Watched() const;
+    // Drops the round: the queue is emptied, whatever the helper returns for it is thrown away.
+    void Drop();
+    void StartRound(const Recorder& r);
+    void Post(Job job);
+    void TakeResults();
+    void UpdateTotal();
+    void Worker();
+    // Stops the helper thread and joins it (twice is harmless).
+    void StopHelper();
+
+    // Main thread.
+    uint64_t generation_ = 0;
+    std::vector<AudioClipPtr> roundClips_;  // the slices' clips of the round scored (held: no reuse)
+    std::vector<AudioClipPtr> solveClips_;  // the solve clip last seen per slice
+    std::vector<uint64_t> solveIds_;        // the id of the solve each slice waits for
+    uint64_t nextSolveId_ = 0;
+    std::shared_ptr<const ImitationScore::RoundAnchors> anchors_;
+    bool anchorsPending_ = false;
+
+    // Shared with the helper thread (under mutex_).
+    std::mutex mutex_;
+    std::condition_variable wake_;  // work posted or stop
+    std::condition_variable idle_;  // the helper has finished a job
+    std::deque<Job> queue_;
+    std::vector<Result> results_;
+    uint64_t current_ = 0;  // the generation still wanted
+    bool busy_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};

@@ -1,0 +1,174 @@
+#include "scene/GameController.h"
+
+#include "platform/AudioFile.h"
+#include "platform/Log.h"
+#include "platform/Permissions.h"
+#include "platform/ui/Canvas.h"
+#include "recording/Globals.h"
+#include "recording/Recorder.h"
+#include "recording/Settings.h"
+#include "ui/Lang.h"
+#include "ui/Menu.h"
+#include "ui/MenuButton.h"
+#include "ui/UI_LabelEasing.h"
+
+namespace {
+
+const bool kStaticsReset = Scene::AddStaticReset([] { GameController::main = nullptr; });
+
+// A button a key may press: on screen (its label, when it has one, shown or showing) and interactable.
+MenuButton* Usable(MenuButton* button) {
+    if (!button || !button->gameObject()->activeInHierarchy() || !button->interactable) return nullptr;
+    if (auto* label = button->gameObject()->GetComponent<UI_LabelEasing>(); label && label->isHided)
+        return nullptr;
+    return button;
+}
+
+MenuButton* ButtonOf(const Ref<UI_LabelEasing>& label) {
+    return label ? label->gameObject()->GetComponent<MenuButton>() : nullptr;
+}
+
+constexpr KeyCode kKeys[] = {KeyCode::Space, KeyCode::Return, KeyCode::LeftArrow, KeyCode::RightArrow,
+                             KeyCode::S,     KeyCode::O,      KeyCode::Backspace, KeyCode::F1};
+
+}  // namespace
+
+void GameController::Awake() {
+    if (!main) main = this;
+}
+
+void GameController::OnDestroy() {
+    if (main == this) main = nullptr;
+}
+
+bool GameController::AnyPanelShown() const {
+    for (const auto& panel : panels)
+        if (panel && !panel->isHided) return true;
+    return false;
+}
+
+MenuButton* GameController::ButtonForKey(KeyCode key) const {
+    Menu* menu = Menu::main;
+    Recorder* recorder = Recorder::main;
+    if (!menu || !recorder) return nullptr;
+    // In the save panel only its own keys.
+    if (menu->label_Save && !menu->label_Save->isHided) {
+        if (key == KeyCode::O) return Usable(mBtn_Save_Original.get());
+        if (key == KeyCode::S) return Usable(mBtn_Save_Result.get());
+        return nullptr;
+    }
+    if (AnyPanelShown()) return nullptr;
+    const int step = recorder->stepNum;
+    switch (key) {
+        case KeyCode::Space:
+            if (step == 0) return Usable(menu->mBtn_Step0_Record.get());
+            if (step == 1) return Usable(menu->mBtn_Step1_RecordSolveSegment.get());
+            return nullptr;
+        case KeyCode::Return:
+            if (step == 1) return Usable(menu->mBtn_Step1_PlaySegment.get());
+            if (step == 2) return Usable(ButtonOf(menu->label_Step2_Complete));
+            if (step == 3) return Usable(menu->mBtn_Step3_PlaySolve.get());
+            if (step == 4) return Usable(menu->mBtn_Step4_PlayOriginal.get());
+            return nullptr;
+        case KeyCode::LeftArrow:
+            if (step == 1) return Usable(menu->mBtn_Step1_PrevSegment.get());
+            if (step == 2) return Usable(ButtonOf(menu->label_Step2_Back));
+            return nullptr;
+        case KeyCode::RightArrow:
+            return step == 1 ? Usable(menu->mBtn_Step1_NextSegment.get()) : nullptr;
+        case KeyCode::S:
+            return step == 4 ? Usable(mBtn_Step4_Save.get()) : nullptr;
+        case KeyCode::Backspace:
+            if (step == 1 || step == 2) return Usable(ButtonOf(menu->label_Step1_StartOver));
+            if (step == 3 || step == 4) return Usable(menu->mBtn_Step3_StartOver.get());
+            return nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+void GameController::Toast(const std::string& en, const std::string& ru) {
+    Menu* menu = Menu::main;
+    if (!menu || !Globals::canvas) return;
+    menu->CreateToastMessage(Lang::UseRussian() ? ru : en, Globals::canvas->SurfaceToScreen({0.f, -180.f}));
+}
+
+void GameController::Keys() {
+    // Keys coming up release what they pressed, wherever the game has moved since.
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (Input::GetKeyUp(it->first) || !Input::GetKey(it->first)) {
+            if (it->second) it->second->KeyUp();
+            it = held_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (KeyCode key : kKeys) {
+        // A held key repeats its down event: only the first counts.
+        if (!Input::GetKeyDown(key) || held_.count(key)) continue;
+        if (key == KeyCode::F1) {
+            if (!AnyPanelShown())
+                Toast("Space record · Enter play · ← → pieces · S save · Esc back · F12 screenshot",
+                      "Пробел запись · Enter слушать · ← → кусочки · S сохранить · Esc назад · F12 снимок "
+                      "экрана");
+            continue;
+        }
+        MenuButton* button = ButtonForKey(key);
+        if (!button) continue;
+        if (key == KeyCode::Backspace) {
+            const float now = Time::realtimeSinceStartup();
+            if (now - backspaceAt_ > kStartOverWindow) {
+                backspaceAt_ = now;
+                Toast("Press Backspace again to start over",
+                      "Нажмите Backspace ещё раз, чтобы начать заново");
+                continue;
+            }
+            backspaceAt_ = -100.f;
+        }
+        if (button->KeyDown()) held_[key] = button;
+    }
+}
+
+bool GameController::StartRoundFromFile(const std::string& path) {
+    Recorder* recorder = Recorder::main;
+    Menu* menu = Menu::main;
+    if (!recorder || !menu) return false;
+    if (recorder->stepNum != 0 || recorder->recFlag || recorder->processingOriginal() ||
+        menu->cor_ShowLabelsForStep.IsRunning() || AnyPanelShown()) {
+        Log::Warning("A dropped file starts a round only at step 0: " + path);
+        return false;
+    }
+    std::vector<float> samples;
+    std::string error;
+    if (!ReadAudioFileMono(path, Settings::sampleRate, samples, error)) {
+        Log::Error("Cannot read " + path + ": " + error);
+        Toast("Could not read " + path, "Не удалось прочитать " + path);
+        return false;
+    }
+    return recorder->ProcessOriginalFrom(std::move(samples));
+}
+
+void GameController::Update() {
+    Recorder* recorder = Recorder::main;
+    if (!recorder) return;
+    Keys();
+    for (const std::string& path : Input::droppedFiles()) StartRoundFromFile(path);
+    // The command line's original, once the first step's labels have come in.
+    if (!originalFile.empty() && Time::time() > 1.f && Menu::main &&
+        !Menu::main->cor_ShowLabelsForStep.IsRunning()) {
+        const std::string path = std::move(originalFile);
+        originalFile.clear();
+        StartRoundFromFile(path);
+    }
+    if (recorder->stepNum == 4 && label_ResultTip && !label_ResultTip->isHided) label_ResultTip->Hide();
+    if (noMicShown_) return;
+    // Without the permission the recorder shows its own panel.
+    if (!Permissions::HasUserAuthorizedPermission(Permissions::kMicrophone)) return;
+    // The capture-start task has ended without a first sample (or never ran for want of a device).
+    if (!recorder->isMicrophoneInitialized && !recorder->cor_InitMicrophone.IsRunning() &&
+        Time::frameCount() > 2) {
+        noMicShown_ = true;
+        Log::Warning("No microphone: the no-microphone panel is shown");
+        if (label_NoMicrophone) label_NoMicrophone->Show();
+    }
+}

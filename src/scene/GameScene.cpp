@@ -1,0 +1,757 @@
+#include "scene/GameScene.h"
+
+#include <cstdlib>
+
+#include <glm/glm.hpp>
+
+#include "display/BlurEffect.h"
+#include "display/SegmentLine.h"
+#include "display/Spectre.h"
+#include "dsp/FilterData.h"
+#include "platform/AudioSource.h"
+#include "platform/Renderer.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/Text.h"
+#include "recording/Globals.h"
+#include "recording/Recorder.h"
+#include "recording/Settings.h"
+#include "recording/Timer.h"
+#include "scene/GameController.h"
+#include "scene/SceneKit.h"
+#include "storage/PermissionManager.h"
+#include "ui/ButtonDropDown.h"
+#include "ui/ColorScheme.h"
+#include "ui/Data.h"
+#include "ui/Lang.h"
+#include "ui/LangError.h"
+#include "ui/Menu.h"
+#include "ui/MenuButton.h"
+#include "ui/ToastMessage.h"
+#include "ui/UI_LabelEasing.h"
+
+using namespace scenekit;
+
+namespace {
+
+// Rows of the lower half (from the surface's centre).
+constexpr float kTipY = -80.f;
+constexpr float kCounterY = -300.f;
+constexpr float kButtonRowY = -520.f;
+constexpr float kBottomRowY = -770.f;
+// The lower-middle place of the panels.
+constexpr glm::vec2 kPanelAt{0.f, -330.f};
+
+// What the builders share while the scene is made.
+struct Builder {
+    Scene& s;
+    const GameSceneOptions& options;
+    GameScene& out;
+    GameObject* canvas = nullptr;
+    Menu* menu = nullptr;
+    // The labels of the six sets, in order.
+    std::vector<UI_LabelEasing*> sets[6];
+    UI_LabelEasing* resultTip = nullptr;
+    MenuButton* saveButton = nullptr;
+    MenuButton* saveOriginal = nullptr;
+    MenuButton* saveResult = nullptr;
+};
+
+UI_LabelEasing* LabelOf(const Ref<MenuButton>& b) {
+    return b->gameObject()->GetComponent<UI_LabelEasing>();
+}
+
+// --- The sky, the band, the top bar ------------------------------------------------------------------
+
+void BuildBackground(Builder& b) {
+    // The night sky behind everything, top #0B1026 to bottom #1D2A5C. The UI is drawn over the 3D view, so
+    // the sky cannot be a UI image: cameras that draw nothing clear horizontal bands of the window, one
+    // colour step each (finer than the colours' own steps, so the gradient shows no bands), before the
+    // track's camera draws the strips over them.
+    auto* scheme = b.s.CreateObject("ColorScheme")->AddComponent<ColorScheme>();
+    constexpr int kBands = 64;
+    GameObject* sky = b.s.CreateObject("Sky");
+    for (int i = 0; i < kBands; ++i) {
+        auto* camera = b.s.CreateObject("Sky_" + std::to_string(i), sky)->AddComponent<Camera>();
+        const float t = (float(i) + 0.5f) / float(kBands);  // 0 at the bottom
+        camera->rect = {0.f, float(i) / float(kBands), 1.f, 1.f / float(kBands) + 0.0005f};
+        camera->backgroundColor = glm::mix(scheme->color_BackgroundBottom, scheme->color_BackgroundTop, t);
+        camera->cullingMask = 0;
+        camera->depth = -100.f;
+    }
+}
+
+void BuildBand(Builder& b) {
+    // The camera draws the track over the sky into the band; the menu lays the band out with the tips.
+    b.out.view = TrackView::Build(b.s, {0.f, 0.5f, 1.f, 0.4f}, glm::vec4(0.f));
+    b.menu->mainCamera = b.out.view.camera;
+
+    // A faint pixel grid with scanlines over the band.
+    GameObject* o = b.s.CreateObject("Pixelizer", b.canvas);
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->SetAnchors({0.f, 0.5f}, {1.f, 0.5f});
+    rt->SetPivot({0.5f, 0.f});
+    rt->SetAnchoredPosition({0.f, 0.f});
+    rt->SetSizeDelta({0.f, 768.f});
+    // One texel per 4 x 4 units: a faint scanline on every row's top and a fainter column line, so
+    // that stretched over the band it reads as a pixel grid.
+    constexpr int kW = 270, kH = 192;
+    auto grid = std::make_shared<UIImageData>(kW * 2, kH * 2);
+    for (int y = 0; y < kH * 2; ++y)
+        for (int x = 0; x < kW * 2; ++x) {
+            const uint8_t a = (y % 2 == 0) ? 30 : (x % 2 == 0 ? 10 : 0);
+            uint8_t* p = &grid->rgba[(size_t(y) * size_t(kW * 2) + size_t(x)) * 4];
+            p[0] = p[1] = p[2] = 255;
+            p[3] = a;
+        }
+    auto sprite = std::make_shared<Sprite>();
+    sprite->image = grid;
+    sprite->name = "PixelGrid";
+    auto* image = o->AddComponent<Image>();
+    image->sprite = sprite;
+    image->raycastTarget = false;
+    b.menu->img_Pixelizer = image;
+}
+
+void BuildTopBar(Builder& b) {
+    GameObject* bar = b.s.CreateObject("TopBar", b.canvas);
+    auto* rt = bar->AddComponent<RectTransform>();
+    rt->SetAnchors({0.f, 1.f}, {1.f, 1.f});
+    rt->SetPivot({0.5f, 1.f});
+    rt->SetAnchoredPosition({0.f, 0.f});
+    rt->SetSizeDelta({0.f, 192.f});
+    auto* image = bar->AddComponent<Image>();
+    image->color = {0x0B / 255.f, 0x10 / 255.f, 0x26 / 255.f, 0.85f};
+    image->raycastTarget = false;
+    b.menu->img_TopBar = image;
+    // At the bar's left edge, however wide the window.
+    Text* title = AddText(b.s, bar, "Title", {0.f, 0.f}, {620.f, 120.f}, 72.f, "TALOMIR", "TALOMIR",
+                          TextAnchor::MiddleLeft, kCyan);
+    title->wrap = false;
+    title->rectTransform()->Place({0.f, 0.5f}, {0.f, 0.5f}, {56.f, 0.f}, {620.f, 120.f});
+    // A thin line under the bar.
+    GameObject* line = Node(b.s, bar, "Line", {0.f, -95.f}, {0.f, 2.f});
+    line->GetComponent<RectTransform>()->SetAnchors({0.f, 0.5f}, {1.f, 0.5f});
+    line->AddComponent<Image>()->color = {1.f, 1.f, 1.f, 0.12f};
+}
+
+// --- Step 0 ---------------------------------------------------------------------------------------------
+
+Text* Tip(Builder& b, const std::string& name, const std::string& en, const std::string& ru, bool shown) {
+    Text* tip = AddText(b.s, b.canvas, name, {0.f, kTipY}, {900.f, 130.f}, kTipSize, en, ru,
+                        TextAnchor::MiddleCenter, kSoftBlue);
+    AddStepLabel(tip->gameObject(), {0.f, kTipY}, shown);
+    b.menu->txt_Tips.push_back(tip);
+    return tip;
+}
+
+void BuildStep0(Builder& b) {
+    Menu* m = b.menu;
+    Text* tip = Tip(b, "Tip0", "Press ● and say a short phrase", "Нажмите ● и скажите короткую фразу", true);
+    ButtonLook settings;
+    settings.size = {150.f, 150.f};
+    settings.round = true;
+    settings.glyphs = {"⚙"};
+    settings.glyphSize = 80.f;
+    // In the top bar at its right edge, however wide the window (anchored to the top right corner).
+    const glm::vec2 at{-116.f, -96.f};
+    m->mBtn_Step0_Settings = MakeButton(b.s, b.canvas, "Step0_Settings", at, settings);
+    m->mBtn_Step0_Settings->gameObject()->GetComponent<RectTransform>()->Place({1.f, 1.f}, {0.5f, 0.5f}, at,
+                                                                               settings.size);
+    AddStepLabel(m->mBtn_Step0_Settings->gameObject(), at, true);
+    m->mBtn_Step0_Settings->OnClick.AddListener([m] {
+        if (m->label_Settings) m->label_Settings->Show();
+    });
+    ButtonLook record;
+    record.round = true;
+    record.size = {240.f, 240.f};
+    record.glyphs = {"●", "■"};
+    record.glyphColor = {1.f, 0.36f, 0.45f, 1.f};
+    record.glyphSize = 110.f;
+    record.en = "Record";
+    record.ru = "Запись";
+    m->mBtn_Step0_Record = MakeStepButton(b.s, b.canvas, "Step0_Record", {0.f, kButtonRowY}, record, true);
+    b.sets[0] = {LabelOf(m->mBtn_Step0_Settings), LabelOf(m->mBtn_Step0_Record)};
+    b.sets[0].insert(b.sets[0].begin(), tip->gameObject()->GetComponent<UI_LabelEasing>());
+}
+
+// --- Steps 1 and 2 --------------------------------------------------------------------------------------
+
+void BuildSegmentCounter(Builder& b, UI_LabelEasing*& panelLabel) {
+    Menu* m = b.menu;
+    GameObject* panel = Node(b.s, b.canvas, "SegmentCounter", {0.f, kCounterY}, {560.f, 130.f});
+    panelLabel = AddStepLabel(panel, {0.f, kCounterY});
+    m->txt_SegmentID = AddText(b.s, panel, "SegmentID", {0.f, 24.f}, {560.f, 60.f}, 44.f, "Piece", "Кусочек",
+                               TextAnchor::MiddleCenter, kWhite);
+    GameObject* line = Node(b.s, panel, "SegmentLine", {0.f, -36.f}, {520.f, 28.f});
+    auto* image = line->AddComponent<Image>();
+    m->mat_SegmentLine = SegmentLine::CreateMaterial();
+    image->material = m->mat_SegmentLine;
+    image->raycastTarget = false;
+}
+
+void BuildStep1(Builder& b) {
+    Menu* m = b.menu;
+    Text* tip = Tip(b, "Tip1", "Listen to the reversed piece ▶, then repeat it ● as closely as you can",
+                    "Послушайте перевёрнутый кусочек ▶ и повторите его ● как можно точнее", false);
+    UI_LabelEasing* counter = nullptr;
+    BuildSegmentCounter(b, counter);
+    ButtonLook play;
+    play.round = true;
+    play.size = {220.f, 220.f};
+    play.glyphs = {"▶", "■"};
+    play.glyphSize = 96.f;
+    play.en = "Play";
+    play.ru = "Слушать";
+    m->mBtn_Step1_PlaySegment =
+        MakeStepButton(b.s, b.canvas, "Step1_PlaySegment", {-190.f, kButtonRowY}, play);
+    ButtonLook record;
+    record.round = true;
+    record.size = {220.f, 220.f};
+    record.glyphs = {"●", "■"};
+    record.glyphColor = {1.f, 0.36f, 0.45f, 1.f};
+    record.glyphSize = 100.f;
+    record.en = "Record";
+    record.ru = "Запись";
+    m->mBtn_Step1_RecordSolveSegment =
+        MakeStepButton(b.s, b.canvas, "Step1_RecordSolve", {190.f, kButtonRowY}, record);
+    b.sets[1] = {tip->gameObject()->GetComponent<UI_LabelEasing>(), counter,
+                 LabelOf(m->mBtn_Step1_PlaySegment), LabelOf(m->mBtn_Step1_RecordSolveSegment)};
+
+    ButtonLook prev;
+    prev.round = true;
+    prev.size = {130.f, 130.f};
+    prev.glyphs = {"◀"};
+    prev.glyphSize = 60.f;
+    prev.en = "Previous";
+    prev.ru = "Назад";
+    m->mBtn_Step1_PrevSegment = MakeStepButton(b.s, b.canvas, "Step1_Prev", {-400.f, kCounterY + 10.f}, prev);
+    ButtonLook next = prev;
+    next.glyphs = {"▶"};
+    next.en = "Next";
+    next.ru = "Далее";
+    m->mBtn_Step1_NextSegment = MakeStepButton(b.s, b.canvas, "Step1_Next", {400.f, kCounterY + 10.f}, next);
+    ButtonLook over;
+    over.size = {360.f, 110.f};
+    over.glyphs = {"↺"};
+    over.glyphSize = 56.f;
+    over.en = "Start over";
+    over.ru = "Заново";
+    MenuButton* startOver = MakeStepButton(b.s, b.canvas, "Step1_StartOver", {0.f, kBottomRowY}, over);
+    m->label_Step1_StartOver = LabelOf(startOver);
+    startOver->OnClick.AddListener([m] { m->StartOver(); });
+    b.sets[2] = {LabelOf(m->mBtn_Step1_PrevSegment), LabelOf(m->mBtn_Step1_NextSegment), LabelOf(startOver)};
+}
+
+void BuildStep2(Builder& b) {
+    Menu* m = b.menu;
+    Text* tip = Tip(b, "Tip2", "Every piece is done. Put them together!",
+                    "Все кусочки готовы. Соберите их вместе!", false);
+    ButtonLook back;
+    back.size = {320.f, 130.f};
+    back.glyphs = {"◀"};
+    back.glyphSize = 56.f;
+    back.en = "Back";
+    back.ru = "Назад";
+    MenuButton* backButton = MakeStepButton(b.s, b.canvas, "Step2_Back", {-200.f, kButtonRowY}, back);
+    ButtonLook complete;
+    complete.size = {360.f, 130.f};
+    complete.glyphs = {"✓"};
+    complete.glyphSize = 60.f;
+    complete.en = "Put together";
+    complete.ru = "Собрать";
+    MenuButton* completeButton =
+        MakeStepButton(b.s, b.canvas, "Step2_Complete", {200.f, kButtonRowY}, complete);
+    m->label_Step2_Back = LabelOf(backButton);
+    m->label_Step2_Complete = LabelOf(completeButton);
+    b.sets[3] = {tip->gameObject()->GetComponent<UI_LabelEasing>(), m->label_Step2_Back.get(),
+                 m->label_Step2_Complete.get()};
+}
+
+// --- Steps 3 and 4 --------------------------------------------------------------------------------------
+
+void BuildStep3(Builder& b) {
+    Menu* m = b.menu;
+    Text* tip = Tip(b, "Tip3", "Listen to your phrase, turned the right way round",
+                    "Послушайте свою фразу, перевёрнутую обратно", false);
+    ButtonLook play;
+    play.round = true;
+    play.size = {240.f, 240.f};
+    play.glyphs = {"▶", "■"};
+    play.glyphSize = 104.f;
+    play.glyphColor = kPink;
+    play.en = "Result";
+    play.ru = "Результат";
+    m->mBtn_Step3_PlaySolve = MakeStepButton(b.s, b.canvas, "Step3_PlaySolve", {0.f, kButtonRowY}, play);
+    // Round, so that it and the save button fit side by side after the button move (x -133 and 133).
+    ButtonLook over;
+    over.round = true;
+    over.size = {140.f, 140.f};
+    over.glyphs = {"↺"};
+    over.glyphSize = 64.f;
+    over.en = "Start over";
+    over.ru = "Заново";
+    m->mBtn_Step3_StartOver = MakeStepButton(b.s, b.canvas, "Step3_StartOver", {0.f, kBottomRowY}, over);
+    m->label_Step3_StartOver = LabelOf(m->mBtn_Step3_StartOver);
+    m->mBtn_Step3_StartOver->OnClick.AddListener([m] { m->StartOver(); });
+    b.sets[4] = {tip->gameObject()->GetComponent<UI_LabelEasing>(), LabelOf(m->mBtn_Step3_PlaySolve),
+                 m->label_Step3_StartOver.get()};
+}
+
+void BuildStep4(Builder& b) {
+    Menu* m = b.menu;
+    Text* tip = Tip(b, "Tip4", "Compare it with the original, or save both",
+                    "Сравните с оригиналом или сохраните обе записи", false);
+    ButtonLook original;
+    original.round = true;
+    original.size = {200.f, 200.f};
+    original.glyphs = {"▶", "■"};
+    original.glyphColor = kCyan;
+    original.glyphSize = 88.f;
+    original.en = "Original";
+    original.ru = "Оригинал";
+    // Beside the result button once it has moved up (the button move puts it at y -275).
+    m->mBtn_Step4_PlayOriginal =
+        MakeStepButton(b.s, b.canvas, "Step4_PlayOriginal", {0.f, kButtonRowY - 20.f}, original);
+    ButtonLook save;
+    save.round = true;
+    save.size = {140.f, 140.f};
+    save.glyphs = {"⬇"};
+    save.glyphSize = 64.f;
+    save.en = "Save";
+    save.ru = "Сохранить";
+    MenuButton* saveButton = MakeStepButton(b.s, b.canvas, "Step4_Save", {133.f, kBottomRowY}, save);
+    b.saveButton = saveButton;
+    saveButton->OnClick.AddListener([m] {
+        if (m->label_Save) m->label_Save->Show();
+    });
+    // The step-3 tip stays in its set through step 4; the controller hides it when this one shows.
+    b.resultTip = b.sets[4][0];
+    b.sets[5] = {tip->gameObject()->GetComponent<UI_LabelEasing>(), LabelOf(m->mBtn_Step4_PlayOriginal),
+                 LabelOf(saveButton)};
+}
+
+// --- The timer and the recorder's debug texts -------------------------------------------------------------
+
+Timer* BuildTimer(Builder& b) {
+    GameObject* o = b.s.CreateObject("Timer", b.canvas);
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->SetAnchors({0.5f, 1.f}, {0.5f, 1.f});
+    rt->SetPivot({0.5f, 0.5f});
+    rt->SetAnchoredPosition({0.f, -284.f});
+    rt->SetSizeDelta({640.f, 80.f});
+    auto* text = o->AddComponent<Text>();
+    text->fontSize = 56.f;
+    text->alignment = TextAnchor::MiddleCenter;
+    text->wrap = false;
+    text->color = kWhite;
+    text->raycastTarget = false;
+    b.menu->txt_Timer = text;
+    return o->AddComponent<Timer>();
+}
+
+void BuildDebugTexts(Builder& b, Recorder* recorder) {
+    Text* position = AddText(b.s, b.canvas, "Debug_MicPosition", {-300.f, 700.f}, {440.f, 44.f}, 30.f, "", "",
+                             TextAnchor::MiddleLeft, {1.f, 1.f, 1.f, 0.6f});
+    Text* latency = AddText(b.s, b.canvas, "Debug_MicLatency", {-300.f, 656.f}, {440.f, 44.f}, 30.f, "", "",
+                            TextAnchor::MiddleLeft, {1.f, 1.f, 1.f, 0.6f});
+    recorder->txt_micPosition = position;
+    recorder->txt_micLatency = latency;
+    GameObject* field = Node(b.s, b.canvas, "Debug_Threshold", {360.f, 680.f}, {240.f, 60.f});
+    field->AddComponent<Image>()->color = {1.f, 1.f, 1.f, 0.12f};
+    Text* fieldText = AddText(b.s, field, "Text", {0.f, 0.f}, {220.f, 56.f}, 32.f, "", "");
+    auto* input = field->AddComponent<InputField>();
+    input->textComponent = fieldText;
+    recorder->input_Threshold = input;
+    input->onEndEdit.AddListener([recorder](const std::string&) { recorder->SetDebugParam(); });
+}
+
+// --- Panels ------------------------------------------------------------------------------------------------
+
+UI_LabelEasing* MessagePanel(Builder& b, const std::string& name, const std::string& en,
+                             const std::string& ru, Text** textOut = nullptr, float height = 460.f) {
+    UI_LabelEasing* panel = MakePanel(b.s, b.canvas, name, kPanelAt, {900.f, height});
+    GameObject* o = panel->gameObject();
+    Text* text = AddText(b.s, o, "Text", {0.f, 60.f}, {800.f, height - 200.f}, kPanelTextSize, en, ru,
+                         TextAnchor::MiddleCenter, kWhite);
+    if (textOut) *textOut = text;
+    Ref<UI_LabelEasing> self(panel);
+    MakePanelButton(b.s, o, "OK", {0.f, -height * 0.5f + 90.f}, {300.f, 110.f}, "OK", "OK", [self] {
+        if (self) self->Hide();
+    });
+    return panel;
+}
+
+void BuildErrorPanel(Builder& b) {
+    Menu* m = b.menu;
+    UI_LabelEasing* panel = MakePanel(b.s, b.canvas, "Error", kPanelAt, {900.f, 520.f});
+    GameObject* o = panel->gameObject();
+    Text* text = AddText(b.s, o, "Text", {0.f, 70.f}, {800.f, 300.f}, kPanelTextSize, "", "",
+                         TextAnchor::MiddleCenter, kWhite);
+    auto* errors = text->gameObject()->AddComponent<LangError>();
+    errors->lines = {
+        {"The recording is too short, or nothing usable was found in it. Speak a little longer and try "
+         "again.",
+         "Запись слишком короткая или в ней ничего не найдено. Говорите чуть дольше и попробуйте ещё раз."},
+        {"The recording is silent. Check the microphone in the settings.",
+         "Запись беззвучна. Проверьте микрофон в настройках."},
+        {"Something went wrong. Let's start over.", "Что-то пошло не так. Начнём заново."},
+    };
+    errors->text = text;
+    m->label_Error = panel;
+    m->langError_txt = errors;
+    Ref<UI_LabelEasing> self(panel);
+    MakePanelButton(b.s, o, "OK", {0.f, -170.f}, {300.f, 110.f}, "OK", "OK", [m, errors, self] {
+        m->ErrorAction(errors);
+        if (self) self->Hide();
+    });
+}
+
+void BuildExitPanel(Builder& b) {
+    Menu* m = b.menu;
+    UI_LabelEasing* panel = MakePanel(b.s, b.canvas, "Exit", kPanelAt, {900.f, 420.f});
+    GameObject* o = panel->gameObject();
+    AddText(b.s, o, "Title", {0.f, 90.f}, {800.f, 100.f}, kTitleSize, "Quit Talomir?", "Выйти из игры?");
+    Ref<UI_LabelEasing> self(panel);
+    MakePanelButton(b.s, o, "Quit", {-200.f, -90.f}, {340.f, 120.f}, "Quit", "Выйти", [m] { m->Quit(); });
+    MakePanelButton(b.s, o, "Stay", {200.f, -90.f}, {340.f, 120.f}, "Stay", "Остаться", [self] {
+        if (self) self->Hide();
+    });
+    m->label_Exit = panel;
+}
+
+void BuildSavePanels(Builder& b, Recorder* recorder) {
+    Menu* m = b.menu;
+    UI_LabelEasing* panel = MakePanel(b.s, b.canvas, "Save", kPanelAt, {900.f, 560.f});
+    GameObject* o = panel->gameObject();
+    AddText(b.s, o, "Title", {0.f, 170.f}, {800.f, 100.f}, kTitleSize, "Save a recording",
+            "Сохранить запись");
+    Ref<Recorder> rec(recorder);
+    b.saveOriginal =
+        MakePanelButton(b.s, o, "Original", {-200.f, 20.f}, {360.f, 120.f}, "Original", "Оригинал", [rec] {
+            if (rec) rec->SaveSound(true);
+        });
+    b.saveResult =
+        MakePanelButton(b.s, o, "Result", {200.f, 20.f}, {360.f, 120.f}, "Result", "Результат", [rec] {
+            if (rec) rec->SaveSound(false);
+        });
+    Ref<UI_LabelEasing> self(panel);
+    MakePanelButton(b.s, o, "Cancel", {0.f, -170.f}, {340.f, 110.f}, "Cancel", "Отмена", [self] {
+        if (self) self->Hide();
+    });
+    m->label_Save = panel;
+
+    UI_LabelEasing* saved = MakePanel(b.s, b.canvas, "Saved", kPanelAt, {900.f, 560.f});
+    GameObject* so = saved->gameObject();
+    AddText(b.s, so, "Title", {0.f, 190.f}, {800.f, 80.f}, kTitleSize, "Saved to", "Сохранено в");
+    m->txt_SavedToPath = AddText(b.s, so, "Path", {0.f, 30.f}, {820.f, 200.f}, 40.f, "", "",
+                                 TextAnchor::MiddleCenter, kSoftBlue);
+    Ref<UI_LabelEasing> savedSelf(saved);
+    MakePanelButton(b.s, so, "OK", {0.f, -190.f}, {300.f, 110.f}, "OK", "OK", [savedSelf] {
+        if (savedSelf) savedSelf->Hide();
+    });
+    m->label_Saved = saved;
+
+    Text* failedText = nullptr;
+    m->label_SaveFailed = MessagePanel(b, "SaveFailed", "", "", &failedText, 560.f);
+    m->txt_SaveFailed = failedText;
+}
+
+void BuildPermissionPanels(Builder& b, GameController* controller) {
+    b.menu->label_PermissionMicrophone =
+        MessagePanel(b, "PermissionMicrophone",
+                     "Talomir needs a microphone. Connect one or allow access, then start the game again.",
+                     "Игре нужен микрофон. Подключите его или разрешите доступ и запустите игру снова.");
+    controller->label_NoMicrophone = MessagePanel(
+        b, "NoMicrophone",
+        "No microphone found. Connect one, or start the game with --mic-file to play from a file.",
+        "Микрофон не найден. Подключите его или запустите игру с --mic-file, чтобы играть с файлом.");
+}
+
+// A settings row's caption at the left of the card.
+void RowCaption(Builder& b, GameObject* card, float y, const std::string& en, const std::string& ru) {
+    AddText(b.s, card, "Caption_" + en, {-190.f, y}, {420.f, 70.f}, kPanelTextSize, en, ru,
+            TextAnchor::MiddleLeft, kSoftBlue);
+}
+
+MenuButton* CheckBox(Builder& b, GameObject* card, const std::string& name, float y) {
+    ButtonLook look;
+    look.size = {96.f, 96.f};
+    look.glyphs = {"", "✓"};
+    look.glyphSize = 64.f;
+    look.glyphColor = kCyan;
+    MenuButton* box = MakeButton(b.s, card, name, {352.f, y}, look);
+    box->unblock = true;
+    return box;
+}
+
+void BuildSettingsPanel(Builder& b) {
+    Menu* m = b.menu;
+    UI_LabelEasing* panel = MakePanel(b.s, b.canvas, "Settings", {0.f, -150.f}, {900.f, 1360.f});
+    GameObject* card = panel->gameObject();
+    m->label_Settings = panel;
+    AddText(b.s, card, "Title", {0.f, 590.f}, {800.f, 100.f}, kTitleSize, "Settings", "Настройки");
+
+    // The microphone and its level line.
+    AddText(b.s, card, "Caption_Microphone", {0.f, 480.f}, {800.f, 60.f}, kPanelTextSize, "Microphone",
+            "Микрофон", TextAnchor::MiddleLeft, kSoftBlue);
+    GameObject* dd = Node(b.s, card, "Devices", {0.f, 395.f}, {800.f, 96.f});
+    auto* ddImage = dd->AddComponent<Image>();
+    ddImage->sprite = Sprite::RoundedRect(24, 3, 0.3f, 1.f);
+    ddImage->type = Image::Type::Sliced;
+    ddImage->color = {1.f, 1.f, 1.f, 0.4f};
+    auto* ddButton = dd->AddComponent<Button>();
+    ddButton->targetGraphic = ddImage;
+    Text* ddText =
+        AddText(b.s, dd, "Text", {0.f, 0.f}, {760.f, 90.f}, 40.f, "", "", TextAnchor::MiddleCenter);
+    ddText->wrap = false;
+    auto* dropDown = dd->AddComponent<ButtonDropDown>();
+    dropDown->txt_BtnMain = ddText;
+    ddButton->onClick.AddListener([dropDown] { dropDown->ShowHide(); });
+    dropDown->onChangeState.AddListener([m, dropDown] { m->ChangeMicDevice(dropDown); });
+    m->btn_DropDown_Devices = dropDown;
+    GameObject* lineBack = Node(b.s, card, "MicLineBack", {0.f, 318.f}, {800.f, 14.f});
+    lineBack->AddComponent<Image>()->color = {1.f, 1.f, 1.f, 0.08f};
+    GameObject* line = b.s.CreateObject("MicLine", card);
+    line->AddComponent<RectTransform>()->Place({0.5f, 0.5f}, {0.f, 0.5f}, {-400.f, 318.f}, {800.f, 14.f});
+    auto* lineImage = line->AddComponent<Image>();
+    lineImage->raycastTarget = false;
+    m->img_MicLine = lineImage;
+
+    // The piece length: a slider of whole steps 4..12 (quarter seconds) and its value.
+    RowCaption(b, card, 230.f, "Piece length", "Длина кусочка");
+    Text* value = AddText(b.s, card, "SegmentLengthValue", {300.f, 230.f}, {200.f, 70.f}, kPanelTextSize,
+                          " s", " с", TextAnchor::MiddleRight, kWhite);
+    m->txt_SegmentLengthValue = value;
+    GameObject* sl = Node(b.s, card, "SegmentLength", {0.f, 150.f}, {800.f, 60.f});
+    auto* slBack = sl->AddComponent<Image>();
+    slBack->sprite = Sprite::RoundedRect(12);
+    slBack->type = Image::Type::Sliced;
+    slBack->color = {1.f, 1.f, 1.f, 0.12f};
+    GameObject* fill = b.s.CreateObject("Fill", sl);
+    auto* fillRt = fill->AddComponent<RectTransform>();
+    fillRt->Fill();
+    auto* fillImage = fill->AddComponent<Image>();
+    fillImage->sprite = Sprite::RoundedRect(12);
+    fillImage->type = Image::Type::Sliced;
+    fillImage->color = {kCyan.r, kCyan.g, kCyan.b, 0.55f};
+    fillImage->raycastTarget = false;
+    GameObject* handle = b.s.CreateObject("Handle", sl);
+    auto* handleRt = handle->AddComponent<RectTransform>();
+    handleRt->Place({0.f, 0.5f}, {0.5f, 0.5f}, {0.f, 0.f}, {72.f, 72.f});
+    auto* handleImage = handle->AddComponent<Image>();
+    handleImage->sprite = Sprite::Circle(128);
+    handleImage->raycastTarget = false;
+    auto* slider = sl->AddComponent<Slider>();
+    slider->minValue = 4.f;
+    slider->maxValue = 12.f;
+    slider->wholeNumbers = true;
+    slider->fillRect = fillRt;
+    slider->handleRect = handleRt;
+    slider->targetGraphic = handleImage;
+    slider->onValueChanged.AddListener([m](float) { m->SliderSetSegmentLength(); });
+    m->sli_SegmentLength = slider;
+
+    // Click or hold.
+    RowCaption(b, card, 40.f, "Recording", "Запись");
+    ButtonLook mode;
+    mode.size = {330.f, 96.f};
+    mode.glyphs = {"", ""};
+    MenuButton* modeButton = MakeButton(b.s, card, "RecordMode", {235.f, 40.f}, mode);
+    modeButton->unblock = true;
+    // The two states' captions: 0 hold, 1 click.
+    for (int k = 0; k < 2; ++k) {
+        Text* t = modeButton->multiStateObjects[size_t(k)]->GetComponent<Text>();
+        auto* lang = t->gameObject()->AddComponent<Lang>();
+        lang->eng = k == 0 ? "Hold" : "Click";
+        lang->rus = k == 0 ? "Удержанием" : "Нажатием";
+        t->fontSize = 40.f;
+        t->rectTransform()->SetSizeDelta({310.f, 90.f});
+    }
+    m->mBtn_Settings_RecordButton = modeButton;
+
+    RowCaption(b, card, -80.f, "Even out the volume", "Выравнивать громкость");
+    m->mBtn_Settings_Normalize_CheckBox = CheckBox(b, card, "Normalize", -80.f);
+    RowCaption(b, card, -200.f, "Show tips", "Показывать подсказки");
+    m->mBtn_Settings_Tips_CheckBox = CheckBox(b, card, "Tips", -200.f);
+    // The captions of the check-box rows are wider than the others.
+    for (const char* name : {"Caption_Even out the volume", "Caption_Show tips"})
+        if (GameObject* c = card->FindChild(name)) {
+            auto* rt = c->GetComponent<RectTransform>();
+            rt->SetAnchoredPosition({-80.f, rt->anchoredPosition().y});
+            rt->SetSizeDelta({640.f, 80.f});
+        }
+
+    Ref<UI_LabelEasing> self(panel);
+    MakePanelButton(b.s, card, "Save", {-200.f, -380.f}, {360.f, 110.f}, "Save", "Сохранить", [m, self] {
+        m->SaveSettings();
+        m->SetRecordButtonsType(Settings::recordClick);
+        m->SetTipsState(Settings::showTips);
+        if (self) self->Hide();
+    });
+    MakePanelButton(b.s, card, "Defaults", {200.f, -380.f}, {360.f, 110.f}, "Defaults", "По умолчанию",
+                    [m] { m->SetSettingsToDefaults(); });
+    MakePanelButton(b.s, card, "Back", {0.f, -520.f}, {360.f, 110.f}, "Back", "Назад", [self] {
+        if (self) self->Hide();
+    });
+    // The donation entry comes with the donation client, which shows it when its information arrived.
+    MenuButton* donate =
+        MakePanelButton(b.s, card, "Donate", {-200.f, -520.f}, {360.f, 110.f}, "Donate", "Поддержать", {});
+    donate->gameObject()->SetActive(false);
+    m->mBtn_Settings_Donate = donate;
+}
+
+// The screen blur overlay over everything, placed switched off: nothing in the round starts it yet.
+void BuildBlurOverlay(Builder& b) {
+    GameObject* o = b.s.CreateObject("BlurOverlay", b.canvas);
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->coverSurface = true;
+    auto* image = o->AddComponent<RawImage>();
+    image->raycastTarget = false;
+    auto* blur = o->AddComponent<BlurEffect>();
+    blur->rawImage = image;
+    blur->rt = rt;
+    o->SetActive(false);
+}
+
+void BuildToastTemplate(Builder& b) {
+    auto* data = b.s.CreateObject("Data")->AddComponent<Data>();
+    data->pfb_ToastMessage.name = "ToastMessage";
+    data->pfb_ToastMessage.build = [](Scene& s, GameObject* parent) {
+        GameObject* o = s.CreateObject("ToastMessage", parent);
+        o->AddComponent<RectTransform>()->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0.f, 0.f}, {900.f, 180.f});
+        auto* card = o->AddComponent<Image>();
+        card->sprite = Sprite::RoundedRect(36);
+        card->type = Image::Type::Sliced;
+        card->color = kCard;
+        card->raycastTarget = false;
+        auto* toast = o->AddComponent<ToastMessage>();
+        toast->txt_Message = AddText(s, o, "Message", {0.f, 0.f}, {860.f, 170.f}, 40.f, "", "");
+        return o;
+    };
+}
+
+}  // namespace
+
+bool GameScene::DevelopmentBuild() {
+    if (const char* v = std::getenv("TALOMIR_DEVELOPMENT")) return std::string(v) == "1";
+#ifdef NDEBUG
+    return false;
+#else
+    return true;
+#endif
+}
+
+GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
+    GameScene out;
+    // The start-up step first: it fills Settings and counts the run before any other component reads them.
+    s.CreateObject("Globals")->AddComponent<Globals>();
+    GameObject* canvasObject = s.CreateObject("Canvas");
+    out.canvas = canvasObject->AddComponent<Canvas>();
+    s.CreateObject("PermissionManager")->AddComponent<PermissionManager>();
+    Builder b{s, options, out, canvasObject, nullptr, {}, nullptr, nullptr, nullptr, nullptr};
+
+    BuildBackground(b);
+    GameObject* menuObject = s.CreateObject("Menu", canvasObject);
+    b.menu = out.menu = menuObject->AddComponent<Menu>();
+    BuildBand(b);
+    BuildTopBar(b);
+    // The timer before the recorder: the recorder's automatic stops read its value of the same frame.
+    out.timer = BuildTimer(b);
+    BuildStep0(b);
+    BuildStep1(b);
+    BuildStep2(b);
+    BuildStep3(b);
+    BuildStep4(b);
+
+    GameObject* audio = s.CreateObject("Audio");
+    out.player = audio->AddComponent<AudioSource>();
+    GameObject* recorderObject = s.CreateObject("Recorder");
+    Recorder* recorder = out.recorder = recorderObject->AddComponent<Recorder>();
+    recorder->aSrc = out.player;
+    recorder->filterData = recorderObject->AddComponent<FilterData>();
+    recorder->debug = options.development;
+    if (options.development) BuildDebugTexts(b, recorder);
+    out.controller = s.CreateObject("GameController")->AddComponent<GameController>();
+    out.controller->label_ResultTip = b.resultTip;
+    out.controller->originalFile = options.originalFile;
+
+    // The panels above the screens, in the order they may cover one another.
+    BuildErrorPanel(b);
+    BuildSavePanels(b, recorder);
+    BuildPermissionPanels(b, out.controller);
+    BuildSettingsPanel(b);
+    BuildExitPanel(b);
+    BuildBlurOverlay(b);
+    BuildToastTemplate(b);
+    GameController* controller = out.controller;
+    controller->mBtn_Step4_Save = b.saveButton;
+    controller->mBtn_Save_Original = b.saveOriginal;
+    controller->mBtn_Save_Result = b.saveResult;
+    for (const Ref<UI_LabelEasing>& panel :
+         {Ref<UI_LabelEasing>(b.menu->label_Settings), b.menu->label_Error, b.menu->label_Exit,
+          b.menu->label_Save, b.menu->label_Saved, b.menu->label_SaveFailed,
+          b.menu->label_PermissionMicrophone, controller->label_NoMicrophone})
+        controller->panels.push_back(panel);
+
+    // The bindings of the step buttons to the recording flow.
+    Menu* m = b.menu;
+    Ref<Recorder> rec(recorder);
+    auto bind = [](MenuButton* button, std::function<void()> action) {
+        button->OnClick.AddListener(action);
+        button->OnClickMultiState.assign(
+            button->multiStateObjects.empty() ? 1 : button->multiStateObjects.size(), {});
+        for (auto& list : button->OnClickMultiState) list.AddListener(action);
+    };
+    // The record buttons: both states of a toggle (click) and press and release (hold) start and stop.
+    for (MenuButton* button : {m->mBtn_Step0_Record.get(), m->mBtn_Step1_RecordSolveSegment.get()}) {
+        const bool original = button == m->mBtn_Step0_Record.get();
+        auto action = [rec, original] {
+            if (!rec) return;
+            if (original)
+                rec->RecordOriginal_StartStop();
+            else
+                rec->RecordSolve_StartStop();
+        };
+        bind(button, action);
+        button->OnPointerDown.AddListener(action);
+        button->OnPointerUp.AddListener(action);
+    }
+    bind(m->mBtn_Step1_PlaySegment.get(), [rec] {
+        if (rec) rec->PlayCurrentSegment();
+    });
+    bind(m->mBtn_Step3_PlaySolve.get(), [rec] {
+        if (rec) rec->PlaySolve();
+    });
+    bind(m->mBtn_Step4_PlayOriginal.get(), [rec] {
+        if (rec) rec->PlayOriginal();
+    });
+    m->mBtn_Step1_PrevSegment->OnClick.AddListener([rec] {
+        if (rec) rec->SetSegmentPrevious();
+    });
+    m->mBtn_Step1_NextSegment->OnClick.AddListener([rec] {
+        if (rec) rec->SetSegmentNext();
+    });
+    if (UI_LabelEasing* back = m->label_Step2_Back.get())
+        back->gameObject()->GetComponent<MenuButton>()->OnClick.AddListener([rec] {
+            if (rec) rec->SetSegmentPrevious();
+        });
+    if (UI_LabelEasing* complete = m->label_Step2_Complete.get())
+        complete->gameObject()->GetComponent<MenuButton>()->OnClick.AddListener([rec] {
+            if (rec) rec->ShowFinalSolve();
+        });
+
+    // The six label sets, and for each step the labels of the sets shown at that step.
+    m->list_ButtonSet.resize(6);
+    for (size_t k = 0; k < 6; ++k)
+        for (UI_LabelEasing* label : b.sets[k]) m->list_ButtonSet[k].labels_Set.push_back(label);
+    const std::vector<std::vector<int>> setsOfStep = {{0}, {1, 2}, {2, 3}, {4}, {4, 5}};
+    m->list_Step.resize(setsOfStep.size());
+    for (size_t step = 0; step < setsOfStep.size(); ++step)
+        for (int set : setsOfStep[step])
+            for (UI_LabelEasing* label : b.sets[size_t(set)]) m->list_Step[step].labels_Step.push_back(label);
+    return out;
+}

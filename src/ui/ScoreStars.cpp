@@ -1,0 +1,275 @@
+#include "ui/ScoreStars.h"
+
+#include <algorithm>
+#include <string>
+
+#include <glm/vec3.hpp>
+
+#include "display/Spectre.h"
+#include "platform/Renderer.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "recording/Recorder.h"
+#include "recording/RoundScore.h"
+#include "ui/Lang.h"
+
+namespace {
+
+constexpr const char* kStar = "\u2605";
+
+struct Wording {
+    const char* eng;
+    const char* rus;
+};
+constexpr Wording kTryAgain{"try again", "ещё разок"};
+constexpr Wording kWords[3] = {kTryAgain, {"good", "хорошо"}, {"great", "отлично"}};
+constexpr Wording kTotalTitle{"Your score", "Ваш результат"};
+
+Text* MakeText(Scene& scene, GameObject* parent, const std::string& name, glm::vec2 at, glm::vec2 size,
+               float fontSize, glm::vec4 color) {
+    GameObject* o = scene.CreateObject(name, parent);
+    o->AddComponent<RectTransform>()->Place({0.5f, 0.5f}, {0.5f, 0.5f}, at, size);
+    auto* text = o->AddComponent<Text>();
+    text->fontSize = fontSize;
+    text->alignment = TextAnchor::MiddleCenter;
+    text->wrap = false;
+    text->color = color;
+    return text;
+}
+
+// A text in both languages. Lang picks its wording when it wakes; made outside a scene build it has woken
+// already (with no wording), so it is asked again once the wordings are in.
+Text* MakeLangText(Scene& scene, GameObject* parent, const std::string& name, glm::vec2 at, glm::vec2 size,
+                   float fontSize, glm::vec4 color, const Wording& wording) {
+    Text* text = MakeText(scene, parent, name, at, size, fontSize, color);
+    auto* lang = text->gameObject()->AddComponent<Lang>();
+    lang->eng = wording.eng;
+    lang->rus = wording.rus;
+    lang->isInit = false;
+    lang->Init();
+    return text;
+}
+
+void SetActive(const Ref<GameObject>& o, bool active) {
+    if (o && o->activeSelf() != active) o->SetActive(active);
+}
+
+}  // namespace
+
+void ScoreStars::Awake() {
+    if (!canvas && gameObject()) canvas = gameObject()->GetComponentInParent<Canvas>();
+}
+
+RoundScore* ScoreStars::Score() const {
+    return roundScore ? roundScore.get() : RoundScore::main;
+}
+Spectre* ScoreStars::Track() const {
+    return spectre ? spectre.get() : Spectre::main;
+}
+
+ScoreStars::Row ScoreStars::MakeRow(GameObject* parent, const char* name, float starSize, float spacing) {
+    Scene& s = scene();
+    Row row;
+    GameObject* root = s.CreateObject(name, parent);
+    root->AddComponent<RectTransform>()->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0},
+                                               {3 * spacing, starSize * 1.3f});
+    row.root = root;
+    for (int k = 0; k < 3; ++k)
+        row.stars[size_t(k)] = MakeText(s, root, "Star" + std::to_string(k), {float(k - 1) * spacing, 0},
+                                        {spacing, starSize * 1.3f}, starSize, kUnearned);
+    for (auto& star : row.stars) star->text = kStar;
+    row.tip = MakeLangText(s, root, "TryAgain", {0, 0}, {starSize * 10.f, starSize * 1.3f}, starSize,
+                           kTipColor, kTryAgain)
+                  ->gameObject();
+    root->SetActive(false);
+    return row;
+}
+
+void ScoreStars::Show(Row& row, int stars) {
+    if (row.shown == stars) return;
+    row.shown = stars;
+    SetActive(row.root, stars >= 0);
+    if (stars < 0) return;
+    for (int k = 0; k < 3; ++k)
+        if (Text* star = row.stars[size_t(k)].get()) {
+            star->color = k < stars ? kGold : kUnearned;
+            SetActive(Ref<GameObject>(star->gameObject()), stars > 0);
+        }
+    SetActive(row.tip, stars == 0);
+}
+
+void ScoreStars::LateUpdate() {
+    PlaceStripRows();
+    PlaceCounterRow();
+    ShowTotal();
+}
+
+// The stars a slice shows: -1 while it has no score.
+static int StarsOf(const RoundScore* score, int index) {
+    if (!score || index < 0 || index >= int(score->slices.size())) return -1;
+    const RoundScore::Slice& slice = score->slices[size_t(index)];
+    if (!slice.scored) return -1;
+    return slice.silent ? 0 : slice.stars;
+}
+
+bool ScoreStars::PlaceOverStrip(const Spectre::Segment& strip, float height, glm::vec2& at) const {
+    // The strip's top edge as the camera shows it, in surface units, and the camera's band.
+    const glm::vec3 centre = strip.Position();
+    const float half = strip.Width() * 0.5f;
+    const glm::vec3 left = trackCamera->WorldToScreenPoint(centre + glm::vec3(-half, height * 0.5f, 0.f));
+    const glm::vec3 right = trackCamera->WorldToScreenPoint(centre + glm::vec3(half, height * 0.5f, 0.f));
+    if (left.z <= 0.f || right.z <= 0.f) return false;
+    const RectInt band = trackCamera->pixelRect();
+    const glm::vec2 bandMin = canvas->ScreenToSurface({float(band.x), float(band.y)});
+    const glm::vec2 bandMax =
+        canvas->ScreenToSurface({float(band.x + band.width), float(band.y + band.height)});
+    const glm::vec2 a = canvas->ScreenToSurface(glm::vec2(left));
+    const glm::vec2 b = canvas->ScreenToSurface(glm::vec2(right));
+    // Over the middle of the part of the strip in view; a strip with too little of it in view shows none.
+    const float x0 = std::max(std::min(a.x, b.x), bandMin.x);
+    const float x1 = std::min(std::max(a.x, b.x), bandMax.x);
+    const float rowHalfHeight = kStripStarSize * 0.65f;
+    if (x1 - x0 < kStripStarSize * 1.5f) return false;
+    // Just above the strip; a strip taller than the band has its stars at the band's top.
+    const float top = std::max(a.y, b.y) + stripGap + rowHalfHeight;
+    const float y = std::min(top, bandMax.y - stripGap - rowHalfHeight);
+    if (y < bandMin.y + rowHalfHeight) return false;
+    at = {(x0 + x1) * 0.5f, y};
+    return true;
+}
+
+void ScoreStars::PlaceStripRows() {
+    RoundScore* score = Score();
+    Spectre* track = Track();
+    const bool finalView = score && score->finalView;
+    const size_t count = score ? score->slices.size() : 0;
+    GameObject* parent = stripLayer ? stripLayer.get() : canvas ? canvas->gameObject() : gameObject();
+    while (stripRows.size() < count)
+        stripRows.push_back(MakeRow(parent, ("StripStars" + std::to_string(stripRows.size())).c_str(),
+                                    kStripStarSize, kStripStarSize * 1.1f));
+
+    for (size_t k = 0; k < stripRows.size(); ++k) {
+        Row& row = stripRows[k];
+        int stars = k < count && !finalView ? StarsOf(score, int(k)) : -1;
+        glm::vec2 at{0.f};
+        if (stars >= 0) {
+            // The top centre of the strip, as the track camera shows it.
+            const Spectre::Segment* strip =
+                track && k < track->list_SolveSegments.size() ? track->list_SolveSegments[k].get() : nullptr;
+            GameObject* quad = strip ? strip->goMain.get() : nullptr;
+            if (!quad || !quad->activeInHierarchy() || !trackCamera || !canvas || strip->isFinalSolve) {
+                stars = -1;
+            } else if (!PlaceOverStrip(*strip, quad->transform()->localScale.y, at)) {
+                stars = -1;
+            }
+        }
+        Show(row, stars);
+        if (stars >= 0)
+            if (auto* rt = row.root->GetComponent<RectTransform>()) rt->SetAnchoredPosition(at);
+    }
+}
+
+void ScoreStars::PlaceCounterRow() {
+    if (!counterText) return;
+    if (!counterRow.root)
+        counterRow =
+            MakeRow(counterText->gameObject(), "CounterStars", kStripStarSize, kStripStarSize * 1.1f);
+    RoundScore* score = Score();
+    int shown = -1;
+    if (score && !score->finalView) {
+        // The slice the counter names when it has a score, else the solve just made.
+        const int current = score->currentSlice;
+        const bool currentSolved =
+            current >= 0 && current < int(score->slices.size()) &&
+            (score->slices[size_t(current)].scored || score->slices[size_t(current)].pending);
+        shown = StarsOf(score, currentSolved ? current : score->lastSolved);
+    }
+    Show(counterRow, shown);
+    if (shown < 0) return;
+    // Right of the counter's text as it is drawn (its width, not its rectangle's).
+    Text* text = counterText.get();
+    const float width = text->rectTransform()->rect().width;
+    const float drawn = std::min(text->preferredWidth(), width);
+    float right = drawn * 0.5f;
+    switch (text->alignment) {
+        case TextAnchor::UpperLeft:
+        case TextAnchor::MiddleLeft:
+        case TextAnchor::LowerLeft:
+            right = -width * 0.5f + drawn;
+            break;
+        case TextAnchor::UpperRight:
+        case TextAnchor::MiddleRight:
+        case TextAnchor::LowerRight:
+            right = width * 0.5f;
+            break;
+        default:
+            break;
+    }
+    const float rowWidth = 3 * kStripStarSize * 1.1f;
+    const float tipWidth = counterRow.shown == 0 && counterRow.tip
+                               ? counterRow.tip->GetComponent<Text>()->preferredWidth()
+                               : rowWidth;
+    if (auto* rt = counterRow.root->GetComponent<RectTransform>())
+        rt->SetAnchoredPosition({right + counterGap + tipWidth * 0.5f, 0.f});
+}
+
+void ScoreStars::ShowTotal() {
+    if (!totalGroup) return;
+    RoundScore* score = Score();
+    const bool show = score && score->finalView && score->total;
+    SetActive(totalGroup, show);
+    if (!show) {
+        totalRow.shown = -1;
+        return;
+    }
+    const int stars = score->total->stars;
+    // The total always shows its three stars; the word says how it went.
+    if (totalRow.shown != stars) {
+        totalRow.shown = stars;
+        SetActive(totalRow.root, true);
+        SetActive(totalRow.tip, false);
+        for (int k = 0; k < 3; ++k)
+            if (Text* star = totalRow.stars[size_t(k)].get()) star->color = k < stars ? kGold : kUnearned;
+        for (int w = 0; w < 3; ++w) SetActive(totalWords[size_t(w)], w == WordFor(stars));
+    }
+}
+
+ScoreStars* BuildScoreStars(Scene& scene, const ScoreStarsSetup& setup) {
+    GameObject* parent = setup.canvas ? setup.canvas->gameObject() : nullptr;
+    GameObject* object = scene.CreateObject("Score", parent);
+    auto* score = object->AddComponent<RoundScore>();
+    if (setup.recorder) score->recorder = setup.recorder;
+    auto* stars = object->AddComponent<ScoreStars>();
+    stars->roundScore = score;
+    if (setup.spectre) stars->spectre = setup.spectre;
+    stars->trackCamera = setup.trackCamera;
+    stars->canvas = setup.canvas;
+    stars->counterText = setup.counterText;
+    if (setup.stripParent) stars->stripLayer = setup.stripParent;
+
+    GameObject* totalParent = setup.totalParent ? setup.totalParent : parent;
+    GameObject* group = scene.CreateObject("ScoreTotal", totalParent);
+    group->AddComponent<RectTransform>()->Place({0.5f, 0.5f}, {0.5f, 0.5f}, setup.totalPosition, {900, 300});
+    stars->totalGroup = group;
+    stars->totalTitle = MakeLangText(scene, group, "Title", {0, 100}, {900, 60}, ScoreStars::kWordSize,
+                                     ScoreStars::kTipColor, kTotalTitle);
+    // The stars, built as a row of the component (it owns the colours).
+    ScoreStars::Row row;
+    GameObject* root = scene.CreateObject("TotalStars", group);
+    root->AddComponent<RectTransform>()->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {360, 125});
+    row.root = root;
+    for (int k = 0; k < 3; ++k) {
+        row.stars[size_t(k)] = MakeText(scene, root, "Star" + std::to_string(k), {float(k - 1) * 112.f, 0},
+                                        {112, 125}, ScoreStars::kTotalStarSize, ScoreStars::kUnearned);
+        row.stars[size_t(k)]->text = kStar;
+    }
+    stars->totalRow = row;
+    for (int w = 0; w < 3; ++w)
+        stars->totalWords[size_t(w)] =
+            MakeLangText(scene, group, std::string("Word") + std::to_string(w), {0, -90}, {900, 60},
+                         ScoreStars::kWordSize, glm::vec4(1.f), kWords[w])
+                ->gameObject();
+    group->SetActive(false);
+    return stars;
+}

@@ -1,0 +1,137 @@
+// Every text of the game scene fits its rectangle at 540 x 960 in both languages, measured with the
+// game's own font (DejaVu Sans through SDL2_ttf): the lines the text breaks into, each as wide as the
+// rectangle at most and all together as high. The texts that code writes at run time are measured with
+// their longest forms (the error lines, a full segment counter, the timer at its limit, a saved path, the
+// failure message, the toasts).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/MediaSaver.h"
+#include "platform/Renderer.h"
+#include "platform/Scene.h"
+#include "platform/SystemLanguage.h"
+#include "platform/sdl/SdlUI.h"
+#include "platform/sdl/Window.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "recording/Globals.h"
+#include "recording/Recorder.h"
+#include "recording/Timer.h"
+#include "scene/GameScene.h"
+#include "ui/Lang.h"
+#include "ui/LangError.h"
+#include "ui/Menu.h"
+#include "ui/ToastMessage.h"
+
+namespace {
+
+constexpr int kWidth = 540, kHeight = 960;
+
+class TextFit : public ::testing::TestWithParam<SystemLanguage> {
+  protected:
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        opened_ = Window::Open({"Talomir texts", kWidth, kHeight, false});
+        if (opened_) fontOk_ = SdlUI::Install();
+    }
+    static void TearDownTestSuite() {
+        SdlUI::Shutdown();
+        Window::Close();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(opened_);
+        ASSERT_TRUE(fontOk_) << "DejaVu Sans could not be opened";
+        Locale::SetOverride(GetParam());
+        Canvas::SetScreenSize({0, 0});
+        Window::AttachTo(scene_);
+        scene_.Load([this](Scene& s) { game_ = GameScene::Build(s); });
+        Globals::canvas = game_.canvas;
+        for (int i = 0; i < 3; ++i) scene_.Frame(1.f / 60.f);
+    }
+    void TearDown() override {
+        scene_.Teardown();
+        Globals::canvas = nullptr;
+        Locale::SetOverride(std::nullopt);
+    }
+
+    // Empty when the text fits; else what does not.
+    static std::string Misfit(Text* t, const std::string& text) {
+        if (text.empty()) return "";
+        const UIRect r = t->rectTransform()->rect();
+        TextBackend& font = Text::backend();
+        Text probe;
+        probe.text = text;
+        probe.fontSize = t->fontSize;
+        probe.wrap = t->wrap;
+        const std::vector<std::string> lines = probe.Lines(r.width);
+        float widest = 0;
+        for (const auto& line : lines) widest = std::max(widest, font.Width(line, t->fontSize));
+        const float height = float(lines.size()) * font.LineHeight(t->fontSize) * t->lineSpacing;
+        std::string why;
+        if (widest > r.width + 0.5f)
+            why += " " + std::to_string(int(widest)) + " wide in " + std::to_string(int(r.width));
+        if (height > r.height + 0.5f)
+            why += " " + std::to_string(int(height)) + " high in " + std::to_string(int(r.height)) + " (" +
+                   std::to_string(lines.size()) + " lines)";
+        return why.empty() ? "" : "\"" + text + "\"" + why;
+    }
+    void ExpectFits(Text* t, const std::string& text) {
+        EXPECT_EQ(Misfit(t, text), "") << t->gameObject()->name;
+    }
+
+    static inline bool opened_ = false, fontOk_ = false;
+    Scene scene_;
+    GameScene game_;
+};
+
+TEST_P(TextFit, EveryTextOfTheSceneFitsItsRectangle) {
+    const bool ru = GetParam() == SystemLanguage::Russian;
+    int measured = 0;
+    for (const auto& root : scene_.roots())
+        for (Text* t : root->GetComponentsInChildren<Text>(true)) {
+            ExpectFits(t, t->text);
+            ++measured;
+        }
+    EXPECT_GT(measured, 40) << "the scene's texts were found";
+
+    Menu* menu = game_.menu;
+    for (const auto& line : menu->langError_txt->lines)
+        ExpectFits(menu->langError_txt->text, ru ? line.rus : line.eng);
+    ExpectFits(menu->txt_SegmentID.get(), (ru ? "Кусочек" : "Piece") + std::string(" 12/12"));
+    ExpectFits(menu->txt_Timer.get(), Timer::Format(60.f, 0));
+    ExpectFits(menu->txt_SavedToPath.get(),
+               Recorder::SavedPathText("~/Music/Talomir/S_20241231-125959 (12).wav"));
+    MediaSaveResult failed;
+    failed.folder = "/home/player/Music/Talomir";
+    failed.error = ENOSPC;
+    ExpectFits(menu->txt_SaveFailed.get(), failed.FailureMessage(ru));
+    failed.error = EACCES;
+    ExpectFits(menu->txt_SaveFailed.get(), failed.FailureMessage(ru));
+}
+
+TEST_P(TextFit, TheToastsFitTheirCard) {
+    const bool ru = GetParam() == SystemLanguage::Russian;
+    for (const char* text :
+         {ru ? "Нажмите Backspace ещё раз, чтобы начать заново" : "Press Backspace again to start over",
+          ru ? "Пробел запись · Enter слушать · ← → кусочки · S сохранить · Esc назад · F12 снимок экрана"
+             : "Space record · Enter play · ← → pieces · S save · Esc back · F12 screenshot",
+          ru ? "Микрофон отключён. Уже записанное сохранено."
+             : "The microphone was disconnected. What you recorded so far is kept."}) {
+        ToastMessage* toast = game_.menu->CreateToastMessage(text, {0, 0});
+        ASSERT_NE(toast, nullptr);
+        ExpectFits(toast->txt_Message, text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TextFit,
+                         ::testing::Values(SystemLanguage::English, SystemLanguage::Russian),
+                         [](const auto& info) {
+                             return info.param == SystemLanguage::Russian ? std::string("Russian")
+                                                                          : std::string("English");
+                         });
+
+}  // namespace
