@@ -1,7 +1,7 @@
 // Hard kills while files are written: the tool's `analyze --out` and `assemble`, and a writer of the
 // preferences store, each killed (SIGKILL) at a random moment of its run, round after round. After every
 // kill each file under its final name must be whole and readable, and the next run must start and end
-// cleanly. Temporary files a kill leaves are counted, not judged.
+// cleanly and remove the temporary files the kill left (they are counted).
 //
 // The number of kills: TALOMIR_KILLS (10 by default; scripts/kill-test.sh runs 100). TALOMIR_KILL_SEED
 // repeats a run's moments.
@@ -195,21 +195,18 @@ TEST(KillTest, FilesUnderTheirNamesAreWholeAfterEveryKillAndTheNextRunIsClean) {
         const int status = Wait(pid);
         if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ++hitWhileRunning;
 
-        size_t ignored = 0;
-        ExpectWholeFiles(w.folder, ignored);
+        size_t left = 0;
+        ExpectWholeFiles(w.folder, left);
+        temporaries += left;
         EXPECT_EQ(RunToEnd(w.nextRun), 0) << "the next run";
-        ExpectWholeFiles(w.folder, ignored);
+        // The next run removes what the killed one left.
+        size_t afterNextRun = 0;
+        ExpectWholeFiles(w.folder, afterNextRun);
+        EXPECT_EQ(afterNextRun, 0u) << "temporary files after the next run";
         if (HasFailure()) break;
     }
-    std::string left;
-    for (const Writer& w : writers) {
-        size_t found = 0;
-        ExpectWholeFiles(w.folder, found);
-        left += (left.empty() ? "" : ", ") + w.name + " " + std::to_string(found);
-        temporaries += found;
-    }
     std::cout << "kill test: " << hitWhileRunning << " of " << kills << " kills hit a running writer; "
-              << temporaries << " temporary files left (" << left << ")" << std::endl;
+              << temporaries << " temporary files left by the kills, none after the next runs" << std::endl;
     // Most moments fall inside a run (a run can end before a late moment).
     EXPECT_GT(hitWhileRunning, 0);
 }

@@ -1,7 +1,7 @@
 // Round after round on the headless runtime: an original of speech, every slice imitated, the result
-// joined and played, the original played, both saved into the music folder, start over. After each round
-// nothing may have grown: frame tasks, scene objects and components, textures, materials, open files.
-// Leaks of memory are LeakSanitizer's to find (the sanitizer build runs this too).
+// joined and played, the original played, both saved into the music folder (Recorder::SaveSound), start
+// over. After each round nothing may have grown: frame tasks, scene objects and components, textures,
+// materials, open files. Leaks of memory are LeakSanitizer's to find (the sanitizer build runs this too).
 //
 // The number of rounds: TALOMIR_SOAK_ROUNDS (20 by default; scripts/soak.sh runs 500). With
 // TALOMIR_SOAK_RSS_FILE set, the resident memory after each round is written there ("round bytes").
@@ -89,18 +89,21 @@ class Soak : public RecorderScene {
         unsetenv("XDG_MUSIC_DIR");
     }
 
-    // Saves a clip as the save panel does and checks the file that arrived; removes it after, so that a
-    // long soak does not fill the disk.
-    void SaveAndCheck(const AudioClip& clip, const std::string& name) {
-        const auto bytes = SavWav::ConvertToWavBytes(clip);
-        const MediaSaveResult saved = MediaSaver::SaveAudio(bytes, "Talomir", name);
-        ASSERT_TRUE(saved.saved) << saved.FailureMessage();
-        EXPECT_EQ(fs::file_size(saved.path), bytes.size());
+    // Saves the original or the result as the save panel does and checks the file that arrived; removes
+    // it after, so that a long soak does not fill the disk.
+    void SaveAndCheck(bool isOriginal) {
+        const AudioClip& clip = isOriginal ? *recorder->clip_Original : *recorder->clipSolve();
+        const fs::path before = MediaSaver::LastSavedPath();
+        recorder->SaveSound(isOriginal);
+        const fs::path saved = MediaSaver::LastSavedPath();
+        ASSERT_NE(saved, before) << "nothing was saved";
+        ASSERT_EQ(saved.parent_path(), musicDir / "Talomir");
+        EXPECT_EQ(fs::file_size(saved), size_t(SavWav::HEADER_SIZE) + size_t(clip.samples()) * 2);
         std::vector<float> back;
         std::string error;
-        ASSERT_TRUE(ReadAudioFileMono(saved.path.string(), kRate, back, error)) << error;
+        ASSERT_TRUE(ReadAudioFileMono(saved.string(), kRate, back, error)) << error;
         EXPECT_EQ(int(back.size()), clip.samples());
-        fs::remove(saved.path);
+        fs::remove(saved);
     }
 
     void PlayRound(int round) {
@@ -129,8 +132,8 @@ class Soak : public RecorderScene {
         recorder->PlayOriginal();
         ASSERT_TRUE(RunUntil([&] { return !recorder->isPlayState; }, 30.f));
 
-        SaveAndCheck(*recorder->clip_Original, "clip_Original.wav");
-        SaveAndCheck(*recorder->clipSolve(), "clip_Solve.wav");
+        SaveAndCheck(true);
+        SaveAndCheck(false);
 
         menu->StartOver();
         SettleMenu();
