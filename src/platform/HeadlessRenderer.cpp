@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Scene.h"
+
 namespace {
 
 // The pixels of a render target under the headless backend.
@@ -63,6 +65,17 @@ std::vector<const HeadlessRenderer::DrawRecord*> HeadlessRenderer::DrawsOf(const
 void HeadlessRenderer::BeginFrame() {
     draws_.clear();
     clears_.clear();
+    frame_ = begun_ = Time::frameCount();
+}
+
+void HeadlessRenderer::EnterFrame() {
+    // Lists a camera pass began stay until the next one begins (draws of the task pass and the end of a
+    // frame belong to them); lists no pass began belong to their scene frame only.
+    const uint64_t now = Time::frameCount();
+    if (now == frame_ || frame_ == begun_) return;
+    draws_.clear();
+    clears_.clear();
+    frame_ = now;
 }
 
 std::vector<uint8_t>& HeadlessRenderer::PixelsOf(const RenderTexture& target) {
@@ -87,6 +100,7 @@ std::vector<uint8_t>& HeadlessRenderer::TargetPixels(glm::ivec2& size) {
 }
 
 void HeadlessRenderer::Clear(const RectInt& area, bool color, bool depth, const glm::vec4& clearColor) {
+    EnterFrame();
     clears_.push_back({area, color, depth, clearColor, target_});
     if (!color) return;
     glm::ivec2 size;
@@ -100,6 +114,7 @@ void HeadlessRenderer::Clear(const RectInt& area, bool color, bool depth, const 
 
 void HeadlessRenderer::Draw(const DrawCommand& command) {
     if (!command.material) return;
+    EnterFrame();
     DrawRecord record{command.object ? command.object->name : std::string(),
                       command.material->shader ? command.material->shader->name() : std::string(),
                       *command.material,

@@ -43,7 +43,8 @@ class HeadlessRenderer : public RenderBackend {
 
     void SetScreenSize(int width, int height);
 
-    // This frame's draws and clears (emptied when a frame's rendering begins).
+    // This frame's draws and clears (emptied when a frame's rendering begins; in a scene without a camera
+    // pass, one that draws only its UI, at the first draw or clear of a later scene frame).
     const std::vector<DrawRecord>& draws() const { return draws_; }
     const std::vector<ClearRecord>& clears() const { return clears_; }
     // Draws of the named object this frame.
@@ -72,6 +73,8 @@ class HeadlessRenderer : public RenderBackend {
 
   private:
     std::vector<uint8_t>& TargetPixels(glm::ivec2& size);
+    // Empties the lists of an earlier frame.
+    void EnterFrame();
 
     int width_, height_;
     std::vector<uint8_t> screen_;
@@ -79,6 +82,9 @@ class HeadlessRenderer : public RenderBackend {
     RectInt viewport_{};
     std::vector<DrawRecord> draws_;
     std::vector<ClearRecord> clears_;
+    // The scene frame the lists belong to, and the frame of the last camera pass that began them.
+    uint64_t frame_ = 0;
+    uint64_t begun_ = ~uint64_t(0);
     int presents_ = 0;
     std::vector<DispatchRecord> dispatches_;
 };

@@ -3,6 +3,7 @@
 #include "platform/Renderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <unordered_map>
@@ -54,13 +55,25 @@ int BytesPerPixel(TextureFormat format) {
 
 // ---- Textures ------------------------------------------------------------------------------------------
 
+namespace {
+std::atomic<int> liveTextures{0};
+std::atomic<int> liveMaterials{0};
+}  // namespace
+
 Texture::Texture(int width, int height) : width_(std::max(width, 0)), height_(std::max(height, 0)) {
+    ++liveTextures;
     if (width < 0 || height < 0)
         Log::Error("Texture: negative size " + std::to_string(width) + "x" + std::to_string(height) +
                    " taken as empty");
 }
 
-Texture::~Texture() = default;
+Texture::~Texture() {
+    --liveTextures;
+}
+
+int Texture::liveCount() {
+    return liveTextures.load();
+}
 
 Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain)
     : Texture(width, height), format_(format), mipChain_(mipChain) {
@@ -284,6 +297,20 @@ const std::string* Shader::RegisteredSource(std::string_view name) {
 
 Material::Material(std::shared_ptr<Shader> shader) : shader(std::move(shader)) {
     if (this->shader) name = this->shader->name();
+}
+
+Material::LiveCounter::LiveCounter() {
+    ++liveMaterials;
+}
+Material::LiveCounter::LiveCounter(const LiveCounter&) {
+    ++liveMaterials;
+}
+Material::LiveCounter::~LiveCounter() {
+    --liveMaterials;
+}
+
+int Material::liveCount() {
+    return liveMaterials.load();
 }
 
 void Material::Set(std::string_view key, MaterialValue value) {

@@ -84,6 +84,9 @@ class Texture {
     // Backend state (backends only).
     mutable std::unique_ptr<GpuResource> gpu;
 
+    // Textures alive now, of every kind (leak checks of long runs).
+    static int liveCount();
+
   protected:
     Texture(int width, int height);
     int width_;
@@ -257,9 +260,21 @@ class Material {
 
     const std::map<std::string, MaterialValue, std::less<>>& properties() const { return properties_; }
 
+    // Materials alive now, copies included (leak checks of long runs).
+    static int liveCount();
+
   private:
+    // Counts the materials made and copied, less those gone; assignment changes no count.
+    struct LiveCounter {
+        LiveCounter();
+        LiveCounter(const LiveCounter&);
+        LiveCounter& operator=(const LiveCounter&) { return *this; }
+        ~LiveCounter();
+    };
+
     void Set(std::string_view name, MaterialValue value);
     std::map<std::string, MaterialValue, std::less<>> properties_;
+    LiveCounter live_;
 };
 
 struct Vertex {

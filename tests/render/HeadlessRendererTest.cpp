@@ -330,6 +330,31 @@ TEST_F(RenderFixture, ImmediateDrawsMapPixelRectanglesAndKeepTheirScissor) {
     EXPECT_NEAR(high.y, -1.f + 2.f * 96.f / 960.f, 1e-5);
 }
 
+// A scene that draws only its UI begins no camera pass: the lists still hold one frame, not every frame
+// so far (they grew without end over a long headless run, keeping each drawn material alive).
+TEST(RendererHeadless, AUiOnlySceneKeepsTheDrawsOfItsLastFrameOnly) {
+    Graphics::InstallBackend(std::make_unique<HeadlessRenderer>(540, 960));
+    HeadlessRuntime runtime;
+    auto material = std::make_shared<Material>("UI");
+    material->SetMainTexture(Texture2D::Create(2, 2));
+    runtime.scene().slots.renderUI.push_back([&] {
+        Graphics::DrawRectNow({0, 0, 10, 10}, *material, DrawState{});
+        Graphics::DrawRectNow({10, 0, 10, 10}, *material, DrawState{});
+    });
+    const int materials = Material::liveCount();
+    runtime.Step(50);
+    auto& headless = *HeadlessRenderer::Installed();
+    EXPECT_EQ(headless.draws().size(), 2u);
+    // The material itself and the snapshots of the last frame's two draws.
+    EXPECT_EQ(Material::liveCount(), materials + 2);
+    // Draws made between frames join the last frame's, as before.
+    Graphics::DrawRectNow({20, 0, 10, 10}, *material, DrawState{});
+    EXPECT_EQ(headless.draws().size(), 3u);
+    runtime.Step();
+    EXPECT_EQ(headless.draws().size(), 2u);
+    Graphics::InstallHeadless();
+}
+
 TEST_F(RenderFixture, ReadPixelsCopiesTheScreenIntoATextureOfAnyFormat) {
     Graphics::SetViewport({0, 0, 540, 480});
     Graphics::Clear(true, true, {1.f, 0.5f, 0.f, 1.f});

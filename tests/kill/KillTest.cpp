@@ -1,0 +1,212 @@
+// Hard kills while files are written: the tool's `analyze --out` and `assemble`, and a writer of the
+// preferences store, each killed (SIGKILL) at a random moment of its run, round after round. After every
+// kill each file under its final name must be whole and readable, and the next run must start and end
+// cleanly and remove the temporary files the kill left (they are counted).
+//
+// The number of kills: TALOMIR_KILLS (10 by default; scripts/kill-test.sh runs 100). TALOMIR_KILL_SEED
+// repeats a run's moments.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/AudioFile.h"
+#include "support/TestEnv.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+int EnvInt(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::atoi(value) : fallback;
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+uint32_t U32(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+}
+
+// A kill leaves temporaries: the tool's hidden ".tmp-" files and the store's "prefs.json.tmp-…".
+bool IsTemporary(const fs::path& path) {
+    const std::string name = path.filename().string();
+    return name.starts_with('.') || name.find(".tmp-") != std::string::npos;
+}
+
+// Starts a program with its output thrown away; returns its process id.
+pid_t Start(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+// Runs a program to its end; its exit status (-1 when it did not exit by itself).
+int RunToEnd(const std::vector<std::string>& args) {
+    const pid_t pid = Start(args);
+    if (pid < 0) return -1;
+    const int status = Wait(pid);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// One writer the test kills: what it runs, the folder it writes, and how long a whole run takes.
+struct Writer {
+    std::string name;
+    std::vector<std::string> args;
+    // The run after a kill, which must end with status 0.
+    std::vector<std::string> nextRun;
+    fs::path folder;
+    double seconds = 0;
+};
+
+// Every file under its final name in the folder is whole: WAV images with a consistent header and
+// readable samples, JSON files that parse. Adds the temporaries found to `temporaries`.
+void ExpectWholeFiles(const fs::path& folder, size_t& temporaries) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const fs::path& path = entry.path();
+        if (IsTemporary(path)) {
+            ++temporaries;
+            continue;
+        }
+        SCOPED_TRACE(path.string());
+        const std::string ext = path.extension().string();
+        const std::string bytes = ReadAll(path);
+        if (ext == ".wav") {
+            ASSERT_GE(bytes.size(), 44u);
+            EXPECT_EQ(bytes.compare(0, 4, "RIFF"), 0);
+            EXPECT_EQ(bytes.compare(8, 4, "WAVE"), 0);
+            EXPECT_EQ(U32(bytes, 4), bytes.size() - 8);
+            EXPECT_EQ(bytes.compare(36, 4, "data"), 0);
+            EXPECT_EQ(U32(bytes, 40), bytes.size() - 44);
+            std::vector<float> samples;
+            std::string error;
+            EXPECT_TRUE(ReadAudioFileMono(path.string(), 22050, samples, error)) << error;
+            EXPECT_EQ(samples.size() * 2, bytes.size() - 44);
+        } else if (ext == ".json") {
+            const auto json = nlohmann::json::parse(bytes, nullptr, false);
+            EXPECT_FALSE(json.is_discarded()) << "does not parse";
+            EXPECT_TRUE(json.is_object());
+        } else {
+            // A store moved aside as corrupt ("prefs.json.bad-1") means a kill left a broken file.
+            ADD_FAILURE() << "unexpected file";
+        }
+    }
+}
+
+fs::path Speech(const fs::path& folder, const std::string& name, const std::string& text) {
+    const fs::path path = folder / name;
+    EXPECT_EQ(testenv::Shell("espeak-ng -s 150 -w '" + path.string() + "' '" + text + "' >/dev/null 2>&1"),
+              0);
+    return path;
+}
+
+}  // namespace
+
+TEST(KillTest, FilesUnderTheirNamesAreWholeAfterEveryKillAndTheNextRunIsClean) {
+    const int kills = std::max(1, EnvInt("TALOMIR_KILLS", 10));
+    const unsigned seed = unsigned(EnvInt("TALOMIR_KILL_SEED", int(std::random_device{}() & 0x7fffffff)));
+    std::mt19937 random(seed);
+    std::cout << "kill test: " << kills << " kills, seed " << seed << std::endl;
+
+    const std::string cli = TALOMIR_CLI_FILE;
+    const fs::path work = testenv::FreshDir("kill");
+    // Half a minute of speech, so that a run of the tool lasts long enough to be hit while it writes.
+    std::string text;
+    for (int k = 0; k < 4; ++k)
+        text +=
+            "The old lighthouse keeper climbed the winding stairs every evening at dusk, and lit the lamp. ";
+    const fs::path phrase = Speech(work, "phrase.wav", text);
+    const fs::path imitation = Speech(work, "imitation.wav", "ta mo ta mo ta mo");
+
+    // A round folder with every slice solved, for the assembly.
+    const fs::path round = work / "assemble";
+    ASSERT_EQ(RunToEnd({cli, "analyze", phrase.string(), "--out", round.string()}), 0);
+    const auto analysis = nlohmann::json::parse(ReadAll(round / "analysis.json"));
+    const int slices = int(analysis.at("slices").size());
+    ASSERT_GT(slices, 3);
+    for (int k = 0; k < slices; ++k)
+        ASSERT_EQ(RunToEnd({cli, "solve", round.string(), std::to_string(k), imitation.string()}), 0);
+
+    const fs::path analyzed = work / "analyze";
+    const fs::path prefs = work / "prefs";
+    fs::create_directories(analyzed);
+    fs::create_directories(prefs);
+    std::vector<Writer> writers = {
+        {"analyze", {cli, "analyze", phrase.string(), "--out", analyzed.string()}, {}, analyzed},
+        {"assemble", {cli, "assemble", round.string(), "--seed", "1"}, {}, round},
+        {"prefs", {KILL_PREFS_WRITER, prefs.string()}, {KILL_PREFS_WRITER, prefs.string(), "once"}, prefs},
+    };
+    for (Writer& w : writers) {
+        if (w.nextRun.empty()) w.nextRun = w.args;
+        // A whole run's length sets the window of the kill moments (the store writer never ends by
+        // itself: its window is a few of its writes past its start).
+        const auto begin = Clock::now();
+        ASSERT_EQ(RunToEnd(w.nextRun), 0) << w.name;
+        w.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+        if (w.name == "prefs") w.seconds += 0.03;
+    }
+
+    int hitWhileRunning = 0;
+    size_t temporaries = 0;
+    for (int k = 0; k < kills; ++k) {
+        Writer& w = writers[size_t(k) % writers.size()];
+        SCOPED_TRACE(w.name + ", kill " + std::to_string(k + 1));
+        std::uniform_real_distribution<double> moment(0.0, w.seconds * 1.2);
+        const pid_t pid = Start(w.args);
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::duration<double>(moment(random)));
+        kill(pid, SIGKILL);
+        const int status = Wait(pid);
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ++hitWhileRunning;
+
+        size_t left = 0;
+        ExpectWholeFiles(w.folder, left);
+        temporaries += left;
+        EXPECT_EQ(RunToEnd(w.nextRun), 0) << "the next run";
+        // The next run removes what the killed one left.
+        size_t afterNextRun = 0;
+        ExpectWholeFiles(w.folder, afterNextRun);
+        EXPECT_EQ(afterNextRun, 0u) << "temporary files after the next run";
+        if (HasFailure()) break;
+    }
+    std::cout << "kill test: " << hitWhileRunning << " of " << kills << " kills hit a running writer; "
+              << temporaries << " temporary files left by the kills, none after the next runs" << std::endl;
+    // Most moments fall inside a run (a run can end before a late moment).
+    EXPECT_GT(hitWhileRunning, 0);
+}
