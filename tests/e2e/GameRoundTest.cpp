@@ -442,6 +442,9 @@ TEST_F(GameRound, TheOutreachPanelsAreBuiltAboveTheScreensAndRestTheKeys) {
     Frames(5);
     EXPECT_FALSE(game_.menu->mBtn_Settings_Donate->gameObject()->activeSelf());
     EXPECT_EQ(Donate::main->fetchOutcome, "no address");
+    Key(SDLK_m);
+    Frames(30);
+    EXPECT_TRUE(Donate::main->lab_DonateInfo->isHided) << "M has nothing to show without a donation address";
 }
 
 TEST_F(GameRoundDonation, AnAcceptedReplySwitchesTheDonateButtonWhichShowsThePanel) {
