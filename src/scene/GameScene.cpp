@@ -34,6 +34,7 @@
 #include "ui/LangError.h"
 #include "ui/Menu.h"
 #include "ui/MenuButton.h"
+#include "ui/ScoreStars.h"
 #include "ui/ToastMessage.h"
 #include "ui/UI_LabelEasing.h"
 
@@ -712,6 +713,17 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
     recorder->filterData = recorderObject->AddComponent<FilterData>();
     recorder->debug = options.development;
     if (options.development) BuildDebugTexts(b, recorder);
+    // The score of every imitation: stars over the solves' strips and beside the counter, and at the final
+    // view the round's total in the lower part of the band, under the strips (the result button moves up
+    // into the counter's place at step 4). Made before the panels, so that a panel covers the stars.
+    ScoreStarsSetup score;
+    score.canvas = out.canvas;
+    score.trackCamera = out.view.camera;
+    score.spectre = out.view.spectre;
+    score.counterText = b.menu->txt_SegmentID.get();
+    score.recorder = recorder;
+    score.totalPosition = {0.f, 130.f};
+    BuildScoreStars(s, score);
     out.controller = s.CreateObject("GameController")->AddComponent<GameController>();
     out.controller->label_ResultTip = b.resultTip;
     out.controller->originalFile = options.originalFile;
