@@ -207,7 +207,9 @@ bool Donate::ShowOnSchedule() {
 }
 
 void Donate::ShowByKey() {
-    if (nextDonateShow < 0) return;
+    // Only a checked reply is shown: without one the panel is empty, or holds texts and card numbers
+    // that no trusted server vouched for.
+    if (nextDonateShow < 0 || !isDonationInit) return;
     ShowPanel();
 }
 

@@ -79,7 +79,8 @@ class Donate : public Component {
 
     // The show decision of the start-over; true when it showed the panel.
     bool ShowOnSchedule();
-    // The M key: the panel and its footer at once, unless the user asked never to see it.
+    // The M key: the panel and its footer at once, once an accepted reply filled it, unless the user asked
+    // never to see it.
     void ShowByKey();
     // The settings screen's Donate button: the panel and its footer at once.
     void ShowPanel();

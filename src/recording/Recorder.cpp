@@ -9,6 +9,7 @@
 #include "dsp/RoundProcessing.h"
 #include "platform/AudioSource.h"
 #include "platform/CaptureBuffer.h"
+#include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Microphone.h"
 #include "platform/Permissions.h"
@@ -28,6 +29,7 @@
 #include "display/CheckFinish.h"
 #include "display/SegmentLine.h"
 #include "display/Spectre.h"
+#include "outreach/Donate.h"
 
 namespace {
 
@@ -243,6 +245,8 @@ void Recorder::SetCurrentSlider(float value) {
 }
 
 void Recorder::Update() {
+    // The M key brings up the donation panel at any time, also when the capture never started.
+    if (Input::GetKeyDown(KeyCode::M) && Donate::main) Donate::main->ShowByKey();
     if (!isMicrophoneInitialized) return;
     micPosition = GetActualMicPosition();
     Menu* menu = TheMenu();

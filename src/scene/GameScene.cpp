@@ -8,6 +8,10 @@
 #include "display/SegmentLine.h"
 #include "display/Spectre.h"
 #include "dsp/FilterData.h"
+#include "outreach/BarDonationInfo.h"
+#include "outreach/Donate.h"
+#include "outreach/OutreachPanels.h"
+#include "outreach/RateThisApp.h"
 #include "platform/AudioSource.h"
 #include "platform/Renderer.h"
 #include "platform/ui/Canvas.h"
@@ -618,7 +622,7 @@ void BuildBlurOverlay(Builder& b) {
     o->SetActive(false);
 }
 
-void BuildToastTemplate(Builder& b) {
+Data* BuildToastTemplate(Builder& b) {
     auto* data = b.s.CreateObject("Data")->AddComponent<Data>();
     data->pfb_ToastMessage.name = "ToastMessage";
     data->pfb_ToastMessage.build = [](Scene& s, GameObject* parent) {
@@ -633,6 +637,39 @@ void BuildToastTemplate(Builder& b) {
         toast->txt_Message = AddText(s, o, "Message", {0.f, 0.f}, {860.f, 170.f}, 40.f, "", "");
         return o;
     };
+    return data;
+}
+
+// The donation panel and the rate prompt, above every other panel, and their ties to the menu. Donate is
+// made before RateThisApp, so its start-up loads "NextDonateShow" before the rate prompt's may move it.
+void BuildOutreach(Builder& b, Data* data) {
+    Donate* donate = b.s.CreateObject("Donate", b.canvas)->AddComponent<Donate>();
+    RateThisApp* rate = b.s.CreateObject("RateThisApp", b.canvas)->AddComponent<RateThisApp>();
+    rate->url = RateThisApp::StorePageSetting();
+    OutreachPanels::SetBarTemplates(data);
+    OutreachPanels::BuildDonationPanel(b.s, b.canvas, donate);
+    OutreachPanels::BuildRatePrompt(b.s, b.canvas, rate);
+    for (UI_LabelEasing* panel : {donate->lab_DonateInfo, rate->lab_RateThisApp, rate->lab_ThankForRating})
+        if (panel) b.out.controller->panels.push_back(Ref<UI_LabelEasing>(panel));
+
+    Ref<Menu> menu(b.menu);
+    BarDonationInfo::createToastMessage = [menu](const std::string& text, glm::vec3 at) -> ToastMessage* {
+        return menu ? menu->CreateToastMessage(text, {at.x, at.y}) : nullptr;
+    };
+    // The settings screen's Donate button shows only while an accepted reply stands behind it.
+    // Back stands in the middle of its row alone and beside Donate while Donate shows.
+    GameObject* backObject =
+        b.menu->label_Settings ? b.menu->label_Settings->gameObject()->FindChild("Back") : nullptr;
+    Ref<RectTransform> back(backObject ? backObject->GetComponent<RectTransform>() : nullptr);
+    donate->OnDonateButtonState.AddListener([menu, back](bool on) {
+        if (menu && menu->mBtn_Settings_Donate) menu->mBtn_Settings_Donate->gameObject()->SetActive(on);
+        if (back) back->SetAnchoredPosition({on ? 200.f : 0.f, back->anchoredPosition().y});
+    });
+    Ref<Donate> self(donate);
+    if (MenuButton* button = b.menu->mBtn_Settings_Donate.get())
+        button->OnClick.AddListener([self] {
+            if (self) self->ShowPanel();
+        });
 }
 
 }  // namespace
@@ -698,7 +735,8 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
     BuildSettingsPanel(b);
     BuildExitPanel(b);
     BuildBlurOverlay(b);
-    BuildToastTemplate(b);
+    Data* data = BuildToastTemplate(b);
+    BuildOutreach(b, data);
     GameController* controller = out.controller;
     controller->mBtn_Step4_Save = b.saveButton;
     controller->mBtn_Save_Original = b.saveOriginal;

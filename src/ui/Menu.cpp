@@ -28,6 +28,7 @@
 
 #include "display/CameraController.h"
 #include "display/Spectre.h"
+#include "outreach/Donate.h"
 
 namespace {
 
@@ -268,6 +269,8 @@ void Menu::StartOver() {
     if (Recorder::main) Recorder::main->currentSegmentID = 0;
     if (CameraController::main) CameraController::main->MoveToPoint(0);
     if (Spectre::main) Spectre::main->originalSpectreIsFirst = true;
+    // Between games, the donation panel when its schedule says so (it also moves the rate prompt on).
+    if (Donate::main) Donate::main->ShowOnSchedule();
 }
 
 void Menu::ErrorAction(LangError* le) {

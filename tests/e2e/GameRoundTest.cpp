@@ -6,15 +6,21 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "outreach/Donate.h"
+#include "outreach/OutreachFixture.h"
+#include "outreach/RateThisApp.h"
 #include "platform/AudioFile.h"
+#include "platform/Http.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Microphone.h"
+#include "platform/Prefs.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/sdl/SdlUI.h"
@@ -23,8 +29,10 @@
 #include "platform/ui/RectTransform.h"
 #include "recording/Globals.h"
 #include "recording/Recorder.h"
+#include "scene/GameController.h"
 #include "scene/GameScene.h"
 #include "support/TestEnv.h"
+#include "ui/Data.h"
 #include "ui/LangError.h"
 #include "ui/Menu.h"
 #include "ui/MenuButton.h"
@@ -332,6 +340,9 @@ class GameRound : public ::testing::Test {
 TEST_F(GameRound, ARoundPlayedByClicksEndsWithTheOriginalAndTheResultSavedInTheMusicFolder) {
     PlayRoundByClicks();
     ExpectTwoSavedFiles();
+    // Without a donation address the settings screen has no Donate button and no panel comes up.
+    EXPECT_FALSE(game_.menu->mBtn_Settings_Donate->gameObject()->activeSelf());
+    EXPECT_TRUE(Donate::main->lab_DonateInfo->isHided);
 }
 
 TEST_F(GameRound, AFileDroppedAtStepZeroIsTakenAsTheOriginalWithTheRefusalsOfARecordedOne) {
@@ -378,6 +389,8 @@ TEST_F(GameRound, ARoundPlayedWithTheKeysOnlyEndsTheSameWayAndBackspaceTwiceStar
     EXPECT_EQ(game_.recorder->stepNum, 4);
     Key(SDLK_BACKSPACE);
     ASSERT_TRUE(Until([&] { return SettledAt(0); }));
+    Seconds(1.2f);
+    EXPECT_TRUE(Donate::main->lab_DonateInfo->isHided) << "no donation panel without a donation address";
     Shot("0-again");
     // After the step changes of a whole round the back key still offers to quit.
     Key(SDLK_ESCAPE);
@@ -385,6 +398,116 @@ TEST_F(GameRound, ARoundPlayedWithTheKeysOnlyEndsTheSameWayAndBackspaceTwiceStar
     Key(SDLK_ESCAPE);
     EXPECT_TRUE(
         Until([&] { return game_.menu->label_Exit->isHided && !game_.menu->label_Exit->inProcess; }, 2.f));
+}
+
+// The same game with a donation address whose server gives an accepted reply (a scripted HTTP client).
+class GameRoundDonation : public GameRound {
+  protected:
+    void SetUp() override {
+        setenv("TALOMIR_DONATION_URL", "https://donate.invalid", 1);
+        setenv("TALOMIR_DONATION_SECRET", outreachtest::kSecret.c_str(), 1);
+        fake_ = std::make_shared<FakeHttp>();
+        fake_->respond = [](const HttpRequest& r) {
+            return FakeHttp::ReplyWith(outreachtest::SignedReply(outreachtest::RequestJson(r)));
+        };
+        Http::SetBackend(fake_);
+        GameRound::SetUp();
+    }
+    void TearDown() override {
+        GameRound::TearDown();
+        Http::SetBackend(nullptr);
+        unsetenv("TALOMIR_DONATION_URL");
+        unsetenv("TALOMIR_DONATION_SECRET");
+    }
+    bool Hidden(UI_LabelEasing* l) const { return l->isHided && !l->inProcess; }
+    std::shared_ptr<FakeHttp> fake_;
+};
+
+TEST_F(GameRound, TheOutreachPanelsAreBuiltAboveTheScreensAndRestTheKeys) {
+    ASSERT_NE(Donate::main, nullptr);
+    ASSERT_NE(RateThisApp::main, nullptr);
+    const auto& panels = game_.controller->panels;
+    for (UI_LabelEasing* panel : {Donate::main->lab_DonateInfo, RateThisApp::main->lab_RateThisApp,
+                                  RateThisApp::main->lab_ThankForRating}) {
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->gameObject()->parent(), game_.canvas->gameObject()) << panel->gameObject()->name;
+        EXPECT_NE(std::find(panels.begin(), panels.end(), Ref<UI_LabelEasing>(panel)), panels.end())
+            << panel->gameObject()->name << " does not rest the keys";
+    }
+    EXPECT_GT(Donate::main->lab_DonateInfo->gameObject()->GetSiblingIndex(),
+              game_.menu->label_Settings->gameObject()->GetSiblingIndex())
+        << "the Donate button's panel must cover the settings screen";
+    EXPECT_NE(Data::main->pfb_BarDonationInfoCard.build, nullptr);
+    // No address configured: no request, the button stays off.
+    Frames(5);
+    EXPECT_FALSE(game_.menu->mBtn_Settings_Donate->gameObject()->activeSelf());
+    EXPECT_EQ(Donate::main->fetchOutcome, "no address");
+    Key(SDLK_m);
+    Frames(30);
+    EXPECT_TRUE(Donate::main->lab_DonateInfo->isHided) << "M has nothing to show without a donation address";
+}
+
+TEST_F(GameRoundDonation, AnAcceptedReplySwitchesTheDonateButtonWhichShowsThePanel) {
+    Recorder* rec = game_.recorder;
+    Menu* menu = game_.menu;
+    Donate* donate = Donate::main;
+    ASSERT_TRUE(
+        Until([&] { return donate->isDonationInit && rec->isMicrophoneInitialized && Settled(); }, 5.f))
+        << LogText();
+    EXPECT_TRUE(menu->mBtn_Settings_Donate->gameObject()->activeSelf());
+    // Donate and Back share their row side by side.
+    auto* back = menu->label_Settings->gameObject()->FindChild("Back")->GetComponent<RectTransform>();
+    auto* donateRect = menu->mBtn_Settings_Donate->gameObject()->GetComponent<RectTransform>();
+    EXPECT_GE(back->anchoredPosition().x - donateRect->anchoredPosition().x,
+              0.5f * (back->size().x + donateRect->size().x));
+    Click(menu->mBtn_Step0_Settings, "settings");
+    ASSERT_TRUE(Until([&] { return Shown(menu->label_Settings); }, 3.f));
+    Shot("settings-donate");
+    Click(menu->mBtn_Settings_Donate, "Donate");
+    ASSERT_TRUE(Until([&] { return Shown(donate->lab_DonateInfo); }, 2.f));
+    EXPECT_TRUE(donate->rt_footer->gameObject()->activeSelf());
+    Shot("donation-panel");
+    Key(SDLK_SPACE);
+    EXPECT_FALSE(rec->recFlag) << "the game's keys rest under the donation panel";
+    Click(donate->rt_footer->gameObject()->FindChild("Close"), "Close");
+    ASSERT_TRUE(Until([&] { return Hidden(donate->lab_DonateInfo); }, 2.f));
+    // A later rejected reply switches it off again.
+    donate->OnDonateButtonState.Invoke(false);
+    EXPECT_FALSE(menu->mBtn_Settings_Donate->gameObject()->activeSelf());
+    EXPECT_FLOAT_EQ(back->anchoredPosition().x, 0.f) << "Back alone stands in the middle again";
+}
+
+TEST_F(GameRoundDonation, TheMKeyAndTheStartOverOnScheduleShowTheDonationPanel) {
+    Menu* menu = game_.menu;
+    Donate* donate = Donate::main;
+    ASSERT_TRUE(Until([&] { return donate->isDonationInit && Settled(); }, 5.f)) << LogText();
+    ASSERT_TRUE(Hidden(donate->lab_DonateInfo)) << "the first start shows nothing";
+
+    Key(SDLK_m);
+    ASSERT_TRUE(Until([&] { return Shown(donate->lab_DonateInfo); }, 2.f)) << "M shows the panel";
+    Click(donate->rt_footer->gameObject()->FindChild("Close"), "Close");
+    ASSERT_TRUE(Until([&] { return Hidden(donate->lab_DonateInfo); }, 2.f));
+
+    // A start-over before the panel's turn shows nothing; once its turn has come it does, once a run.
+    donate->donateRound = 2;
+    donate->nextDonateShow = Globals::systemCounter;
+    Globals::roundCounter = 1;
+    menu->StartOver();
+    Seconds(1.2f);
+    EXPECT_TRUE(Hidden(donate->lab_DonateInfo)) << "one game is not enough";
+    Globals::roundCounter = 2;
+    menu->StartOver();
+    ASSERT_TRUE(Until([&] { return Shown(donate->lab_DonateInfo); }, 2.f));
+    EXPECT_TRUE(donate->isShowed);
+    EXPECT_EQ(donate->nextDonateShow, Globals::systemCounter + 4);
+    EXPECT_EQ(Prefs::GetInt("NextDonateShow"), Globals::systemCounter + 4);
+    Click(donate->rt_footer->gameObject()->FindChild("DontShowAgain"), "Don't show again");
+    ASSERT_TRUE(Until([&] { return Hidden(donate->lab_DonateInfo); }, 2.f));
+    Globals::roundCounter = 5;
+    menu->StartOver();
+    Key(SDLK_m);
+    Seconds(1.2f);
+    EXPECT_TRUE(Hidden(donate->lab_DonateInfo)) << "never again after Don't show again, not even by M";
 }
 
 }  // namespace

@@ -261,6 +261,21 @@ TEST_F(Schedules, TheMKeyShowsThePanelUnlessNever) {
     EXPECT_TRUE(donate->lab_DonateInfo->isHided);
 }
 
+TEST_F(Schedules, TheMKeyShowsNothingWithoutAnAcceptedReply) {
+    // A reply that fails the check still fills the panel: its texts were vouched for by nobody.
+    fake->respond = [](const HttpRequest& r) {
+        std::string body = SignedReply(RequestJson(r), "[]", "", 1, "Forged");
+        body[body.find("\"hash\":\"") + 8] ^= 1;
+        return FakeHttp::ReplyWith(body);
+    };
+    StartGame();
+    FinishFetch();
+    ASSERT_EQ(donate->fetchOutcome, "check failed");
+    donate->ShowByKey();
+    EXPECT_TRUE(donate->lab_DonateInfo->isHided);
+    EXPECT_FALSE(donate->rt_footer->gameObject()->activeSelf());
+}
+
 TEST_F(Schedules, AnswersAreAnalyticsEvents) {
     std::filesystem::remove(Anal::FilePath());
     LogCapture log;
