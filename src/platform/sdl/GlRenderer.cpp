@@ -616,11 +616,7 @@ class GlRenderer : public RenderBackend {
         GLint ok = GL_FALSE;
         glGetShaderiv(cs, GL_COMPILE_STATUS, &ok);
         if (!ok) {
-            GLint length = 0;
-            glGetShaderiv(cs, GL_INFO_LOG_LENGTH, &length);
-            std::string message(size_t(std::max(length, 1)), '\0');
-            glGetShaderInfoLog(cs, length, nullptr, message.data());
-            while (!message.empty() && (message.back() == '\0' || message.back() == '\n')) message.pop_back();
+            const std::string message = ShaderInfoLog(cs);
             Log::Error("ComputeShader \"" + shader.name() + "\" failed to compile: " + message);
             glDeleteShader(cs);
             return nullptr;
@@ -677,6 +673,16 @@ class GlRenderer : public RenderBackend {
         return text.str();
     }
 
+    // The compiler's message for a shader that failed, without its trailing newlines.
+    static std::string ShaderInfoLog(GLuint s) {
+        GLint length = 0;
+        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &length);
+        std::string message(size_t(std::max(length, 1)), '\0');
+        glGetShaderInfoLog(s, length, nullptr, message.data());
+        while (!message.empty() && (message.back() == '\0' || message.back() == '\n')) message.pop_back();
+        return message;
+    }
+
     GLuint CompileStage(const Shader& shader, GLenum stage, const std::string& source) {
         const std::string header =
             std::string(gles_ ? "#version 300 es\n" : "#version 330 core\n") +
@@ -690,11 +696,7 @@ class GlRenderer : public RenderBackend {
         GLint ok = GL_FALSE;
         glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
         if (!ok) {
-            GLint length = 0;
-            glGetShaderiv(s, GL_INFO_LOG_LENGTH, &length);
-            std::string message(size_t(std::max(length, 1)), '\0');
-            glGetShaderInfoLog(s, length, nullptr, message.data());
-            while (!message.empty() && (message.back() == '\0' || message.back() == '\n')) message.pop_back();
+            const std::string message = ShaderInfoLog(s);
             Log::Error("Shader \"" + shader.name() + "\" (" +
                        (stage == GL_VERTEX_SHADER ? "vertex" : "fragment") +
                        ") failed to compile: " + message);
