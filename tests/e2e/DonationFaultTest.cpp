@@ -185,6 +185,10 @@ TEST_F(DonationFault, ARoundPlayedWhileTheEndpointFailsEveryWayIsUndisturbedAndQ
     EXPECT_FALSE(donate->isDonationInit);
     EXPECT_TRUE(donate->lab_DonateInfo->isHided);
     EXPECT_EQ(log_.Count(LogLevel::Error), 0) << LogText();
+    // Nor does the donation panel's key show the content of a rejected reply.
+    Key(SDLK_m);
+    Frames(30);
+    EXPECT_TRUE(donate->lab_DonateInfo->isHided) << "M showed a rejected reply";
 
     // Quitting while the request hangs: the scene goes and the client's worker ends, at once (the request
     // itself would wait ten minutes).
