@@ -5,14 +5,12 @@
 // failure message, the toasts).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/MediaSaver.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/SystemLanguage.h"
-#include "platform/sdl/SdlUI.h"
 #include "platform/sdl/Window.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
@@ -21,6 +19,7 @@
 #include "recording/Recorder.h"
 #include "recording/Timer.h"
 #include "scene/GameScene.h"
+#include "support/OffscreenWindow.h"
 #include "ui/Lang.h"
 #include "ui/LangError.h"
 #include "ui/Menu.h"
@@ -33,15 +32,11 @@ constexpr int kWidth = 540, kHeight = 960;
 class TextFit : public ::testing::TestWithParam<SystemLanguage> {
   protected:
     static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        opened_ = Window::Open({"Talomir texts", kWidth, kHeight, false});
-        if (opened_) fontOk_ = SdlUI::Install();
+        const auto window = testenv::OpenOffscreenWindow("Talomir texts", kWidth, kHeight, true);
+        opened_ = window.opened;
+        fontOk_ = window.text;
     }
-    static void TearDownTestSuite() {
-        SdlUI::Shutdown();
-        Window::Close();
-    }
+    static void TearDownTestSuite() { testenv::CloseOffscreenWindow(); }
     void SetUp() override {
         ASSERT_TRUE(opened_);
         ASSERT_TRUE(fontOk_) << "DejaVu Sans could not be opened";
