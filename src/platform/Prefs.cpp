@@ -1,6 +1,5 @@
 #include "platform/Prefs.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>

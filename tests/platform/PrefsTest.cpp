@@ -330,6 +330,23 @@ TEST_F(PrefsTest, UnwritableFolderWarnsOnceAndKeepsTheValuesInMemory) {
     EXPECT_FALSE(Prefs::HasKey("SystemCounter")) << "nothing reached the disk";
 }
 
+// A damaged file in a folder where nothing can be renamed stays as it is: the store starts empty in memory
+// and says so once, and no later write touches the file.
+TEST_F(PrefsTest, ADamagedFileThatCannotBeMovedAsideIsLeftAsItIsWithOneNotice) {
+    WriteText(File(), "{\"SystemCounter\": 3,");
+    Prefs::Reset();
+    ImmutableFolder frozen(dir_);
+    if (!frozen.Ok()) GTEST_SKIP() << "this file system has no immutable attribute";
+    EXPECT_FALSE(Prefs::HasKey("SystemCounter"));
+    Prefs::SetInt("SystemCounter", 1);
+    const std::vector<PrefsNotice> notices = Prefs::TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, PrefsNotice::Kind::LeftInPlace);
+    EXPECT_EQ(notices[0].file, File());
+    EXPECT_EQ(Prefs::GetInt("SystemCounter"), 1);
+    EXPECT_EQ(ReadText(File()), "{\"SystemCounter\": 3,");
+}
+
 // A file-size limit (it holds for root too) fails every write of the store: EFBIG, with SIGXFSZ ignored as
 // the game ignores it. Run in a child process, which takes the limit.
 TEST_F(PrefsTest, AFileSizeLimitKeepsTheValuesInMemoryWithOneNotice) {
