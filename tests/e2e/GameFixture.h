@@ -196,8 +196,8 @@ class GameFixture : public ::testing::Test {
         ASSERT_FALSE(game_.recorder->recFlag) << what << " did not stop";
     }
 
-    // A whole round by clicks.
-    void PlayRoundByClicks() {
+    // A whole round by clicks; `save` saves the original and the result at the end.
+    void PlayRoundByClicks(bool save = true) {
         Recorder* rec = game_.recorder;
         Menu* menu = game_.menu;
         ASSERT_TRUE(Until([&] { return rec->isMicrophoneInitialized && Settled(); }, 5.f));
@@ -226,7 +226,7 @@ class GameFixture : public ::testing::Test {
         Shot("4-final");
         Click(menu->mBtn_Step4_PlayOriginal, "play the original");
         ASSERT_TRUE(Until([&] { return !rec->isPlayState; }, 70.f));
-        SaveBoth();
+        if (save) SaveBoth();
     }
     void SaveBoth() {
         Menu* menu = game_.menu;

@@ -2,12 +2,13 @@
 // game's own font (DejaVu Sans through SDL2_ttf): the lines the text breaks into, each as wide as the
 // rectangle at most and all together as high. The texts that code writes at run time are measured with
 // their longest forms (the error lines, a full segment counter, the timer at its limit, a saved path, the
-// failure message, the toasts).
+// failure message, the notices about the stored settings, the toasts).
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/MediaSaver.h"
+#include "platform/Prefs.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/SystemLanguage.h"
@@ -18,6 +19,7 @@
 #include "recording/Globals.h"
 #include "recording/Recorder.h"
 #include "recording/Timer.h"
+#include "scene/GameController.h"
 #include "scene/GameScene.h"
 #include "support/OffscreenWindow.h"
 #include "ui/Lang.h"
@@ -104,8 +106,27 @@ TEST_P(TextFit, EveryTextOfTheSceneFitsItsRectangle) {
     failed.folder = "/home/player/Music/Talomir";
     failed.error = ENOSPC;
     ExpectFits(menu->txt_SaveFailed.get(), failed.FailureMessage(ru));
-    failed.error = EACCES;
-    ExpectFits(menu->txt_SaveFailed.get(), failed.FailureMessage(ru));
+    for (int error : {EACCES, ENOTDIR, EFBIG, EROFS}) {
+        failed.error = error;
+        ExpectFits(menu->txt_SaveFailed.get(), failed.FailureMessage(ru));
+    }
+
+    // The notices, with paths of a usual length.
+    Text* notice = game_.controller->txt_Notice.get();
+    ASSERT_NE(notice, nullptr);
+    PrefsNotice n;
+    n.file = "/home/player/.config/talomir/prefs.json";
+    n.keptAs = "/home/player/.config/talomir/prefs.json.bad-12";
+    for (PrefsNotice::Kind kind : {PrefsNotice::Kind::SetAside, PrefsNotice::Kind::LeftInPlace}) {
+        n.kind = kind;
+        ExpectFits(notice, GameController::NoticeText(n, ru));
+    }
+    n.kind = PrefsNotice::Kind::NotKept;
+    for (int error : {ENOSPC, EACCES, ENOTDIR, EFBIG, EROFS, EDQUOT}) {
+        n.error = error;
+        ExpectFits(notice, GameController::NoticeText(n, ru));
+    }
+    ExpectFits(notice, GameController::RepairedSettingsText(ru));
 }
 
 TEST_P(TextFit, TheToastsFitTheirCard) {
