@@ -6,6 +6,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -107,31 +111,38 @@ std::vector<Column> ColumnStats(const TalomirPictureStrip& s, int columns, int64
         // matter.
         const float* v = s.reversed ? s.samples + (n - to) : s.samples + from;
         const int64_t count = to - from;
-        // Eight running values side by side, which the compiler turns into vector steps (one running sum is
-        // a chain it may not reorder).
-        constexpr int kLanes = 8;
-        float lo[kLanes] = {}, hi[kLanes] = {}, sum[kLanes] = {};
+        float lo0 = 0, hi0 = 0, sum0 = 0;
         int64_t i = 0;
-        for (; i + kLanes <= count; i += kLanes) {
-            for (int k = 0; k < kLanes; ++k) {
-                lo[k] = std::min(lo[k], v[i + k]);
-                hi[k] = std::max(hi[k], v[i + k]);
-                sum[k] += v[i + k] * v[i + k];
+#if defined(__SSE2__)
+        // Eight running values side by side in two vectors (the compiler keeps std::min and std::max of
+        // floats scalar, for their order with a NaN; a NaN here still reaches the sum of squares).
+        __m128 lo[2] = {_mm_setzero_ps(), _mm_setzero_ps()}, hi[2] = {lo[0], lo[0]}, sum[2] = {lo[0], lo[0]};
+        for (; i + 8 <= count; i += 8) {
+            for (int k = 0; k < 2; ++k) {
+                const __m128 x = _mm_loadu_ps(v + i + 4 * k);
+                lo[k] = _mm_min_ps(lo[k], x);
+                hi[k] = _mm_max_ps(hi[k], x);
+                sum[k] = _mm_add_ps(sum[k], _mm_mul_ps(x, x));
             }
         }
+        alignas(16) float lanes[3][4];
+        _mm_store_ps(lanes[0], _mm_min_ps(lo[0], lo[1]));
+        _mm_store_ps(lanes[1], _mm_max_ps(hi[0], hi[1]));
+        _mm_store_ps(lanes[2], _mm_add_ps(sum[0], sum[1]));
+        for (int k = 0; k < 4; ++k) {
+            lo0 = std::min(lo0, lanes[0][k]);
+            hi0 = std::max(hi0, lanes[1][k]);
+            sum0 += lanes[2][k];
+        }
+#endif
         for (; i < count; ++i) {
-            lo[0] = std::min(lo[0], v[i]);
-            hi[0] = std::max(hi[0], v[i]);
-            sum[0] += v[i] * v[i];
+            lo0 = std::min(lo0, v[i]);
+            hi0 = std::max(hi0, v[i]);
+            sum0 += v[i] * v[i];
         }
-        for (int k = 1; k < kLanes; ++k) {
-            lo[0] = std::min(lo[0], lo[k]);
-            hi[0] = std::max(hi[0], hi[k]);
-            sum[0] += sum[k];
-        }
-        const float rms = std::sqrt(sum[0] / float(count));
+        const float rms = std::sqrt(sum0 / float(count));
         // A value that is not finite (the raw recording of a refusal may hold some) draws nothing.
-        out[size_t(c)] = std::isfinite(lo[0] + hi[0] + rms) ? Column{lo[0], hi[0], rms} : Column{};
+        out[size_t(c)] = std::isfinite(lo0 + hi0 + rms) ? Column{lo0, hi0, rms} : Column{};
     }
     return out;
 }
