@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 #include <initializer_list>
-#include <queue>
 #include <span>
 
 #if defined(__SSE2__)
@@ -113,73 +112,67 @@ class BitWriter {
     int filled_ = 0;
 };
 
-// Code lengths of at most `limit` bits for the given frequencies (0 for an unused symbol): Huffman's
-// lengths, and where they run deeper than the limit, the deepest leaves lifted to it and the tree evened
-// out again by moving shallower leaves one level down.
+// Code lengths of at most `limit` bits for the given frequencies (0 for an unused symbol), at most 286
+// of them: Huffman's lengths, and where they run deeper than the limit, the deepest leaves lifted to it and
+// the tree evened out again by moving shallower leaves one level down.
 void CodeLengths(std::span<const uint32_t> frequencies, int limit, std::span<uint8_t> lengths) {
+    constexpr size_t kMost = kLitLenSymbols;
     std::fill(lengths.begin(), lengths.end(), 0);
-    std::vector<int> used;
-    for (size_t s = 0; s < frequencies.size(); ++s)
-        if (frequencies[s] > 0) used.push_back(int(s));
-    if (used.empty()) return;
-    if (used.size() == 1) {
-        lengths[size_t(used[0])] = 1;
+    // The used symbols, least frequent first.
+    std::array<uint16_t, kMost> order{};
+    size_t n = 0;
+    for (size_t s = 0; s < frequencies.size() && n < kMost; ++s)
+        if (frequencies[s] > 0) order[n++] = uint16_t(s);
+    if (n == 0) return;
+    if (n == 1) {
+        lengths[order[0]] = 1;
         return;
     }
-    // Huffman's tree over the used symbols: nodes [0, n) are the leaves, the rest are joined pairs.
-    const size_t n = used.size();
-    std::vector<uint64_t> weight(2 * n - 1);
-    std::vector<int> parent(2 * n - 1, -1);
-    using Entry = std::pair<uint64_t, int>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
-    for (size_t i = 0; i < n; ++i) {
-        weight[i] = frequencies[size_t(used[i])];
-        queue.push({weight[i], int(i)});
-    }
+    std::sort(order.begin(), order.begin() + ptrdiff_t(n), [&](uint16_t a, uint16_t b) {
+        return frequencies[a] != frequencies[b] ? frequencies[a] < frequencies[b] : a < b;
+    });
+    // Huffman's tree by two queues: the leaves in that order, and the joined nodes, which come out in order
+    // of weight by themselves. Nodes [0, n) are the leaves, [n, 2n - 1) the joined ones, the last the root.
+    std::array<uint64_t, 2 * kMost> weight{};
+    std::array<int16_t, 2 * kMost> parent{};
+    for (size_t i = 0; i < n; ++i) weight[i] = frequencies[order[i]];
+    size_t leaf = 0, joined = n;
+    auto lightest = [&](size_t next) {
+        if (leaf < n && (joined >= next || weight[leaf] <= weight[joined])) return leaf++;
+        return joined++;
+    };
     for (size_t next = n; next < 2 * n - 1; ++next) {
-        const auto [wa, a] = queue.top();
-        queue.pop();
-        const auto [wb, b] = queue.top();
-        queue.pop();
-        weight[next] = wa + wb;
-        parent[size_t(a)] = parent[size_t(b)] = int(next);
-        queue.push({weight[next], int(next)});
+        const size_t a = lightest(next), b = lightest(next);
+        weight[next] = weight[a] + weight[b];
+        parent[a] = parent[b] = int16_t(next);
     }
-    // Depths, from the root (the last node) down: a node's parent has a higher index.
-    std::vector<int> depth(2 * n - 1, 0);
-    for (size_t i = 2 * n - 1; i-- > 0;)
-        if (parent[i] >= 0) depth[i] = depth[size_t(parent[i])] + 1;
-    std::vector<int> count(size_t(std::max(limit, 1)) + 1, 0);
-    int deepest = 0;
-    for (size_t i = 0; i < n; ++i) deepest = std::max(deepest, depth[i]);
-    std::vector<int> perDepth(size_t(deepest) + 1, 0);
-    for (size_t i = 0; i < n; ++i) ++perDepth[size_t(depth[i])];
-    for (int d = 1; d <= deepest; ++d) count[size_t(std::min(d, limit))] += perDepth[size_t(d)];
-    if (deepest > limit) {
-        // Kraft's sum in units of the deepest level: it may exceed a full tree by the lifted leaves.
-        uint64_t total = 0;
-        for (int d = 1; d <= limit; ++d) total += uint64_t(count[size_t(d)]) << (limit - d);
-        while (total > (uint64_t(1) << limit)) {
-            // One leaf of the deepest level moves up into the place of a shallower leaf, which goes one
-            // level down with it as its sibling: one unit less.
-            --count[size_t(limit)];
-            for (int d = limit - 1; d > 0; --d) {
-                if (count[size_t(d)] > 0) {
-                    --count[size_t(d)];
-                    count[size_t(d) + 1] += 2;
-                    break;
-                }
+    // Depths from the root down (a parent comes after its children), counted per depth.
+    std::array<uint8_t, 2 * kMost> depth{};
+    std::array<int, 2 * kMost> count{};
+    for (size_t i = 2 * n - 2; i-- > 0;) {
+        depth[i] = uint8_t(depth[size_t(parent[i])] + 1);
+        if (i < n) ++count[std::min<size_t>(depth[i], size_t(limit))];
+    }
+    // Kraft's sum in units of the deepest level allowed: over a full tree by the leaves lifted to it.
+    uint64_t total = 0;
+    for (int d = 1; d <= limit; ++d) total += uint64_t(count[size_t(d)]) << (limit - d);
+    while (total > (uint64_t(1) << limit)) {
+        // One leaf of the deepest level moves up into the place of a shallower leaf, which goes one level
+        // down with it as its sibling: one unit less.
+        --count[size_t(limit)];
+        for (int d = limit - 1; d > 0; --d) {
+            if (count[size_t(d)] > 0) {
+                --count[size_t(d)];
+                count[size_t(d) + 1] += 2;
+                break;
             }
-            --total;
         }
+        --total;
     }
     // The shortest codes to the most frequent symbols.
-    std::vector<int> order(used);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return frequencies[size_t(a)] > frequencies[size_t(b)]; });
-    size_t at = 0;
+    size_t at = n;
     for (int d = 1; d <= limit; ++d)
-        for (int k = 0; k < count[size_t(d)]; ++k) lengths[size_t(order[at++])] = uint8_t(d);
+        for (int k = 0; k < count[size_t(d)]; ++k) lengths[order[--at]] = uint8_t(d);
 }
 
 // The canonical codes of the lengths, bit-reversed for the writer (deflate stores codes from their top bit).
