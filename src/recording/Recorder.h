@@ -212,6 +212,7 @@ class Recorder : public Component, public RecorderSignalExtra {
 
     // The processing of the last original while its helper thread runs.
     std::future<OriginalResult> processing_;
+    bool originalFromFile_ = false;  // the original in processing came from a file: no live strip
     std::string captureDevice_;
     CaptureBuffer* captureBuffer_ = nullptr;  // clip_Rec's storage
     uint64_t copiedTotal_ = 0;                // samples written when the copy was last brought up to date
