@@ -4,6 +4,7 @@
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <ft2build.h>
+#include <sys/mman.h>
 #include FT_FREETYPE_H
 
 #if defined(__SSE2__)
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -731,22 +733,55 @@ class Painter {
     cairo_pattern_t* hatch_ = nullptr;
 };
 
+// The image's memory: a mapping of its own, asked for in huge pages where the system has them (a few page
+// faults for a 1600 x 500 image instead of eight hundred, which cost more than a third of the whole
+// preparation), freed with the image. `touch` has its pages given to the process now rather than as they
+// are first drawn on.
+cairo_surface_t* NewCanvas(int width, int height, bool touch) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+    if (stride <= 0) return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    constexpr size_t kHuge = size_t(2) << 20;
+    const size_t bytes = size_t(stride) * size_t(height);
+    // Room to start on a huge page's boundary.
+    const size_t size = (bytes + kHuge - 1) / kHuge * kHuge + kHuge;
+    void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    struct Mapping {
+        void* base;
+        size_t size;
+    };
+    auto mapping = std::make_unique<Mapping>(Mapping{base, size});
+    uint8_t* data =
+        reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(base) + kHuge - 1) & ~(kHuge - 1));
+    madvise(data, size - size_t(data - static_cast<uint8_t*>(base)), MADV_HUGEPAGE);
+    // Fresh pages read as zero: one write in each is enough to have it, where the system cannot be asked
+    // for them all at once.
+#ifdef MADV_POPULATE_WRITE
+    if (touch && madvise(data, bytes, MADV_POPULATE_WRITE) == 0) touch = false;
+#endif
+    if (touch)
+        for (size_t at = 0; at < bytes; at += 4096) data[at] = 0;
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, width, height, stride);
+    static cairo_user_data_key_t key;
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+        cairo_surface_set_user_data(surface, &key, mapping.get(), [](void* p) {
+            const std::unique_ptr<Mapping> m(static_cast<Mapping*>(p));
+            munmap(m->base, m->size);
+        }) == CAIRO_STATUS_SUCCESS) {
+        mapping.release();  // now the image's
+        return surface;
+    }
+    cairo_surface_destroy(surface);
+    munmap(base, size);
+    return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+}
+
 // The image of the next picture, made ahead by the preparation: a fresh image's pages are given to the
 // process as they are first written, and while the tool writes its other files (many page faults of its
 // own on other threads) each of those waits its turn; written ahead, they are there. One image at most.
 std::mutex canvasLock;
 cairo_surface_t* canvas = nullptr;
-
-cairo_surface_t* MakeCanvas(int width, int height) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-        cairo_surface_flush(surface);
-        std::memset(cairo_image_surface_get_data(surface), 0,
-                    size_t(cairo_image_surface_get_stride(surface)) * size_t(height));
-        cairo_surface_mark_dirty(surface);
-    }
-    return surface;
-}
 
 // The prepared image when its size fits, else a new one.
 cairo_surface_t* TakeCanvas(int width, int height) {
@@ -758,7 +793,7 @@ cairo_surface_t* TakeCanvas(int width, int height) {
             return ready;
         if (ready) cairo_surface_destroy(ready);
     }
-    return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    return NewCanvas(width, height, false);
 }
 
 void SetError(char* error, size_t size, const std::string& text) {
@@ -791,7 +826,7 @@ extern "C" __attribute__((visibility("default"))) void TalomirPrepareRoundPictur
     using namespace picture;
     try {
         if (width >= kMinWidth && width <= kMaxWidth && height >= kMinHeight && height <= kMaxHeight) {
-            cairo_surface_t* made = MakeCanvas(width, height);
+            cairo_surface_t* made = NewCanvas(width, height, true);
             std::lock_guard<std::mutex> hold(canvasLock);
             if (canvas) cairo_surface_destroy(canvas);
             canvas = made;
