@@ -779,7 +779,8 @@ cairo_surface_t* NewCanvas(int width, int height, bool touch) {
 
 // The image of the next picture, made ahead by the preparation: a fresh image's pages are given to the
 // process as they are first written, and while the tool writes its other files (many page faults of its
-// own on other threads) each of those waits its turn; written ahead, they are there. One image at most.
+// own on other threads) each of those waits its turn; written ahead, they are there. One image at most;
+// a picture drawn leaves its image there for the next one.
 std::mutex canvasLock;
 cairo_surface_t* canvas = nullptr;
 
@@ -794,6 +795,15 @@ cairo_surface_t* TakeCanvas(int width, int height) {
         if (ready) cairo_surface_destroy(ready);
     }
     return NewCanvas(width, height, false);
+}
+
+// A drawn image kept for the next picture of its size (every picture paints all of its rows first).
+void KeepCanvas(cairo_surface_t* surface) {
+    std::lock_guard<std::mutex> hold(canvasLock);
+    if (!canvas && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS)
+        canvas = surface;
+    else
+        cairo_surface_destroy(surface);
 }
 
 void SetError(char* error, size_t size, const std::string& text) {
@@ -891,7 +901,7 @@ extern "C" __attribute__((visibility("default"))) int TalomirDrawRoundPicture(co
             EncodePng(cairo_image_surface_get_data(surface), p->width, p->height,
                       cairo_image_surface_get_stride(surface), sink, failure);
         }
-        cairo_surface_destroy(surface);
+        KeepCanvas(surface);
         if (!failure.empty()) {
             SetError(error, errorSize, failure);
             return 1;
