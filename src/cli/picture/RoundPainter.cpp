@@ -266,8 +266,8 @@ class Painter {
         const int stride = cairo_image_surface_get_stride(target);
         auto channel = [](uint32_t rgb, int shift) { return double((rgb >> shift) & 0xFF); };
         // In bands of 20 rows, each a step of all three channels at once (at most a level or two of each,
-        // which the eye does not see): the PNG's "Up" filter then leaves a row of differences only where a
-        // band starts, instead of wherever one channel steps, and those rows were a third of what the
+        // which the eye does not see): the PNG's rows then repeat the row above except where a band
+        // starts, instead of wherever one channel steps, and those rows were a third of what the
         // compressor had to code.
         constexpr int kBand = 20;
         const int bands = std::max(1, (p_.height + kBand - 1) / kBand);
