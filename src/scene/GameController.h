@@ -1,5 +1,9 @@
 // The desktop's additions to the game's controls:
 //   - the no-microphone panel when the capture never starts;
+//   - the notice panel: what happened to the stored settings, in words (a damaged file set aside, a
+//     folder that cannot be written, choices set back to their first-run values), one notice after
+//     another while no other panel is shown;
+//   - at start-up, the removal of the temporary files a killed run left in the music album;
 //   - the step-3 tip giving way to the step-4 one (both of their sets are shown at step 4);
 //   - a round from an audio file: --original, or a file dropped on the window at step 0;
 //   - the keys. While no panel is shown: Space presses and releases the step's record button (down on
@@ -14,6 +18,7 @@
 // tints and events. Main thread only.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <string>
 
@@ -21,7 +26,9 @@
 #include "platform/Scene.h"
 
 class MenuButton;
+class Text;
 class UI_LabelEasing;
+struct PrefsNotice;
 
 class GameController : public Component {
   public:
@@ -33,6 +40,9 @@ class GameController : public Component {
     // Shown when the microphone could not start (no device, or no first sample).
     Ref<UI_LabelEasing> label_NoMicrophone;
     Ref<UI_LabelEasing> label_ResultTip;
+    // The notice panel and its text.
+    Ref<UI_LabelEasing> label_Notice;
+    Ref<Text> txt_Notice;
     Ref<MenuButton> mBtn_Step4_Save;
     Ref<MenuButton> mBtn_Save_Original;
     Ref<MenuButton> mBtn_Save_Result;
@@ -50,6 +60,10 @@ class GameController : public Component {
     bool StartRoundFromFile(const std::string& path);
 
     bool AnyPanelShown() const;
+
+    // A notice of the preferences store in the player's words; the settings set back at start-up.
+    static std::string NoticeText(const PrefsNotice& notice, bool russian);
+    static std::string RepairedSettingsText(bool russian);
     // The button a key stands for now (null: none, or not shown).
     MenuButton* ButtonForKey(KeyCode key) const;
 
@@ -60,6 +74,10 @@ class GameController : public Component {
   private:
     void Keys();
     void Toast(const std::string& en, const std::string& ru);
+    void Notices();
+    // The notices not shown yet, oldest first, in the language of the game.
+    std::deque<std::string> notices_;
+    bool repairedTold_ = false;
     bool noMicShown_ = false;
     float backspaceAt_ = -100.f;
     // The buttons held down by keys, until the key comes up.
