@@ -1,5 +1,9 @@
 // The desktop's additions to the game's controls:
-//   - the no-microphone panel when the capture never starts;
+//   - the no-microphone panel when the capture never starts, and again when a record button is pressed
+//     while no capture runs;
+//   - the audio devices' comings and goings told on screen (DeviceMessages.h): the recorder's events of
+//     a microphone lost and back (bound in the scene), and the sound device watched every frame (lost,
+//     back, none at the start);
 //   - the step-3 tip giving way to the step-4 one (both of their sets are shown at step 4);
 //   - a round from an audio file: --original, or a file dropped on the window at step 0;
 //   - the keys. While no panel is shown: Space presses and releases the step's record button (down on
@@ -14,13 +18,19 @@
 // tints and events. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
 
 #include "platform/Input.h"
 #include "platform/Scene.h"
+#include "scene/DeviceMessages.h"
 
 class MenuButton;
+class ToastMessage;
 class UI_LabelEasing;
 
 class GameController : public Component {
@@ -29,6 +39,12 @@ class GameController : public Component {
 
     // Seconds within which a second Backspace starts over.
     static constexpr float kStartOverWindow = 2.f;
+
+    // Where the device toasts stand on the root surface: low in the track view, under the strips and
+    // their stars, above the tips and the panels (an error panel shown with one stays readable).
+    static constexpr glm::vec2 kDeviceToastAt{0.f, 160.f};
+    // A device toast shown while others still are stands this much higher than the last.
+    static constexpr float kDeviceToastStep = 200.f;
 
     // Shown when the microphone could not start (no device, or no first sample).
     Ref<UI_LabelEasing> label_NoMicrophone;
@@ -49,6 +65,11 @@ class GameController : public Component {
     // with a toast and a log line, when it is not step 0 or the file cannot be read.
     bool StartRoundFromFile(const std::string& path);
 
+    // The recorder's device events (bound in the scene).
+    void OnMicrophoneLost(bool kept);
+    void OnMicrophoneBack();
+    void OnRecordWithoutMicrophone();
+
     bool AnyPanelShown() const;
     // The button a key stands for now (null: none, or not shown).
     MenuButton* ButtonForKey(KeyCode key) const;
@@ -60,7 +81,20 @@ class GameController : public Component {
   private:
     void Keys();
     void Toast(const std::string& en, const std::string& ru);
-    bool noMicShown_ = false;
+    // Shows a device's message; the device's last one, when still shown, goes (it no longer holds).
+    enum class Device { Microphone, Sound };
+    void DeviceToast(Device device, const DeviceMessages::Text& text);
+    // Tells about the sound device when it goes, comes back, or is missing at the start.
+    void WatchOutput();
+    // The settings' microphone list follows the devices (while the settings screen is not open).
+    void RefreshDeviceList();
+    // The device toasts on screen, oldest first (so that a new one stands clear of them).
+    std::vector<Ref<ToastMessage>> deviceToasts_;
+    Ref<ToastMessage> lastToast_[2];
+    bool micStartChecked_ = false;
+    bool outputKnown_ = false;
+    bool outputHad_ = false;
+    uint64_t outputGeneration_ = 0;
     float backspaceAt_ = -100.f;
     // The buttons held down by keys, until the key comes up.
     std::map<KeyCode, Ref<MenuButton>> held_;
