@@ -196,6 +196,9 @@ class Recorder : public Component, public RecorderSignalExtra {
     const std::string& captureDevice() const { return captureDevice_; }
     // The device the settings chose when the capture was last started from them.
     const std::string& chosenDevice() const { return chosenDevice_; }
+    // The settings chose the device the capture already runs on (a stand-in, say): it stays, and it is
+    // the one to go back to from now on.
+    void KeepChosenDevice(const std::string& device) { chosenDevice_ = device; }
 
     void Awake() override;
     void Start() override;

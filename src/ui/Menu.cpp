@@ -494,7 +494,10 @@ void Menu::SaveSettings() {
     const size_t chosen = Settings::micDevice >= 0 && Settings::micDevice < int(devices.size())
                               ? size_t(Settings::micDevice)
                               : 0;
-    if (recorder->isMicrophoneInitialized && recorder->captureDevice() == devices[chosen]) return;
+    if (recorder->isMicrophoneInitialized && recorder->captureDevice() == devices[chosen]) {
+        recorder->KeepChosenDevice(devices[chosen]);
+        return;
+    }
     if (recorder->stepNum != 0 || recorder->recFlag || recorder->processingOriginal()) {
         Log::Warning("The microphone choice takes effect at the next round's start");
         return;

@@ -59,6 +59,16 @@ TEST_F(DeviceLoss, AStandInTakesOverAtOnceAndTheChosenMicrophoneTakesBackOnceNot
     EXPECT_EQ(recorder->stepNum, 1);
     EXPECT_FALSE(recorder->list_trimInfo.empty());
     EXPECT_EQ(lost.size(), 1u);
+
+    // A stand-in saved as the choice in the settings is kept when the other device comes and goes.
+    mic->Remove(kUsb);
+    ASSERT_TRUE(CapturingFrom(kMic));
+    Settings::micDevice = 0;  // the only device listed now
+    menu->SaveSettings();
+    mic->SetDevices({kUsb, kMic});
+    StepSeconds(0.5f);
+    EXPECT_EQ(recorder->captureDevice(), kMic);
+    EXPECT_EQ(recorder->chosenDevice(), kMic);
 }
 
 TEST_F(DeviceLoss, WithoutAnyMicrophoneARecordPressIsRefusedAndTheFirstDeviceThatComesIsTaken) {
