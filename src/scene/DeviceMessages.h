@@ -27,5 +27,7 @@ inline constexpr Text kNoSound{"No sound device found. The game goes on without 
 
 // How long the device toasts stay, in seconds (a plain toast stays 1.5 s).
 inline constexpr float kToastSeconds = 4.f;
+// The same for what is missing at the start, told while the first panels come up.
+inline constexpr float kStartToastSeconds = 7.f;
 
 }  // namespace DeviceMessages

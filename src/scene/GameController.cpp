@@ -95,7 +95,7 @@ void GameController::Toast(const std::string& en, const std::string& ru) {
     menu->CreateToastMessage(Lang::UseRussian() ? ru : en, Globals::canvas->SurfaceToScreen({0.f, -180.f}));
 }
 
-void GameController::DeviceToast(Device device, const DeviceMessages::Text& text) {
+void GameController::DeviceToast(Device device, const DeviceMessages::Text& text, float seconds) {
     Menu* menu = Menu::main;
     if (!menu || !Globals::canvas) return;
     Ref<ToastMessage>& last = lastToast_[int(device)];
@@ -110,7 +110,7 @@ void GameController::DeviceToast(Device device, const DeviceMessages::Text& text
         Lang::UseRussian() ? text.ru : text.en,
         Globals::canvas->SurfaceToScreen(kDeviceToastAt + glm::vec2(0.f, row * kDeviceToastStep)));
     if (!toast) return;
-    toast->lifetime = DeviceMessages::kToastSeconds;
+    toast->lifetime = seconds;
     deviceToasts_.emplace_back(toast);
     last = Ref<ToastMessage>(toast);
 }
@@ -151,11 +151,14 @@ void GameController::WatchOutput() {
     }
     AudioOutputBackend& output = AudioOutput::backend();
     if (!output.UsesDevices()) return;
+    // The start's message waits for the window's first second (the player sees the game come up), and
+    // stays longer than the others.
+    if (!outputKnown_ && Time::time() < kStartMessageDelay) return;
     const bool has = output.HasDevice();
     if (!outputKnown_) {
         if (!has) {
             Log::Warning("Told the player: no sound device");
-            DeviceToast(Device::Sound, DeviceMessages::kNoSound);
+            DeviceToast(Device::Sound, DeviceMessages::kNoSound, DeviceMessages::kStartToastSeconds);
         }
     } else if (has != outputHad_) {
         Log::Info(has ? "Told the player: a sound device is there again"

@@ -45,6 +45,8 @@ class GameController : public Component {
     static constexpr glm::vec2 kDeviceToastAt{0.f, 160.f};
     // A device toast shown while others still are stands this much higher than the last.
     static constexpr float kDeviceToastStep = 200.f;
+    // Game seconds after the start before a missing sound device is told.
+    static constexpr float kStartMessageDelay = 1.f;
 
     // Shown when the microphone could not start (no device, or no first sample).
     Ref<UI_LabelEasing> label_NoMicrophone;
@@ -83,7 +85,8 @@ class GameController : public Component {
     void Toast(const std::string& en, const std::string& ru);
     // Shows a device's message; the device's last one, when still shown, goes (it no longer holds).
     enum class Device { Microphone, Sound };
-    void DeviceToast(Device device, const DeviceMessages::Text& text);
+    void DeviceToast(Device device, const DeviceMessages::Text& text,
+                     float seconds = DeviceMessages::kToastSeconds);
     // Tells about the sound device when it goes, comes back, or is missing at the start.
     void WatchOutput();
     // The settings' microphone list follows the devices (while the settings screen is not open).

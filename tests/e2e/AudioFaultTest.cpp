@@ -223,8 +223,9 @@ TEST_P(AudioFaults, WithNoAudioDeviceAtAllTheGameSaysSoAndTakesDevicesThatAppear
     ASSERT_FALSE(AudioOutput::backend().HasDevice());
     mic_->SetDevices({});
 
-    ASSERT_TRUE(Until([&] { return Shown(game_.controller->label_NoMicrophone); }, 3.f));
-    EXPECT_TRUE(Toasted(DeviceMessages::kNoSound));
+    ASSERT_TRUE(Until(
+        [&] { return Shown(game_.controller->label_NoMicrophone) && Toasted(DeviceMessages::kNoSound); },
+        3.f));
     Shot(Lang("no-devices"));
     EXPECT_FALSE(rec->isMicrophoneInitialized);
 
