@@ -65,6 +65,14 @@ int64_t NewestChange(const float* cur, const float* last, int64_t lo, int64_t hi
     return -1;
 }
 
+// A new, empty strip for the original, the current one of the track.
+void NewOriginalStrip(Spectre& spectre) {
+    spectre.segmentOriginal = std::make_shared<Spectre::Segment>(true);
+    spectre.segmentOriginal->SetActive(true);
+    spectre.segmentOriginal->SetName("SpectreOriginal");
+    spectre.segmentCurrent = spectre.segmentOriginal;
+}
+
 }  // namespace
 
 // --- Lifecycle ------------------------------------------------------------------------------------------
@@ -424,11 +432,9 @@ void Recorder::RecordOriginal() {
     recStartTotal_ = copiedTotal_;
     if (aSrc) aSrc->Stop();
     if (Timer::main) Timer::main->StartTimer();
+    originalFromFile_ = false;
     if (Spectre* spectre = Spectre::main) {
-        spectre->segmentOriginal = std::make_shared<Spectre::Segment>(true);
-        spectre->segmentOriginal->SetActive(true);
-        spectre->segmentOriginal->SetName("SpectreOriginal");
-        spectre->segmentCurrent = spectre->segmentOriginal;
+        NewOriginalStrip(*spectre);
         spectre->StartDrawPeaks();
     }
     if (CameraController::main) CameraController::main->FollowTrack(true);
@@ -497,6 +503,7 @@ bool Recorder::ProcessOriginalFrom(std::vector<float> samples) {
         debugListClipsSolve.clear();
     }
     Menu* menu = TheMenu();
+    originalFromFile_ = true;
     processing_ = std::async(std::launch::async, [raw = std::move(samples), duration]() mutable {
         return ProcessOriginal(std::move(raw), duration);
     });
@@ -537,7 +544,9 @@ void Recorder::ApplyOriginal(OriginalResult&& result) {
     list_trimInfo = std::move(result.list_trimInfo);
     clip_Original = std::move(result.clip_Original);
     if (Spectre* spectre = Spectre::main) {
-        if (spectre->segmentOriginal) spectre->segmentOriginal->Recalculate(result.trimmedOriginal);
+        // A recording drew its strip live; a file's original gets its strip now, drawn whole.
+        if (originalFromFile_ || !spectre->segmentOriginal) NewOriginalStrip(*spectre);
+        spectre->segmentOriginal->Recalculate(result.trimmedOriginal);
         spectre->CreateSolveSegments(int(list_trimInfo.size()));
         spectre->CreateAndFillOriginalSegmentsData(list_trimInfo);
         spectre->segmentCurrent = spectre->segmentOriginal;

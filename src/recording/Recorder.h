@@ -246,6 +246,7 @@ class Recorder : public Component, public RecorderSignalExtra {
 
     // The processing of the last original while its helper thread runs.
     std::future<OriginalResult> processing_;
+    bool originalFromFile_ = false;  // the original in processing came from a file: no live strip
     std::string captureDevice_;
     std::string chosenDevice_;
     // The device list as the watch last acted on it.

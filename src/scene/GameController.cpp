@@ -229,9 +229,10 @@ void GameController::Update() {
     if (!recorder) return;
     Keys();
     for (const std::string& path : Input::droppedFiles()) StartRoundFromFile(path);
-    // The command line's original, once the first step's labels have come in.
+    // The command line's original, once the first step's labels have come in and no panel (the
+    // no-microphone one at start-up, say) is in the way: it waits for the panel to be closed.
     if (!originalFile.empty() && Time::time() > 1.f && Menu::main &&
-        !Menu::main->cor_ShowLabelsForStep.IsRunning()) {
+        !Menu::main->cor_ShowLabelsForStep.IsRunning() && !AnyPanelShown()) {
         const std::string path = std::move(originalFile);
         originalFile.clear();
         StartRoundFromFile(path);

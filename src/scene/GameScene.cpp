@@ -156,11 +156,7 @@ Text* Tip(Builder& b, const std::string& name, const std::string& en, const std:
 void BuildStep0(Builder& b) {
     Menu* m = b.menu;
     Text* tip = Tip(b, "Tip0", "Press ● and say a short phrase", "Нажмите ● и скажите короткую фразу", true);
-    ButtonLook settings;
-    settings.size = {150.f, 150.f};
-    settings.round = true;
-    settings.glyphs = {"⚙"};
-    settings.glyphSize = 80.f;
+    const ButtonLook settings{.round = true, .size = {150.f, 150.f}, .glyphs = {"⚙"}, .glyphSize = 80.f};
     // In the top bar at its right edge, however wide the window (anchored to the top right corner).
     const glm::vec2 at{-116.f, -96.f};
     m->mBtn_Step0_Settings = MakeButton(b.s, b.canvas, "Step0_Settings", at, settings);
@@ -170,14 +166,13 @@ void BuildStep0(Builder& b) {
     m->mBtn_Step0_Settings->OnClick.AddListener([m] {
         if (m->label_Settings) m->label_Settings->Show();
     });
-    ButtonLook record;
-    record.round = true;
-    record.size = {240.f, 240.f};
-    record.glyphs = {"●", "■"};
-    record.glyphColor = {1.f, 0.36f, 0.45f, 1.f};
-    record.glyphSize = 110.f;
-    record.en = "Record";
-    record.ru = "Запись";
+    const ButtonLook record{.round = true,
+                            .size = {240.f, 240.f},
+                            .glyphs = {"●", "■"},
+                            .glyphColor = {1.f, 0.36f, 0.45f, 1.f},
+                            .glyphSize = 110.f,
+                            .en = "Record",
+                            .ru = "Запись"};
     m->mBtn_Step0_Record = MakeStepButton(b.s, b.canvas, "Step0_Record", {0.f, kButtonRowY}, record, true);
     b.sets[0] = {LabelOf(m->mBtn_Step0_Settings), LabelOf(m->mBtn_Step0_Record)};
     b.sets[0].insert(b.sets[0].begin(), tip->gameObject()->GetComponent<UI_LabelEasing>());
@@ -204,47 +199,40 @@ void BuildStep1(Builder& b) {
                     "Послушайте перевёрнутый кусочек ▶ и повторите его ● как можно точнее", false);
     UI_LabelEasing* counter = nullptr;
     BuildSegmentCounter(b, counter);
-    ButtonLook play;
-    play.round = true;
-    play.size = {220.f, 220.f};
-    play.glyphs = {"▶", "■"};
-    play.glyphSize = 96.f;
-    play.en = "Play";
-    play.ru = "Слушать";
+    const ButtonLook play{.round = true,
+                          .size = {220.f, 220.f},
+                          .glyphs = {"▶", "■"},
+                          .glyphSize = 96.f,
+                          .en = "Play",
+                          .ru = "Слушать"};
     m->mBtn_Step1_PlaySegment =
         MakeStepButton(b.s, b.canvas, "Step1_PlaySegment", {-190.f, kButtonRowY}, play);
-    ButtonLook record;
-    record.round = true;
-    record.size = {220.f, 220.f};
-    record.glyphs = {"●", "■"};
-    record.glyphColor = {1.f, 0.36f, 0.45f, 1.f};
-    record.glyphSize = 100.f;
-    record.en = "Record";
-    record.ru = "Запись";
+    const ButtonLook record{.round = true,
+                            .size = {220.f, 220.f},
+                            .glyphs = {"●", "■"},
+                            .glyphColor = {1.f, 0.36f, 0.45f, 1.f},
+                            .glyphSize = 100.f,
+                            .en = "Record",
+                            .ru = "Запись"};
     m->mBtn_Step1_RecordSolveSegment =
         MakeStepButton(b.s, b.canvas, "Step1_RecordSolve", {190.f, kButtonRowY}, record);
     b.sets[1] = {tip->gameObject()->GetComponent<UI_LabelEasing>(), counter,
                  LabelOf(m->mBtn_Step1_PlaySegment), LabelOf(m->mBtn_Step1_RecordSolveSegment)};
 
-    ButtonLook prev;
-    prev.round = true;
-    prev.size = {130.f, 130.f};
-    prev.glyphs = {"◀"};
-    prev.glyphSize = 60.f;
-    prev.en = "Previous";
-    prev.ru = "Назад";
+    const ButtonLook prev{.round = true,
+                          .size = {130.f, 130.f},
+                          .glyphs = {"◀"},
+                          .glyphSize = 60.f,
+                          .en = "Previous",
+                          .ru = "Назад"};
     m->mBtn_Step1_PrevSegment = MakeStepButton(b.s, b.canvas, "Step1_Prev", {-400.f, kCounterY + 10.f}, prev);
     ButtonLook next = prev;
     next.glyphs = {"▶"};
     next.en = "Next";
     next.ru = "Далее";
     m->mBtn_Step1_NextSegment = MakeStepButton(b.s, b.canvas, "Step1_Next", {400.f, kCounterY + 10.f}, next);
-    ButtonLook over;
-    over.size = {360.f, 110.f};
-    over.glyphs = {"↺"};
-    over.glyphSize = 56.f;
-    over.en = "Start over";
-    over.ru = "Заново";
+    const ButtonLook over{
+        .size = {360.f, 110.f}, .glyphs = {"↺"}, .glyphSize = 56.f, .en = "Start over", .ru = "Заново"};
     MenuButton* startOver = MakeStepButton(b.s, b.canvas, "Step1_StartOver", {0.f, kBottomRowY}, over);
     m->label_Step1_StartOver = LabelOf(startOver);
     startOver->OnClick.AddListener([m] { m->StartOver(); });
@@ -255,19 +243,11 @@ void BuildStep2(Builder& b) {
     Menu* m = b.menu;
     Text* tip = Tip(b, "Tip2", "Every piece is done. Put them together!",
                     "Все кусочки готовы. Соберите их вместе!", false);
-    ButtonLook back;
-    back.size = {320.f, 130.f};
-    back.glyphs = {"◀"};
-    back.glyphSize = 56.f;
-    back.en = "Back";
-    back.ru = "Назад";
+    const ButtonLook back{
+        .size = {320.f, 130.f}, .glyphs = {"◀"}, .glyphSize = 56.f, .en = "Back", .ru = "Назад"};
     MenuButton* backButton = MakeStepButton(b.s, b.canvas, "Step2_Back", {-200.f, kButtonRowY}, back);
-    ButtonLook complete;
-    complete.size = {360.f, 130.f};
-    complete.glyphs = {"✓"};
-    complete.glyphSize = 60.f;
-    complete.en = "Put together";
-    complete.ru = "Собрать";
+    const ButtonLook complete{
+        .size = {360.f, 130.f}, .glyphs = {"✓"}, .glyphSize = 60.f, .en = "Put together", .ru = "Собрать"};
     MenuButton* completeButton =
         MakeStepButton(b.s, b.canvas, "Step2_Complete", {200.f, kButtonRowY}, complete);
     m->label_Step2_Back = LabelOf(backButton);
@@ -282,23 +262,21 @@ void BuildStep3(Builder& b) {
     Menu* m = b.menu;
     Text* tip = Tip(b, "Tip3", "Listen to your phrase, turned the right way round",
                     "Послушайте свою фразу, перевёрнутую обратно", false);
-    ButtonLook play;
-    play.round = true;
-    play.size = {240.f, 240.f};
-    play.glyphs = {"▶", "■"};
-    play.glyphSize = 104.f;
-    play.glyphColor = kPink;
-    play.en = "Result";
-    play.ru = "Результат";
+    const ButtonLook play{.round = true,
+                          .size = {240.f, 240.f},
+                          .glyphs = {"▶", "■"},
+                          .glyphColor = kPink,
+                          .glyphSize = 104.f,
+                          .en = "Result",
+                          .ru = "Результат"};
     m->mBtn_Step3_PlaySolve = MakeStepButton(b.s, b.canvas, "Step3_PlaySolve", {0.f, kButtonRowY}, play);
     // Round, so that it and the save button fit side by side after the button move (x -133 and 133).
-    ButtonLook over;
-    over.round = true;
-    over.size = {140.f, 140.f};
-    over.glyphs = {"↺"};
-    over.glyphSize = 64.f;
-    over.en = "Start over";
-    over.ru = "Заново";
+    const ButtonLook over{.round = true,
+                          .size = {140.f, 140.f},
+                          .glyphs = {"↺"},
+                          .glyphSize = 64.f,
+                          .en = "Start over",
+                          .ru = "Заново"};
     m->mBtn_Step3_StartOver = MakeStepButton(b.s, b.canvas, "Step3_StartOver", {0.f, kBottomRowY}, over);
     m->label_Step3_StartOver = LabelOf(m->mBtn_Step3_StartOver);
     m->mBtn_Step3_StartOver->OnClick.AddListener([m] { m->StartOver(); });
@@ -310,24 +288,22 @@ void BuildStep4(Builder& b) {
     Menu* m = b.menu;
     Text* tip = Tip(b, "Tip4", "Compare it with the original, or save both",
                     "Сравните с оригиналом или сохраните обе записи", false);
-    ButtonLook original;
-    original.round = true;
-    original.size = {200.f, 200.f};
-    original.glyphs = {"▶", "■"};
-    original.glyphColor = kCyan;
-    original.glyphSize = 88.f;
-    original.en = "Original";
-    original.ru = "Оригинал";
+    const ButtonLook original{.round = true,
+                              .size = {200.f, 200.f},
+                              .glyphs = {"▶", "■"},
+                              .glyphColor = kCyan,
+                              .glyphSize = 88.f,
+                              .en = "Original",
+                              .ru = "Оригинал"};
     // Beside the result button once it has moved up (the button move puts it at y -275).
     m->mBtn_Step4_PlayOriginal =
         MakeStepButton(b.s, b.canvas, "Step4_PlayOriginal", {0.f, kButtonRowY - 20.f}, original);
-    ButtonLook save;
-    save.round = true;
-    save.size = {140.f, 140.f};
-    save.glyphs = {"⬇"};
-    save.glyphSize = 64.f;
-    save.en = "Save";
-    save.ru = "Сохранить";
+    const ButtonLook save{.round = true,
+                          .size = {140.f, 140.f},
+                          .glyphs = {"⬇"},
+                          .glyphSize = 64.f,
+                          .en = "Save",
+                          .ru = "Сохранить"};
     MenuButton* saveButton = MakeStepButton(b.s, b.canvas, "Step4_Save", {133.f, kBottomRowY}, save);
     b.saveButton = saveButton;
     saveButton->OnClick.AddListener([m] {
@@ -483,11 +459,7 @@ void RowCaption(Builder& b, GameObject* card, float y, const std::string& en, co
 }
 
 MenuButton* CheckBox(Builder& b, GameObject* card, const std::string& name, float y) {
-    ButtonLook look;
-    look.size = {96.f, 96.f};
-    look.glyphs = {"", "✓"};
-    look.glyphSize = 64.f;
-    look.glyphColor = kCyan;
+    const ButtonLook look{.size = {96.f, 96.f}, .glyphs = {"", "✓"}, .glyphColor = kCyan, .glyphSize = 64.f};
     MenuButton* box = MakeButton(b.s, card, name, {352.f, y}, look);
     box->unblock = true;
     return box;
@@ -562,9 +534,7 @@ void BuildSettingsPanel(Builder& b) {
 
     // Click or hold.
     RowCaption(b, card, 40.f, "Recording", "Запись");
-    ButtonLook mode;
-    mode.size = {330.f, 96.f};
-    mode.glyphs = {"", ""};
+    const ButtonLook mode{.size = {330.f, 96.f}, .glyphs = {"", ""}};
     MenuButton* modeButton = MakeButton(b.s, card, "RecordMode", {235.f, 40.f}, mode);
     modeButton->unblock = true;
     // The two states' captions: 0 hold, 1 click.

@@ -160,10 +160,7 @@ UI_LabelEasing* MakePanel(Scene& s, GameObject* parent, const std::string& name,
 MenuButton* MakePanelButton(Scene& s, GameObject* parent, const std::string& name, glm::vec2 at,
                             glm::vec2 size, const std::string& en, const std::string& ru,
                             std::function<void()> onClick) {
-    ButtonLook look;
-    look.size = size;
-    look.en = en;
-    look.ru = ru;
+    const ButtonLook look{.size = size, .en = en, .ru = ru};
     MenuButton* button = MakeButton(s, parent, name, at, look);
     button->unblock = true;
     if (onClick) button->OnClick.AddListener(std::move(onClick));

@@ -46,11 +46,11 @@ struct ButtonLook {
     bool round = false;
     glm::vec2 size{220.f, 220.f};
     // One glyph per state (one for a plain button), drawn in the middle; empty: only the caption.
-    std::vector<std::string> glyphs;
+    std::vector<std::string> glyphs{};
     glm::vec4 glyphColor = kWhite;
     float glyphSize = 88.f;
     // The caption: under a round button, inside a rounded one (beside the glyph when there is one).
-    std::string en, ru;
+    std::string en{}, ru{};
 };
 
 // A MenuButton with its fill, outline, glyph and caption; more than one glyph makes a multi-state button

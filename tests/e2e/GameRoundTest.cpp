@@ -61,6 +61,22 @@ TEST_F(GameRound, AFileDroppedAtStepZeroIsTakenAsTheOriginalWithTheRefusalsOfARe
     EXPECT_EQ(rec->stepNum, 1);
 }
 
+TEST_F(GameRound, TheCommandLinesOriginalWaitsForAPanelToCloseAndThenStartsTheRound) {
+    Recorder* rec = game_.recorder;
+    Menu* menu = game_.menu;
+    ASSERT_TRUE(Until([&] { return rec->isMicrophoneInitialized && Settled(); }, 5.f));
+    // A panel up when the original is due (the no-microphone panel at start-up is one): it waits.
+    menu->label_Settings->Show();
+    game_.controller->originalFile = phrase_.string();
+    Seconds(1.5f);
+    EXPECT_EQ(rec->stepNum, 0);
+    EXPECT_FALSE(rec->processingOriginal());
+    EXPECT_FALSE(log_.Contains(LogLevel::Warning, "only at step 0")) << "the original was thrown away";
+    Click(menu->label_Settings->gameObject()->FindChild("Back"), "Back");
+    ASSERT_TRUE(Until([&] { return SettledAt(1); })) << LogText();
+    EXPECT_GE(rec->list_trimInfo.size(), 1u);
+}
+
 TEST_F(GameRound, ARoundPlayedWithTheKeysOnlyEndsTheSameWayAndBackspaceTwiceStartsOver) {
     PlayRoundByKeys();
     ExpectTwoSavedFiles();

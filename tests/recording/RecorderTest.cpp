@@ -176,6 +176,23 @@ TEST_F(Recording, AnAcceptedOriginalGivesSlicesTheOriginalStripAndStepOne) {
     EXPECT_EQ(recorder->stepNum, 1);
 }
 
+TEST_F(Recording, AnOriginalFromAFileGetsItsWholeStripAsARecordedOneDoes) {
+    Build();
+    const std::vector<float> phrase = Phrase();
+    ASSERT_TRUE(recorder->ProcessOriginalFrom(phrase));
+    ASSERT_TRUE(RunUntil([&] { return !recorder->processingOriginal() && recorder->clip_Original; }, 5.f));
+    ASSERT_TRUE(view.spectre->segmentOriginal) << "a file's original had no strip in the track";
+    const auto& strip = *view.spectre->segmentOriginal;
+    EXPECT_NEAR(LeftEdge(strip), 0.f, 1e-4);
+    EXPECT_NEAR(strip.Width(), 20.f * recorder->clip_Original->length() / 60.f, 1e-3);
+    ASSERT_TRUE(strip.texMain);
+    float loudest = 0;
+    for (int x = 0; x < strip.texMain->width(); ++x)
+        for (int y = 0; y < strip.texMain->height(); ++y)
+            loudest = std::max(loudest, strip.texMain->GetPixel(x, y).r);
+    EXPECT_GT(loudest, 0.f) << "the strip shows no level";
+}
+
 TEST_F(Recording, ASolveStopsInTheFirstFrameTheTimerReachesTenSeconds) {
     Build();
     AcceptedOriginal();
