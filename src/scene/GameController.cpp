@@ -98,10 +98,9 @@ void GameController::Toast(const std::string& en, const std::string& ru) {
 void GameController::DeviceToast(Device device, const DeviceMessages::Text& text, float seconds) {
     Menu* menu = Menu::main;
     if (!menu || !Globals::canvas) return;
-    Ref<ToastMessage>& last = lastToast_[int(device)];
-    if (last) {
-        std::erase(deviceToasts_, last);
-        Destroy(last->gameObject());
+    if (device == Device::Sound && soundToast_) {
+        std::erase(deviceToasts_, soundToast_);
+        Destroy(soundToast_->gameObject());
     }
     std::erase_if(deviceToasts_, [](const Ref<ToastMessage>& t) { return !t; });
     // At most three rows: a fourth message takes the lowest again.
@@ -112,7 +111,7 @@ void GameController::DeviceToast(Device device, const DeviceMessages::Text& text
     if (!toast) return;
     toast->lifetime = seconds;
     deviceToasts_.emplace_back(toast);
-    last = Ref<ToastMessage>(toast);
+    if (device == Device::Sound) soundToast_ = Ref<ToastMessage>(toast);
 }
 
 void GameController::RefreshDeviceList() {

@@ -83,7 +83,9 @@ class GameController : public Component {
   private:
     void Keys();
     void Toast(const std::string& en, const std::string& ru);
-    // Shows a device's message; the device's last one, when still shown, goes (it no longer holds).
+    // Shows a device message. The sound device's messages tell a state (without sound, the sound back):
+    // a new one takes the place of the last while that is still shown. The microphone's tell what
+    // happened (what was kept among it) and stay their time.
     enum class Device { Microphone, Sound };
     void DeviceToast(Device device, const DeviceMessages::Text& text,
                      float seconds = DeviceMessages::kToastSeconds);
@@ -93,7 +95,7 @@ class GameController : public Component {
     void RefreshDeviceList();
     // The device toasts on screen, oldest first (so that a new one stands clear of them).
     std::vector<Ref<ToastMessage>> deviceToasts_;
-    Ref<ToastMessage> lastToast_[2];
+    Ref<ToastMessage> soundToast_;
     bool micStartChecked_ = false;
     bool outputKnown_ = false;
     bool outputHad_ = false;
