@@ -3,34 +3,19 @@
 // syllable-rate envelope separated by short pauses, at 22050 Hz.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <random>
 #include <vector>
 
 #include "dsp/RoundProcessing.h"
 #include "platform/Log.h"
 #include "recording/Globals.h"
 #include "recording/Settings.h"
+#include "speech_like.h"
 
 namespace {
 
 constexpr int kRate = 22050;
 
-std::vector<float> SpeechLike(float seconds, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> noise(-1.f, 1.f);
-    std::vector<float> out(size_t(seconds * kRate), 0.f);
-    size_t i = 0;
-    while (i < out.size()) {
-        const size_t word = size_t((0.6f + 0.8f * (noise(random) + 1.f) / 2.f) * kRate);
-        for (size_t j = 0; j < word && i < out.size(); ++j, ++i) {
-            const float syllable = 0.5f + 0.5f * std::sin(float(j) * 2.f * 3.14159f * 4.f / kRate);
-            out[i] = 0.3f * syllable * noise(random);
-        }
-        i += size_t(0.4f * kRate);  // pause
-    }
-    return out;
-}
+using bench::SpeechLike;
 
 void Setup() {
     Settings::SetStartupValues();

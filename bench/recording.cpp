@@ -21,8 +21,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <random>
 #include <vector>
 
 #include "display/Spectre.h"
@@ -38,6 +36,7 @@
 #include "recording/RoundScore.h"
 #include "recording/Settings.h"
 #include "recording/Timer.h"
+#include "speech_like.h"
 #include "ui/Menu.h"
 
 namespace {
@@ -45,21 +44,7 @@ namespace {
 constexpr int kRate = 22050;
 constexpr const char* kMic = "Headless Microphone";
 
-std::vector<float> SpeechLike(float seconds, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> noise(-1.f, 1.f);
-    std::vector<float> out(size_t(seconds * kRate), 0.f);
-    size_t i = 0;
-    while (i < out.size()) {
-        const size_t word = size_t((0.6f + 0.8f * (noise(random) + 1.f) / 2.f) * kRate);
-        for (size_t j = 0; j < word && i < out.size(); ++j, ++i) {
-            const float syllable = 0.5f + 0.5f * std::sin(float(j) * 2.f * 3.14159f * 4.f / kRate);
-            out[i] = 0.3f * syllable * noise(random);
-        }
-        i += size_t(0.4f * kRate);  // pause
-    }
-    return out;
-}
+using bench::SpeechLike;
 
 size_t HeapInUse() {
     struct mallinfo2 m = mallinfo2();

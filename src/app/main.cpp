@@ -1,4 +1,6 @@
 // The game's entry point: the command line (app/Options.h), the window, the devices and the scene.
+#include <signal.h>
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -44,6 +46,9 @@ int Usage(const std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Under a file-size limit (ulimit -f) a write past it would end the game by SIGXFSZ, the round with
+    // it: ignored, the write fails with EFBIG and the saver and the store say so in words.
+    ::signal(SIGXFSZ, SIG_IGN);
     const ParsedOptions parsed = ParseOptions(argc, argv);
     if (!parsed.ok()) return Usage(parsed.error);
     const GameOptions& options = parsed.options;

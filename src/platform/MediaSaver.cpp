@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <set>
 
+#include "platform/ErrorWords.h"
 #include "platform/Log.h"
+#include "platform/TempFiles.h"
 #include "platform/UserDirs.h"
 
 namespace fs = std::filesystem;
@@ -25,6 +27,8 @@ std::atomic<MediaSaver::Placement> g_placement{MediaSaver::Placement::Auto};
 
 std::mutex g_lastMutex;
 fs::path g_lastSaved;
+// The folders whose temporaries of ended runs have been removed in this run (guarded by g_lastMutex).
+std::set<fs::path> g_swept;
 
 // A plain file or folder name: not empty, not "." or "..", no folder separator.
 bool IsPlainName(std::string_view name) {
@@ -100,34 +104,21 @@ MediaSaveResult Failed(MediaSaveResult result, int err, const std::string& step)
     return result;
 }
 
+// Removes the temporaries of ended runs from the folder; how many.
+int SweepFolder(const fs::path& folder) {
+    const int removed =
+        TempFiles::RemoveStale(folder, [](std::string_view stem) { return stem.starts_with('.'); });
+    if (removed > 0)
+        Log::Info("Media saver: removed " + std::to_string(removed) + " temporary file" +
+                  (removed == 1 ? "" : "s") + " of an earlier run from " + folder.string());
+    return removed;
+}
+
 }  // namespace
 
 std::string MediaSaveResult::Reason(bool russian) const {
     if (saved) return {};
-    struct Words {
-        int error;
-        const char* en;
-        const char* ru;
-    };
-    static constexpr Words kWords[] = {
-        {ENOSPC, "the disk is full", "диск заполнен"},
-        {EDQUOT, "the disk quota is used up", "квота диска исчерпана"},
-        {EACCES, "there is no permission to write there", "нет прав на запись туда"},
-        {EPERM, "there is no permission to write there", "нет прав на запись туда"},
-        {EROFS, "the disk is read-only", "диск доступен только для чтения"},
-        {ENOTDIR, "a part of the path is a file, not a folder", "часть пути — файл, а не папка"},
-        {EEXIST, "no free file name is left", "не осталось свободного имени файла"},
-        {EFBIG, "the file is too large for that place", "файл слишком велик для этого места"},
-        {ENAMETOOLONG, "the path is too long", "путь слишком длинный"},
-        {EINVAL, "the file name is not valid", "недопустимое имя файла"},
-        {EIO, "the disk reported a read or write error", "ошибка чтения или записи диска"},
-        {ENOENT, "the folder has gone", "папка исчезла"},
-    };
-    for (const auto& w : kWords)
-        if (w.error == error) return russian ? w.ru : w.en;
-    std::string text = std::strerror(error);
-    if (!text.empty()) text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
-    return russian ? "системная ошибка: " + text : text;
+    return ErrorWords(error, russian);
 }
 
 std::string MediaSaveResult::FailureMessage(bool russian) const {
@@ -156,8 +147,16 @@ MediaSaveResult SaveAudio(std::span<const uint8_t> bytes, std::string_view album
     if (ec) return Failed(result, ec.value() == EEXIST ? ENOTDIR : ec.value(), "cannot make the folder");
     if (!fs::is_directory(result.folder, ec)) return Failed(result, ENOTDIR, "cannot make the folder");
 
+    // A run killed while it saved left its temporary file: the first save into a folder removes those.
+    bool sweep = false;
+    {
+        std::lock_guard lock(g_lastMutex);
+        sweep = g_swept.insert(result.folder).second;
+    }
+    if (sweep) SweepFolder(result.folder);
+
     // Hidden, so that a gallery does not list it while it is written.
-    std::string temp = (result.folder / ("." + std::string(fileName) + ".tmp-XXXXXX")).string();
+    std::string temp = TempFiles::Pattern(result.folder, "." + std::string(fileName));
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return Failed(result, errno, "cannot write");
     ::fchmod(fd, 0644);
@@ -186,6 +185,16 @@ MediaSaveResult SaveAudio(std::span<const uint8_t> bytes, std::string_view album
     }
     ::unlink(temp.c_str());
     return Failed(result, err, "cannot store '" + std::string(fileName) + "'");
+}
+
+int RemoveStaleTemporaries(std::string_view album) {
+    if (!IsPlainName(album)) return 0;
+    const fs::path folder = AlbumFolder(album);
+    {
+        std::lock_guard lock(g_lastMutex);
+        g_swept.insert(folder);
+    }
+    return SweepFolder(folder);
 }
 
 fs::path LastSavedPath() {

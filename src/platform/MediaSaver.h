@@ -8,6 +8,9 @@
 //     system has no such rename, a hard link, else an exclusively created placeholder that is replaced);
 //   - a name that exists already gets " (2)", " (3)" … before its extension, so two saves that race for
 //     one name each keep their own file;
+//   - a temporary file left by a run that was killed while it saved is removed before the first save of a
+//     later run into that folder, or at its start-up (RemoveStaleTemporaries); never one of a running
+//     process (platform/TempFiles.h);
 //   - on any failure the temporary file is removed and the result says why in words; the caller still
 //     holds its data and may try again.
 //
@@ -43,6 +46,10 @@ std::filesystem::path AlbumFolder(std::string_view album);
 // Stores the bytes as `fileName` (a plain name: no folder part) in the album's folder, under a new name
 // when that one is taken. The call has finished storing when it returns.
 MediaSaveResult SaveAudio(std::span<const uint8_t> bytes, std::string_view album, std::string_view fileName);
+
+// Removes the temporary files that ended runs left in the album's folder; how many. The game calls it at
+// start-up, so that a kill while it saved leaves nothing behind once it runs again.
+int RemoveStaleTemporaries(std::string_view album);
 
 // The full path of the file stored last in this run (empty before the first save; a failed save leaves it).
 std::filesystem::path LastSavedPath();

@@ -1,6 +1,5 @@
 #include "platform/Prefs.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -15,8 +14,10 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <variant>
+#include <vector>
 
 #include "platform/Log.h"
+#include "platform/TempFiles.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -24,9 +25,8 @@ using json = nlohmann::json;
 namespace {
 
 constexpr const char* kFileName = "prefs.json";
-// Temporary files are named prefs.json.tmp-XXXXXX; a writer killed mid-write leaves one behind, which the
-// next load removes.
-constexpr std::string_view kTempInfix = ".tmp-";
+// Temporary files are named prefs.json.tmp-PID-XXXXXX; a writer killed mid-write leaves one behind, which
+// the next load removes once its process has ended (platform/TempFiles.h).
 
 using Value = std::variant<int, float, std::string>;
 
@@ -38,6 +38,8 @@ struct Store {
     bool keepFile = false;
     // A write failed and its warning line is out; the next write that succeeds clears it.
     bool writeWarned = false;
+    // What the player has not been told yet (TakeNotices).
+    std::vector<PrefsNotice> notices;
 };
 
 Store& TheStore() {
@@ -187,15 +189,8 @@ bool MoveAside(const fs::path& file, fs::path& moved) {
 }
 
 void RemoveStaleTemps(const fs::path& file) {
-    DIR* dir = ::opendir(file.parent_path().c_str());
-    if (!dir) return;
-    std::string prefix = file.filename().string() + std::string(kTempInfix);
-    while (const dirent* entry = ::readdir(dir)) {
-        std::string_view name = entry->d_name;
-        if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix)
-            ::unlink((file.parent_path() / std::string(name)).c_str());
-    }
-    ::closedir(dir);
+    const std::string stem = file.filename().string();
+    TempFiles::RemoveStale(file.parent_path(), [&](std::string_view name) { return name == stem; });
 }
 
 Store& Loaded() {
@@ -206,6 +201,7 @@ Store& Loaded() {
     s.values.clear();
     s.keepFile = false;
     s.writeWarned = false;
+    s.notices.clear();
     RemoveStaleTemps(s.file);
 
     std::string text, why;
@@ -229,10 +225,12 @@ Store& Loaded() {
     if (MoveAside(s.file, moved)) {
         Log::Warning("Prefs: " + s.file.string() + " is unreadable (" + why +
                      "); starting empty, the old file is kept as " + moved.string());
+        s.notices.push_back({PrefsNotice::Kind::SetAside, s.file, moved, 0});
     } else {
         s.keepFile = true;
         Log::Warning("Prefs: " + s.file.string() + " is unreadable (" + why +
                      ") and cannot be moved aside; starting empty, keeping values in memory only");
+        s.notices.push_back({PrefsNotice::Kind::LeftInPlace, s.file, {}, 0});
     }
     return s;
 }
@@ -251,28 +249,30 @@ bool WriteAll(int fd, const std::string& text) {
 }
 
 // Replaces `file` with `text` so that a reader sees either the whole old file or the whole new one.
-bool WriteAtomically(const fs::path& file, const std::string& text, std::string& why) {
+// False with the system's error number in `error` when the file could not be replaced.
+bool WriteAtomically(const fs::path& file, const std::string& text, int& error) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     if (ec) {
-        why = ec.message();
+        // A file where a folder should be: create_directories says EEXIST.
+        error = ec.value() == EEXIST ? ENOTDIR : ec.value();
         return false;
     }
-    std::string temp = file.string() + std::string(kTempInfix) + "XXXXXX";
+    std::string temp = TempFiles::Pattern(file.parent_path(), file.filename().string());
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
-        why = ErrnoText(errno);
+        error = errno;
         return false;
     }
     bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    if (!ok) why = ErrnoText(errno);
+    if (!ok) error = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
-        why = ErrnoText(errno);
+        error = errno;
     }
     if (ok && ::rename(temp.c_str(), file.c_str()) != 0) {
         ok = false;
-        why = ErrnoText(errno);
+        error = errno;
     }
     if (!ok) {
         ::unlink(temp.c_str());
@@ -310,15 +310,16 @@ void Save(Store& s) {
     }
     // Invalid UTF-8 in a string is written as U+FFFD instead of failing the whole write.
     std::string text = doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-    std::string why;
-    if (WriteAtomically(s.file, text, why)) {
+    int error = 0;
+    if (WriteAtomically(s.file, text, error)) {
         s.writeWarned = false;
         return;
     }
     if (!s.writeWarned) {
         s.writeWarned = true;
-        Log::Warning("Prefs: cannot write " + s.file.string() + " (" + why +
+        Log::Warning("Prefs: cannot write " + s.file.string() + " (" + ErrnoText(error) +
                      "); going on with the values in memory");
+        s.notices.push_back({PrefsNotice::Kind::NotKept, s.file, {}, error ? error : EIO});
     }
 }
 
@@ -408,6 +409,13 @@ void Prefs::DeleteAll() {
     Store& s = Loaded();
     s.values.clear();
     Save(s);
+}
+
+std::vector<PrefsNotice> Prefs::TakeNotices() {
+    Store& s = TheStore();
+    std::vector<PrefsNotice> taken;
+    taken.swap(s.notices);
+    return taken;
 }
 
 void Prefs::Reset() {

@@ -17,6 +17,9 @@
 // - a folder that cannot be written gives one warning line and the game goes on with the values in memory
 //   (later writes are still tried, without another line until one has succeeded).
 //
+// Each of the last two cases, and a file set aside, also leaves a notice for the player (TakeNotices): the
+// game says in words what happened, the log line alone is not seen.
+//
 // Types: the file keeps ints and floats apart (1 and 1.0). GetFloat of an int key gives the int as a
 // float (a whole number is a good float); GetInt of a float key gives the default (a fraction is not
 // silently truncated into a count). A string key read as a number, or a number key read as a string,
@@ -29,6 +32,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// Something about the store the player should be told.
+struct PrefsNotice {
+    enum class Kind {
+        // The file was unreadable and is kept as `keptAs`; the store started empty.
+        SetAside,
+        // The file was unreadable and could not be moved aside: the store started empty, the file stays as it
+        // is and nothing is written to it in this run.
+        LeftInPlace,
+        // A write failed (`error`, the system's error number): the values are kept in memory only.
+        NotKept,
+    };
+    Kind kind = Kind::NotKept;
+    std::filesystem::path file;
+    std::filesystem::path keptAs;
+    int error = 0;
+};
 
 class Prefs {
   public:
@@ -50,6 +71,9 @@ class Prefs {
     static void DeleteKey(std::string_view key);
     // Empties the store (the file then holds an empty object).
     static void DeleteAll();
+
+    // The notices since the last call (or since the store was read), oldest first; taking them clears them.
+    static std::vector<PrefsNotice> TakeNotices();
 
     // Forgets the values in memory and the folder chosen; the next call reads the file again (tests build
     // scene after scene, and change TALOMIR_PREFS_DIR between them).

@@ -65,6 +65,7 @@ void Globals::LoadStoredChoices() {
         Prefs::SetString("UniqueID", uniqueID);
         repaired.push_back("UniqueID");
     }
+    for (const std::string& key : repaired) settingsRepaired += key.starts_with("Settings_");
     if (!repaired.empty()) {
         std::string keys;
         for (const std::string& key : repaired) keys += (keys.empty() ? "" : ", ") + key;
@@ -117,4 +118,5 @@ void Globals::ResetStatics() {
     systemCounter = 0;
     uniqueID.clear();
     roundCounter = 0;
+    settingsRepaired = 0;
 }

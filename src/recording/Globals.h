@@ -27,6 +27,9 @@ class Globals : public Component {
     static inline std::string uniqueID;
     // Rounds finished in this run (incremented when the final solve is shown).
     static inline int roundCounter = 0;
+    // Choices of the settings screen that this start found missing or out of range and set back to their
+    // first-run values (the game tells the player).
+    static inline int settingsRepaired = 0;
 
     // The start-up step: target frame rate, the canvas, the start-up values of Settings, then either the
     // first run's seeding of the preferences store or the stored choices of a later run.

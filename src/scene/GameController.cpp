@@ -2,9 +2,14 @@
 
 #include "platform/AudioFile.h"
 #include "platform/AudioOutput.h"
+#include "platform/ErrorWords.h"
 #include "platform/Log.h"
+#include "platform/MediaSaver.h"
 #include "platform/Permissions.h"
+#include "platform/Prefs.h"
+#include "platform/UserDirs.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Text.h"
 #include "recording/Globals.h"
 #include "recording/Recorder.h"
 #include "recording/Settings.h"
@@ -37,6 +42,7 @@ constexpr KeyCode kKeys[] = {KeyCode::Space, KeyCode::Return, KeyCode::LeftArrow
 
 void GameController::Awake() {
     if (!main) main = this;
+    MediaSaver::RemoveStaleTemporaries("Talomir");
 }
 
 void GameController::OnDestroy() {
@@ -87,6 +93,60 @@ MenuButton* GameController::ButtonForKey(KeyCode key) const {
         default:
             return nullptr;
     }
+}
+
+std::string GameController::NoticeText(const PrefsNotice& notice, bool russian) {
+    switch (notice.kind) {
+        case PrefsNotice::Kind::SetAside: {
+            const std::string kept = UserDirs::WithTilde(notice.keptAs);
+            return russian
+                       ? "Файл настроек был повреждён, поэтому настройки сброшены. Старый файл сохранён "
+                         "как " +
+                             kept + "."
+                       : "The settings file was damaged, so the settings are back to their defaults. The old "
+                         "file is kept as " +
+                             kept + ".";
+        }
+        case PrefsNotice::Kind::LeftInPlace: {
+            const std::string file = UserDirs::WithTilde(notice.file);
+            return russian ? "Файл настроек " + file +
+                                 " повреждён, и его не удалось переместить. Игра начнётся с настройками по "
+                                 "умолчанию и не будет менять этот файл."
+                           : "The settings file " + file +
+                                 " is damaged and could not be moved aside. The game starts with the default "
+                                 "settings and will not change that file.";
+        }
+        case PrefsNotice::Kind::NotKept:
+            break;
+    }
+    const std::string folder = UserDirs::WithTilde(notice.file.parent_path());
+    return russian ? "Настройки не сохранятся: не удалось записать в " + folder + ": " +
+                         ErrorWords(notice.error, true) + ". Игра продолжится с ними до закрытия."
+                   : "Settings will not be kept: could not write to " + folder + ": " +
+                         ErrorWords(notice.error, false) + ". The game goes on with them until it is closed.";
+}
+
+std::string GameController::RepairedSettingsText(bool russian) {
+    return russian ? "Некоторые сохранённые настройки были неверны и сброшены к значениям по умолчанию."
+                   : "Some saved settings were not valid and are back to their defaults.";
+}
+
+void GameController::Notices() {
+    const bool russian = Lang::UseRussian();
+    for (const PrefsNotice& notice : Prefs::TakeNotices()) notices_.push_back(NoticeText(notice, russian));
+    if (!repairedTold_ && Globals::settingsRepaired > 0) {
+        repairedTold_ = true;
+        notices_.push_back(RepairedSettingsText(russian));
+    }
+    if (notices_.empty() || !label_Notice || !txt_Notice) return;
+    // One panel at a time, once the step's labels have come in; the next notice after this one is gone.
+    if (AnyPanelShown() || label_Notice->inProcess || Time::time() < 0.5f ||
+        (Menu::main && Menu::main->cor_ShowLabelsForStep.IsRunning()))
+        return;
+    txt_Notice->text = notices_.front();
+    notices_.pop_front();
+    Log::Info("Notice shown: " + txt_Notice->text);
+    label_Notice->Show();
 }
 
 void GameController::Toast(const std::string& en, const std::string& ru) {
@@ -227,6 +287,7 @@ void GameController::Update() {
     Recorder* recorder = Recorder::main;
     if (!recorder) return;
     Keys();
+    Notices();
     for (const std::string& path : Input::droppedFiles()) StartRoundFromFile(path);
     // The command line's original, once the first step's labels have come in and no panel (the
     // no-microphone one at start-up, say) is in the way: it waits for the panel to be closed.

@@ -4,6 +4,10 @@
 //   - the audio devices' comings and goings told on screen (DeviceMessages.h): the recorder's events of
 //     a microphone lost and back (bound in the scene), and the sound device watched every frame (lost,
 //     back, none at the start);
+//   - the notice panel: what happened to the stored settings, in words (a damaged file set aside, a
+//     folder that cannot be written, choices set back to their first-run values), one notice after
+//     another while no other panel is shown;
+//   - at start-up, the removal of the temporary files a killed run left in the music album;
 //   - the step-3 tip giving way to the step-4 one (both of their sets are shown at step 4);
 //   - a round from an audio file: --original, or a file dropped on the window at step 0;
 //   - the keys. While no panel is shown: Space presses and releases the step's record button (down on
@@ -19,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,8 +35,10 @@
 #include "scene/DeviceMessages.h"
 
 class MenuButton;
+class Text;
 class ToastMessage;
 class UI_LabelEasing;
+struct PrefsNotice;
 
 class GameController : public Component {
   public:
@@ -51,6 +58,9 @@ class GameController : public Component {
     // Shown when the microphone could not start (no device, or no first sample).
     Ref<UI_LabelEasing> label_NoMicrophone;
     Ref<UI_LabelEasing> label_ResultTip;
+    // The notice panel and its text.
+    Ref<UI_LabelEasing> label_Notice;
+    Ref<Text> txt_Notice;
     Ref<MenuButton> mBtn_Step4_Save;
     Ref<MenuButton> mBtn_Save_Original;
     Ref<MenuButton> mBtn_Save_Result;
@@ -73,6 +83,10 @@ class GameController : public Component {
     void OnRecordWithoutMicrophone();
 
     bool AnyPanelShown() const;
+
+    // A notice of the preferences store in the player's words; the settings set back at start-up.
+    static std::string NoticeText(const PrefsNotice& notice, bool russian);
+    static std::string RepairedSettingsText(bool russian);
     // The button a key stands for now (null: none, or not shown).
     MenuButton* ButtonForKey(KeyCode key) const;
 
@@ -100,6 +114,10 @@ class GameController : public Component {
     bool outputKnown_ = false;
     bool outputHad_ = false;
     uint64_t outputGeneration_ = 0;
+    void Notices();
+    // The notices not shown yet, oldest first, in the language of the game.
+    std::deque<std::string> notices_;
+    bool repairedTold_ = false;
     float backspaceAt_ = -100.f;
     // The buttons held down by keys, until the key comes up.
     std::map<KeyCode, Ref<MenuButton>> held_;

@@ -450,6 +450,9 @@ void BuildPermissionPanels(Builder& b, GameController* controller) {
         b, "NoMicrophone",
         "No microphone found. Connect one, or start the game with --mic-file to play from a file.",
         "Микрофон не найден. Подключите его или запустите игру с --mic-file, чтобы играть с файлом.");
+    Text* noticeText = nullptr;
+    controller->label_Notice = MessagePanel(b, "Notice", "", "", &noticeText, 560.f);
+    controller->txt_Notice = noticeText;
 }
 
 // A settings row's caption at the left of the card.
@@ -714,7 +717,7 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
     for (const Ref<UI_LabelEasing>& panel :
          {Ref<UI_LabelEasing>(b.menu->label_Settings), b.menu->label_Error, b.menu->label_Exit,
           b.menu->label_Save, b.menu->label_Saved, b.menu->label_SaveFailed,
-          b.menu->label_PermissionMicrophone, controller->label_NoMicrophone})
+          b.menu->label_PermissionMicrophone, controller->label_NoMicrophone, controller->label_Notice})
         controller->panels.push_back(panel);
 
     // The microphone's comings and goings, told on screen.

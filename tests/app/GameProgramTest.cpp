@@ -156,6 +156,24 @@ TEST(GameProgram, ARunKeepsItsPreferencesInTheChosenConfigurationFolder) {
     EXPECT_EQ(counter(xdg / "talomir"), 1);
 }
 
+// Under a file-size limit (ulimit -f, which holds for root too) a write past it would end the game with
+// SIGXFSZ: the game ignores the signal, the writes fail, it says why and runs on. Its output goes through a
+// pipe, which the limit does not cover.
+TEST(GameProgram, AFileSizeLimitFailsTheWritesWithoutEndingTheGame) {
+    const fs::path cfg = testenv::FreshDir("limited") / "cfg";
+    const std::string game = (testenv::BinaryDir() / "talomir").string();
+    const GameRun run = RunProgram("/bin/bash",
+                                   {"-c",
+                                    "set -o pipefail; (ulimit -f 0 && exec \"$0\" --frames 30 --window "
+                                    "320x480 --config-dir \"$1\") 2>&1 | cat >&2",
+                                    game, cfg.string()},
+                                   Offscreen());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("Prefs: cannot write"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Notice shown: Settings will not be kept"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(cfg / "prefs.json"));
+}
+
 // --mic-file: the run records from the file, and the stored microphone choice stays as it was.
 TEST(GameProgram, MicFileIsTheRunsMicrophoneAndLeavesTheStoredChoice) {
     const fs::path dir = testenv::FreshDir("micfile");

@@ -32,6 +32,7 @@
 #include "recording/Recorder.h"
 #include "scene/GameController.h"
 #include "scene/GameScene.h"
+#include "support/OffscreenWindow.h"
 #include "support/TestEnv.h"
 #include "ui/Data.h"
 #include "ui/LangError.h"
@@ -49,15 +50,11 @@ constexpr float kFrame = 1.f / 60.f;
 class GameFixture : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        opened_ = Window::Open({"Talomir round", kWidth, kHeight, false});
-        if (opened_) fontOk_ = SdlUI::Install();
+        const auto window = testenv::OpenOffscreenWindow("Talomir round", kWidth, kHeight, true);
+        opened_ = window.opened;
+        fontOk_ = window.text;
     }
-    static void TearDownTestSuite() {
-        SdlUI::Shutdown();
-        Window::Close();
-    }
+    static void TearDownTestSuite() { testenv::CloseOffscreenWindow(); }
 
     void SetUp() override {
         ASSERT_TRUE(opened_) << "no GL context under the offscreen driver";
@@ -199,8 +196,8 @@ class GameFixture : public ::testing::Test {
         ASSERT_FALSE(game_.recorder->recFlag) << what << " did not stop";
     }
 
-    // A whole round by clicks.
-    void PlayRoundByClicks() {
+    // A whole round by clicks; `save` saves the original and the result at the end.
+    void PlayRoundByClicks(bool save = true) {
         Recorder* rec = game_.recorder;
         Menu* menu = game_.menu;
         ASSERT_TRUE(Until([&] { return rec->isMicrophoneInitialized && Settled(); }, 5.f));
@@ -229,7 +226,7 @@ class GameFixture : public ::testing::Test {
         Shot("4-final");
         Click(menu->mBtn_Step4_PlayOriginal, "play the original");
         ASSERT_TRUE(Until([&] { return !rec->isPlayState; }, 70.f));
-        SaveBoth();
+        if (save) SaveBoth();
     }
     void SaveBoth() {
         Menu* menu = game_.menu;

@@ -2,17 +2,16 @@
 // game's own font (DejaVu Sans through SDL2_ttf): the lines the text breaks into, each as wide as the
 // rectangle at most and all together as high. The texts that code writes at run time are measured with
 // their longest forms (the error lines, a full segment counter, the timer at its limit, a saved path, the
-// failure message, the toasts).
+// failure message, the notices about the stored settings, the toasts).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/MediaSaver.h"
+#include "platform/Prefs.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/SystemLanguage.h"
-#include "platform/sdl/SdlUI.h"
 #include "platform/sdl/Window.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
@@ -21,8 +20,9 @@
 #include "recording/Recorder.h"
 #include "recording/Timer.h"
 #include "scene/DeviceMessages.h"
-#include "scene/DeviceMessages.h"
+#include "scene/GameController.h"
 #include "scene/GameScene.h"
+#include "support/OffscreenWindow.h"
 #include "ui/Lang.h"
 #include "ui/LangError.h"
 #include "ui/Menu.h"
@@ -35,15 +35,11 @@ constexpr int kWidth = 540, kHeight = 960;
 class TextFit : public ::testing::TestWithParam<SystemLanguage> {
   protected:
     static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        opened_ = Window::Open({"Talomir texts", kWidth, kHeight, false});
-        if (opened_) fontOk_ = SdlUI::Install();
+        const auto window = testenv::OpenOffscreenWindow("Talomir texts", kWidth, kHeight, true);
+        opened_ = window.opened;
+        fontOk_ = window.text;
     }
-    static void TearDownTestSuite() {
-        SdlUI::Shutdown();
-        Window::Close();
-    }
+    static void TearDownTestSuite() { testenv::CloseOffscreenWindow(); }
     void SetUp() override {
         ASSERT_TRUE(opened_);
         ASSERT_TRUE(fontOk_) << "DejaVu Sans could not be opened";
@@ -111,8 +107,27 @@ TEST_P(TextFit, EveryTextOfTheSceneFitsItsRectangle) {
     failed.folder = "/home/player/Music/Talomir";
     failed.error = ENOSPC;
     ExpectFits(menu->txt_SaveFailed.get(), failed.FailureMessage(ru));
-    failed.error = EACCES;
-    ExpectFits(menu->txt_SaveFailed.get(), failed.FailureMessage(ru));
+    for (int error : {EACCES, ENOTDIR, EFBIG, EROFS}) {
+        failed.error = error;
+        ExpectFits(menu->txt_SaveFailed.get(), failed.FailureMessage(ru));
+    }
+
+    // The notices, with paths of a usual length.
+    Text* notice = game_.controller->txt_Notice.get();
+    ASSERT_NE(notice, nullptr);
+    PrefsNotice n;
+    n.file = "/home/player/.config/talomir/prefs.json";
+    n.keptAs = "/home/player/.config/talomir/prefs.json.bad-12";
+    for (PrefsNotice::Kind kind : {PrefsNotice::Kind::SetAside, PrefsNotice::Kind::LeftInPlace}) {
+        n.kind = kind;
+        ExpectFits(notice, GameController::NoticeText(n, ru));
+    }
+    n.kind = PrefsNotice::Kind::NotKept;
+    for (int error : {ENOSPC, EACCES, ENOTDIR, EFBIG, EROFS, EDQUOT}) {
+        n.error = error;
+        ExpectFits(notice, GameController::NoticeText(n, ru));
+    }
+    ExpectFits(notice, GameController::RepairedSettingsText(ru));
 }
 
 TEST_P(TextFit, TheToastsFitTheirCard) {

@@ -1,5 +1,6 @@
-// Hard kills while files are written: the tool's `analyze --out` and `assemble`, and a writer of the
-// preferences store, each killed (SIGKILL) at a random moment of its run, round after round. After every
+// Hard kills while files are written: the tool's `analyze --out` and `assemble`, a writer of the
+// preferences store, and the game itself (its scene on the headless runtime, saving the round's exports
+// and its settings in a loop), each killed (SIGKILL) at a random moment of its run, in turn. After every
 // kill each file under its final name must be whole and readable, and the next run must start and end
 // cleanly and remove the temporary files the kill left (they are counted).
 //
@@ -85,14 +86,20 @@ int RunToEnd(const std::vector<std::string>& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// One writer the test kills: what it runs, the folder it writes, and how long a whole run takes.
+// One writer the test kills: what it runs, the folders it writes, and how long a whole run takes.
 struct Writer {
     std::string name;
     std::vector<std::string> args;
     // The run after a kill, which must end with status 0.
     std::vector<std::string> nextRun;
-    fs::path folder;
+    std::vector<fs::path> folders;
+    // Added to a whole run's length for the window of the kill moments (a writer that never ends by
+    // itself: a few of its writes past the whole run).
+    double extraSeconds = 0;
     double seconds = 0;
+    int kills = 0, hits = 0;
+    // The temporary files the kills left, by folder.
+    std::vector<size_t> temporaries;
 };
 
 // Every file under its final name in the folder is whole: WAV images with a consistent header and
@@ -167,23 +174,40 @@ TEST(KillTest, FilesUnderTheirNamesAreWholeAfterEveryKillAndTheNextRunIsClean) {
     const fs::path prefs = work / "prefs";
     fs::create_directories(analyzed);
     fs::create_directories(prefs);
+    // The game: a short phrase of a few slices, the exports into game/music/Talomir, the settings into
+    // game/prefs.
+    const fs::path game = work / "game";
+    const fs::path shortPhrase = Speech(work, "short.wav", "the lighthouse keeper climbed the stairs");
+    const std::vector<std::string> gameArgs = {KILL_GAME_SAVER, game.string(), shortPhrase.string(),
+                                               imitation.string()};
+    std::vector<std::string> gameOnce = gameArgs;
+    gameOnce.push_back("once");
+    auto writer = [](std::string name, std::vector<std::string> args, std::vector<std::string> nextRun,
+                     std::vector<fs::path> folders, double extraSeconds) {
+        Writer w;
+        w.name = std::move(name);
+        w.args = std::move(args);
+        w.nextRun = nextRun.empty() ? w.args : std::move(nextRun);
+        w.folders = std::move(folders);
+        w.extraSeconds = extraSeconds;
+        return w;
+    };
     std::vector<Writer> writers = {
-        {"analyze", {cli, "analyze", phrase.string(), "--out", analyzed.string()}, {}, analyzed},
-        {"assemble", {cli, "assemble", round.string(), "--seed", "1"}, {}, round},
-        {"prefs", {KILL_PREFS_WRITER, prefs.string()}, {KILL_PREFS_WRITER, prefs.string(), "once"}, prefs},
+        writer("analyze", {cli, "analyze", phrase.string(), "--out", analyzed.string()}, {}, {analyzed}, 0),
+        writer("assemble", {cli, "assemble", round.string(), "--seed", "1"}, {}, {round}, 0),
+        writer("prefs", {KILL_PREFS_WRITER, prefs.string()}, {KILL_PREFS_WRITER, prefs.string(), "once"},
+               {prefs}, 0.03),
+        // Its window reaches well into the loop of saves after the round.
+        writer("game", gameArgs, gameOnce, {game / "music" / "Talomir", game / "prefs"}, 0.3),
     };
     for (Writer& w : writers) {
-        if (w.nextRun.empty()) w.nextRun = w.args;
-        // A whole run's length sets the window of the kill moments (the store writer never ends by
-        // itself: its window is a few of its writes past its start).
+        // A whole run's length sets the window of the kill moments.
         const auto begin = Clock::now();
         ASSERT_EQ(RunToEnd(w.nextRun), 0) << w.name;
-        w.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-        if (w.name == "prefs") w.seconds += 0.03;
+        w.seconds = std::chrono::duration<double>(Clock::now() - begin).count() + w.extraSeconds;
+        for (const fs::path& folder : w.folders) ASSERT_TRUE(fs::is_directory(folder)) << folder;
     }
 
-    int hitWhileRunning = 0;
-    size_t temporaries = 0;
     for (int k = 0; k < kills; ++k) {
         Writer& w = writers[size_t(k) % writers.size()];
         SCOPED_TRACE(w.name + ", kill " + std::to_string(k + 1));
@@ -193,17 +217,32 @@ TEST(KillTest, FilesUnderTheirNamesAreWholeAfterEveryKillAndTheNextRunIsClean) {
         std::this_thread::sleep_for(std::chrono::duration<double>(moment(random)));
         kill(pid, SIGKILL);
         const int status = Wait(pid);
-        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ++hitWhileRunning;
+        ++w.kills;
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ++w.hits;
 
-        size_t left = 0;
-        ExpectWholeFiles(w.folder, left);
-        temporaries += left;
+        w.temporaries.resize(w.folders.size());
+        for (size_t f = 0; f < w.folders.size(); ++f) ExpectWholeFiles(w.folders[f], w.temporaries[f]);
         EXPECT_EQ(RunToEnd(w.nextRun), 0) << "the next run";
         // The next run removes what the killed one left.
         size_t afterNextRun = 0;
-        ExpectWholeFiles(w.folder, afterNextRun);
+        for (const fs::path& folder : w.folders) ExpectWholeFiles(folder, afterNextRun);
         EXPECT_EQ(afterNextRun, 0u) << "temporary files after the next run";
         if (HasFailure()) break;
+    }
+    int hitWhileRunning = 0;
+    size_t temporaries = 0;
+    for (const Writer& w : writers) {
+        hitWhileRunning += w.hits;
+        std::string left;
+        for (size_t f = 0; f < w.temporaries.size(); ++f) {
+            temporaries += w.temporaries[f];
+            left += (f ? ", " : "") + std::to_string(w.temporaries[f]) + " in " +
+                    w.folders[f].filename().string();
+        }
+        std::cout << "kill test: " << w.name << ": " << w.hits << " of " << w.kills
+                  << " kills hit it running; "
+                  << "temporary files left: " << (left.empty() ? "0" : left) << " (window "
+                  << int(w.seconds * 1200) << " ms)" << std::endl;
     }
     std::cout << "kill test: " << hitWhileRunning << " of " << kills << " kills hit a running writer; "
               << temporaries << " temporary files left by the kills, none after the next runs" << std::endl;

@@ -234,6 +234,41 @@ TEST_F(MediaSaverTest, AWriteThatFailsHalfWayLeavesNoFileBehind) {
     EXPECT_EQ(FilesIn(music_ / "Talomir"), std::vector<std::string>{});
 }
 
+// A run killed while it saved leaves its hidden temporary file behind. The first save of a later run into
+// the folder (or the game's start-up) removes those of ended processes, and only those: a temporary of a
+// process that still runs may be a save in progress.
+TEST_F(MediaSaverTest, TemporariesOfEndedRunsAreRemovedAndThoseOfRunningOnesStay) {
+    const pid_t ended = fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) _exit(0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const std::string gone = std::to_string(ended), alive = std::to_string(getppid()),
+                      self = std::to_string(getpid());
+    const fs::path album = music_ / "Talomir";
+    fs::create_directories(album);
+    const std::vector<std::string> stale = {".S_1.wav.tmp-" + gone + "-a1B2c3", ".O_2.wav.tmp-x9Y8z7"};
+    const std::vector<std::string> kept = {".S_3.wav.tmp-" + alive + "-a1B2c3",
+                                           ".S_4.wav.tmp-" + self + "-a1B2c3",
+                                           "S_5.wav.tmp-" + gone + "-a1B2c3",
+                                           ".S_6.wav.tmp-" + gone + "-toolong",
+                                           ".hidden",
+                                           "S_7.wav"};
+    for (const auto& name : stale) WriteText(album / name, "half a file");
+    for (const auto& name : kept) WriteText(album / name, "kept");
+
+    EXPECT_EQ(MediaSaver::RemoveStaleTemporaries("Talomir"), 2);
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FilesIn(album), expected);
+
+    // A save sweeps a folder it has not seen in this run before it writes.
+    const fs::path other = music_ / "Other";
+    fs::create_directories(other);
+    WriteText(other / stale[0], "half a file");
+    ASSERT_TRUE(MediaSaver::SaveAudio(Bytes("whole"), "Other", "S_8.wav").saved);
+    EXPECT_EQ(FilesIn(other), std::vector<std::string>{"S_8.wav"});
+}
+
 TEST_F(MediaSaverTest, RefusesNamesThatAreNotPlainFileNames) {
     for (const char* name : {"", "../S_1.wav", "sub/S_1.wav", "..", ".S_1.wav"}) {
         const auto result = MediaSaver::SaveAudio(Bytes("x"), "Talomir", name);

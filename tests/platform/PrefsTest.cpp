@@ -4,10 +4,12 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -287,6 +289,12 @@ TEST_F(PrefsTest, CorruptOrUnreadableFileGivesAnEmptyStoreAndIsKeptAside) {
         if (!isFolder) {
             EXPECT_EQ(ReadText(dir / "prefs.json.bad-2"), original);
         }
+        // The player is to be told where the old file went, once.
+        const std::vector<PrefsNotice> notices = Prefs::TakeNotices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].kind, PrefsNotice::Kind::SetAside);
+        EXPECT_EQ(notices[0].keptAs, dir / "prefs.json.bad-2");
+        EXPECT_TRUE(Prefs::TakeNotices().empty());
 
         // The store works on: the next write makes a new good file and leaves the kept ones alone.
         Prefs::SetInt("SystemCounter", 1);
@@ -312,10 +320,55 @@ TEST_F(PrefsTest, UnwritableFolderWarnsOnceAndKeepsTheValuesInMemory) {
     Prefs::DeleteKey("UniqueID");
     EXPECT_EQ(log.Count(LogLevel::Warning), 1);
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "cannot write"));
+    const std::vector<PrefsNotice> notices = Prefs::TakeNotices();
+    ASSERT_EQ(notices.size(), 1u) << "one notice for the player, like the one log line";
+    EXPECT_EQ(notices[0].kind, PrefsNotice::Kind::NotKept);
+    EXPECT_EQ(notices[0].error, ENOTDIR);
     EXPECT_EQ(Prefs::GetInt("SystemCounter"), 1);
     EXPECT_EQ(Prefs::GetFloat("Settings_SegmentLength"), 1.5f);
     Prefs::Reset();
     EXPECT_FALSE(Prefs::HasKey("SystemCounter")) << "nothing reached the disk";
+}
+
+// A damaged file in a folder where nothing can be renamed stays as it is: the store starts empty in memory
+// and says so once, and no later write touches the file.
+TEST_F(PrefsTest, ADamagedFileThatCannotBeMovedAsideIsLeftAsItIsWithOneNotice) {
+    WriteText(File(), "{\"SystemCounter\": 3,");
+    Prefs::Reset();
+    ImmutableFolder frozen(dir_);
+    if (!frozen.Ok()) GTEST_SKIP() << "this file system has no immutable attribute";
+    EXPECT_FALSE(Prefs::HasKey("SystemCounter"));
+    Prefs::SetInt("SystemCounter", 1);
+    const std::vector<PrefsNotice> notices = Prefs::TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, PrefsNotice::Kind::LeftInPlace);
+    EXPECT_EQ(notices[0].file, File());
+    EXPECT_EQ(Prefs::GetInt("SystemCounter"), 1);
+    EXPECT_EQ(ReadText(File()), "{\"SystemCounter\": 3,");
+}
+
+// A file-size limit (it holds for root too) fails every write of the store: EFBIG, with SIGXFSZ ignored as
+// the game ignores it. Run in a child process, which takes the limit.
+TEST_F(PrefsTest, AFileSizeLimitKeepsTheValuesInMemoryWithOneNotice) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{0, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+        Prefs::SetInt("SystemCounter", 1);
+        Prefs::SetString("UniqueID", "id");
+        const std::vector<PrefsNotice> notices = Prefs::TakeNotices();
+        if (notices.size() != 1 || notices[0].kind != PrefsNotice::Kind::NotKept) ::_exit(11);
+        if (notices[0].error != EFBIG) ::_exit(12);
+        if (Prefs::GetInt("SystemCounter") != 1 || Prefs::GetString("UniqueID") != "id") ::_exit(13);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the limit's signal ended the store's writer";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{}) << "no temporary file is left";
 }
 
 TEST_F(PrefsTest, ImmutableFolderKeepsTheOldFileAndWarnsOnce) {

@@ -1,2 +1,2 @@
-# The render tests decode PNG files with stb_image, and open SDL windows and GL contexts themselves.
-target_link_libraries(test_${area} PRIVATE PkgConfig::STB SDL2::SDL2 PkgConfig::EPOXY)
+# The headless renderer's tests decode its PNG files with stb_image.
+target_link_libraries(test_${area} PRIVATE PkgConfig::STB)

@@ -11,12 +11,12 @@
 #include "platform/Png.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
-#include "platform/sdl/SdlUI.h"
 #include "platform/sdl/Window.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
 #include "recording/Globals.h"
+#include "support/OffscreenWindow.h"
 #include "ui/ButtonDropDown.h"
 #include "ui/MenuButton.h"
 #include "ui/UI_LabelEasing.h"
@@ -29,15 +29,11 @@ const glm::vec4 kSky{29 / 255.f, 42 / 255.f, 92 / 255.f, 1};
 class UiScreen : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        opened_ = Window::Open({"Talomir UI test", kWidth, kHeight, false});
-        if (opened_) fontOk_ = SdlUI::Install();
+        const auto window = testenv::OpenOffscreenWindow("Talomir UI test", kWidth, kHeight, true);
+        opened_ = window.opened;
+        fontOk_ = window.text;
     }
-    static void TearDownTestSuite() {
-        SdlUI::Shutdown();
-        Window::Close();
-    }
+    static void TearDownTestSuite() { testenv::CloseOffscreenWindow(); }
 
     void SetUp() override {
         ASSERT_TRUE(opened_) << "no GL context under the offscreen driver";

@@ -5,18 +5,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "DisplayFixture.h"
-#include "platform/Png.h"
-#include "platform/sdl/SdlUI.h"
 #include "platform/sdl/Window.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "recording/RoundScore.h"
-#include "support/TestEnv.h"
+#include "support/OffscreenWindow.h"
 #include "ui/ScoreStars.h"
 
 namespace {
@@ -27,15 +22,11 @@ const glm::vec4 kSky{0x14 / 255.f, 0x1C / 255.f, 0x40 / 255.f, 1.f};
 class ScoreScreenshot : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        opened_ = Window::Open({"Talomir test", kWidth, kHeight, false});
-        if (opened_) fontOk_ = SdlUI::Install();
+        const auto window = testenv::OpenOffscreenWindow("Talomir test", kWidth, kHeight, true);
+        opened_ = window.opened;
+        fontOk_ = window.text;
     }
-    static void TearDownTestSuite() {
-        SdlUI::Shutdown();
-        Window::Close();
-    }
+    static void TearDownTestSuite() { testenv::CloseOffscreenWindow(); }
 
     void SetUp() override {
         ASSERT_TRUE(opened_) << "no GL context under the offscreen driver";
@@ -89,13 +80,7 @@ class ScoreScreenshot : public ::testing::Test {
     void Run(float seconds) {
         for (float t = 0; t < seconds; t += 0.1f) scene_.Frame(0.1f);
     }
-    void Save(const std::string& name) {
-        const auto dir = testenv::BinaryDir() / "screenshots";
-        std::filesystem::create_directories(dir);
-        const auto bytes = Png::Encode(*frame_);
-        ASSERT_FALSE(bytes.empty());
-        EXPECT_TRUE(Png::WriteReplacing(dir / name, bytes));
-    }
+    void Save(const std::string& name) { testenv::SaveScreenshot(*frame_, name); }
     Spectre& track() { return *view.spectre; }
 
     // A 4.5-s original in three slices, slice 0 solved, slice 1 current (as the recorder leaves it).

@@ -5,13 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "DisplayFixture.h"
 #include "display/SegmentLine.h"
-#include "platform/Png.h"
 #include "platform/sdl/Window.h"
-#include "support/TestEnv.h"
+#include "support/OffscreenWindow.h"
 
 namespace {
 
@@ -22,11 +20,9 @@ const glm::vec4 kSky{0x14 / 255.f, 0x1C / 255.f, 0x40 / 255.f, 1.f};
 class TrackScreenshot : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        opened_ = Window::Open({"Talomir test", kWidth, kHeight, false});
+        opened_ = testenv::OpenOffscreenWindow("Talomir test", kWidth, kHeight, false).opened;
     }
-    static void TearDownTestSuite() { Window::Close(); }
+    static void TearDownTestSuite() { testenv::CloseOffscreenWindow(); }
 
     void SetUp() override {
         ASSERT_TRUE(opened_) << "no GL context under the offscreen driver";
@@ -66,13 +62,7 @@ class TrackScreenshot : public ::testing::Test {
     void Run(float seconds) {
         for (float t = 0; t < seconds; t += 0.1f) scene_.Frame(0.1f);
     }
-    void Save(const std::string& name) {
-        const auto dir = testenv::BinaryDir() / "screenshots";
-        std::filesystem::create_directories(dir);
-        const auto bytes = Png::Encode(*frame_);
-        ASSERT_FALSE(bytes.empty());
-        EXPECT_TRUE(Png::WriteReplacing(dir / name, bytes));
-    }
+    void Save(const std::string& name) { testenv::SaveScreenshot(*frame_, name); }
     Spectre& track() { return *view.spectre; }
 
     // The screen pixel of a track point, and its colour in the last frame.
