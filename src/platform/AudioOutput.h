@@ -7,7 +7,8 @@
 // device's callback thread, while the device's lock keeps the main thread out) or by the audio clock (no
 // device: the position is the time since Play times the clip's rate, so a playback still ends on time).
 // The backends wrap it: HeadlessAudioOutput (by the clock; the default) and the SDL output
-// (platform/sdl/SdlAudio.h), which falls back to the clock when it has no device or loses it.
+// (platform/sdl/SdlAudio.h), which falls back to the clock when it has no device or loses it, and takes
+// a device again when one appears.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,9 @@ class AudioOutputBackend {
     virtual VoiceStatus Status(int voice) = 0;
     // True when sound goes to a device (false: voices follow the clock).
     virtual bool HasDevice() = 0;
+    // True for a backend that plays on devices, so that having none is worth telling the player; the
+    // headless one never has a device and answers false.
+    virtual bool UsesDevices() { return false; }
 };
 
 // Voices and their mixing. Not thread-safe by itself: the device backend calls Mix under the device's lock

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "dsp/RoundProcessing.h"
 #include "platform/AudioSource.h"
@@ -93,6 +94,7 @@ void Recorder::Start() {
             menu->label_PermissionMicrophone->Show();
         return;
     }
+    watchDevices_ = true;
     InitMicrophone();
 }
 
@@ -119,6 +121,21 @@ void Recorder::OnApplicationQuit() {
 // --- Capture --------------------------------------------------------------------------------------------
 
 void Recorder::InitMicrophone() {
+    const std::vector<std::string> names = Settings::GetMicDevices();
+    seenDevices_ = names;
+    if (names.empty()) {
+        isMicrophoneInitialized = false;
+        cor_InitMicrophone.Stop();
+        Log::Error("Recorder: no microphone found; nothing can be recorded");
+        return;
+    }
+    const int index =
+        Settings::micDevice >= 0 && Settings::micDevice < int(names.size()) ? Settings::micDevice : 0;
+    chosenDevice_ = names[size_t(index)];
+    StartCapture(chosenDevice_);
+}
+
+void Recorder::StartCapture(const std::string& device) {
     isMicrophoneInitialized = false;
     cor_InitMicrophone.Stop();
     for (const auto& name : Microphone::devices())
@@ -126,14 +143,7 @@ void Recorder::InitMicrophone() {
     captureBuffer_ = nullptr;
     clip_Rec.reset();
 
-    const std::vector<std::string> names = Settings::GetMicDevices();
-    if (names.empty()) {
-        Log::Error("Recorder: no microphone found; nothing can be recorded");
-        return;
-    }
-    const int index =
-        Settings::micDevice >= 0 && Settings::micDevice < int(names.size()) ? Settings::micDevice : 0;
-    captureDevice_ = names[size_t(index)];
+    captureDevice_ = device;
     const int seconds = int(Settings::clipLength) + kCaptureSpareSeconds;
     clip_Rec = Microphone::Start(captureDevice_, true, seconds, Settings::sampleRate);
     if (clip_Rec) captureBuffer_ = dynamic_cast<CaptureBuffer*>(&clip_Rec->storage());
@@ -175,6 +185,74 @@ Task Recorder::InitMicrophoneTask() {
     }
     isMicrophoneInitialized = true;
     Log::Info("Recorder: capturing from '" + device + "'");
+    if (reconnecting_) {
+        reconnecting_ = false;
+        onMicrophoneBack.Invoke();
+    }
+}
+
+void Recorder::ReleaseRecordButton(MenuButton* button) {
+    if (!button) return;
+    button->SetState(0);
+    // A press still held (hold mode, or a key) ends here: its release finds nothing to stop.
+    button->Reset();
+}
+
+void Recorder::CaptureLost() {
+    Log::Warning("Recorder: the microphone '" + captureDevice_ + "' went away; the capture stopped");
+    Menu* menu = TheMenu();
+    // The round's recordings stay whatever happens to the take.
+    bool kept = stepNum > 0;
+    if (recFlag) {
+        // The take so far, as the player's stop takes it: the copy already holds every sample the device
+        // delivered before it went.
+        if (stepNum == 0) {
+            StopRecordOriginal();
+            lostDuringOriginal_ = true;
+            if (menu) ReleaseRecordButton(menu->mBtn_Step0_Record.get());
+        } else {
+            StopRecordSolve();
+            kept = true;
+            if (menu) ReleaseRecordButton(menu->mBtn_Step1_RecordSolveSegment.get());
+        }
+    }
+    isMicrophoneInitialized = false;
+    Microphone::End(captureDevice_);
+    // The next frame's watch looks at the list afresh (another device may stand in at once).
+    seenDevices_ = {std::string()};
+    reconnecting_ = true;
+    if (!lostDuringOriginal_) onMicrophoneLost.Invoke(kept);
+}
+
+void Recorder::WatchDevices() {
+    if (!watchDevices_ || cor_InitMicrophone.IsRunning() || recFlag || processingOriginal()) return;
+    if (isMicrophoneInitialized) {
+        // On a stand-in: back to the chosen device when it is there again.
+        if (chosenDevice_.empty() || captureDevice_ == chosenDevice_) return;
+        const std::vector<std::string> names = Settings::GetMicDevices();
+        if (names == seenDevices_) return;
+        seenDevices_ = names;
+        if (std::find(names.begin(), names.end(), chosenDevice_) == names.end()) return;
+        Log::Info("Recorder: the microphone '" + chosenDevice_ + "' is back; the capture moves to it");
+        reconnecting_ = true;
+        StartCapture(chosenDevice_);
+        return;
+    }
+    const std::vector<std::string> names = Settings::GetMicDevices();
+    if (names == seenDevices_) return;
+    seenDevices_ = names;
+    if (names.empty()) return;
+    // The lost device when it is back, else the settings' choice, else the first.
+    std::string device = names.front();
+    if (std::find(names.begin(), names.end(), chosenDevice_) != names.end())
+        device = chosenDevice_;
+    else if (std::find(names.begin(), names.end(), captureDevice_) != names.end())
+        device = captureDevice_;
+    else if (Settings::micDevice >= 0 && Settings::micDevice < int(names.size()))
+        device = names[size_t(Settings::micDevice)];
+    Log::Info("Recorder: the microphone list changed; the capture starts on '" + device + "'");
+    reconnecting_ = true;
+    StartCapture(device);
 }
 
 int Recorder::UpdateCaptureCopy() {
@@ -255,6 +333,8 @@ void Recorder::SetCurrentSlider(float value) {
 void Recorder::Update() {
     // The M key brings up the donation panel at any time, also when the capture never started.
     if (Input::GetKeyDown(KeyCode::M) && Donate::main) Donate::main->ShowByKey();
+    if (isMicrophoneInitialized && !Microphone::IsRecording(captureDevice_)) CaptureLost();
+    WatchDevices();
     if (!isMicrophoneInitialized) return;
     micPosition = GetActualMicPosition();
     Menu* menu = TheMenu();
@@ -343,7 +423,8 @@ void Recorder::RecordOriginal() {
     }
     if (!isMicrophoneInitialized) {
         Log::Warning("Recorder: no microphone capture runs; the recording does not start");
-        if (menu) SetButtonState(menu->mBtn_Step0_Record, 0);
+        if (menu) ReleaseRecordButton(menu->mBtn_Step0_Record.get());
+        if (!cor_InitMicrophone.IsRunning()) onRecordWithoutMicrophone.Invoke();
         return;
     }
     recFlag = true;
@@ -443,6 +524,8 @@ Task Recorder::ProcessOriginalTask() {
 
 void Recorder::ApplyOriginal(OriginalResult&& result) {
     Menu* menu = TheMenu();
+    // A take ended by a lost microphone is told about once its fate is known.
+    const bool tellLost = std::exchange(lostDuringOriginal_, false);
     if (menu && menu->mBtn_Step0_Settings) menu->mBtn_Step0_Settings->SetInteractableImmediate(true);
     samplesData = std::move(result.samplesData);
     if (result.spectreThreshold) spectreThreshold = *result.spectreThreshold;
@@ -454,6 +537,7 @@ void Recorder::ApplyOriginal(OriginalResult&& result) {
     if (!result.ok()) {
         Log::Info("Recorder: the original was refused: " + result.reason);
         if (menu) menu->ShowError(result.error);
+        if (tellLost) onMicrophoneLost.Invoke(false);
         return;
     }
 
@@ -472,6 +556,7 @@ void Recorder::ApplyOriginal(OriginalResult&& result) {
     SetSegment(0);
     solvedSegments = 0;
     if (menu) menu->ShowLabelsForStep(1);
+    if (tellLost) onMicrophoneLost.Invoke(true);
 }
 
 void Recorder::RecordSolve() {
@@ -486,7 +571,8 @@ void Recorder::RecordSolve() {
     }
     if (!isMicrophoneInitialized) {
         Log::Warning("Recorder: no microphone capture runs; the recording does not start");
-        if (menu) SetButtonState(menu->mBtn_Step1_RecordSolveSegment, 0);
+        if (menu) ReleaseRecordButton(menu->mBtn_Step1_RecordSolveSegment.get());
+        if (!cor_InitMicrophone.IsRunning()) onRecordWithoutMicrophone.Invoke();
         return;
     }
     recFlag = true;

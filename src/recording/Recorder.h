@@ -19,6 +19,14 @@
 // original is processed on a helper thread (a 60-s one takes longer than a frame) and its result taken by
 // a frame task; everything else, solves included, runs on the main thread.
 //
+// Device faults. A capture whose device goes away (unplugged) ends the recording that runs on it exactly
+// as the player's stop would: the take so far is processed (or refused, when too short) and the round
+// keeps everything recorded before. The recorder is then without capture until a device is listed again:
+// it watches the device list and starts the capture afresh whenever the list changes (on the lost device
+// when it is back, else on the settings' choice, else on the first). Running on another device than the
+// chosen one, it goes back to the chosen one as soon as that is listed again and nothing is recording.
+// The events below tell the scene, which says it on screen.
+//
 // Main thread only (per-frame calls, control events and frame tasks), apart from the processing of an
 // original, which reads only its own buffer and the settings (kept unchanged while it runs: the settings
 // button is off). The capture device fills its buffer by itself; the recorder only reads it.
@@ -35,11 +43,13 @@
 #include "dsp/RoundProcessing.h"
 #include "dsp/TrimInfo.h"
 #include "platform/AudioClip.h"
+#include "platform/Event.h"
 #include "platform/Scene.h"
 
 class AudioSource;
 class CaptureBuffer;
 class InputField;
+class MenuButton;
 class Text;
 
 class Recorder : public Component, public RecorderSignalExtra {
@@ -108,6 +118,15 @@ class Recorder : public Component, public RecorderSignalExtra {
     // Takes the processed original in the first frame after its helper thread is done.
     TaskHandle cor_ProcessOriginal;
 
+    // The capture's device went away. True: something recorded is kept (the take that ran, processed as
+    // stopped, or the round's earlier recordings); false: nothing was there to keep, or the take was
+    // refused (its own error says why). For a take of the original it comes once its processing is done.
+    EventList<bool> onMicrophoneLost;
+    // A capture runs again after a loss, or after none could start: recording works again.
+    EventList<> onMicrophoneBack;
+    // A record press found no capture running (and none starting).
+    EventList<> onRecordWithoutMicrophone;
+
     // --- Capture --------------------------------------------------------------------------------------
     // Stops every capture, starts the looping capture on Settings::micDevice (device 0 when that is no
     // index of the list), allocates the working buffers and starts the task that waits for the first
@@ -175,6 +194,11 @@ class Recorder : public Component, public RecorderSignalExtra {
     bool setInteractableRunning() const { return cor_SetInteractable.IsRunning(); }
     // The name of the device the capture runs on (empty before InitMicrophone found one).
     const std::string& captureDevice() const { return captureDevice_; }
+    // The device the settings chose when the capture was last started from them.
+    const std::string& chosenDevice() const { return chosenDevice_; }
+    // The settings chose the device the capture already runs on (a stand-in, say): it stays, and it is
+    // the one to go back to from now on.
+    void KeepChosenDevice(const std::string& device) { chosenDevice_ = device; }
 
     void Awake() override;
     void Start() override;
@@ -195,6 +219,16 @@ class Recorder : public Component, public RecorderSignalExtra {
     // Lets the track view read the capture, the flags and the player (Spectre::recordingFeed).
     void BindRecordingFeed();
     Task InitMicrophoneTask();
+    // Starts the looping capture on `device` (the body of InitMicrophone).
+    void StartCapture(const std::string& device);
+    // The capture's device is gone: ends the recording on it as the player's stop would.
+    void CaptureLost();
+    // Without capture: starts it again when the device list has changed. With one on a stand-in device:
+    // goes back to the chosen device once it is listed and nothing records.
+    void WatchDevices();
+    // Ends a recording button's press after a stop the player did not make (a release that follows
+    // must not start a new recording in hold mode).
+    static void ReleaseRecordButton(MenuButton* button);
     Task ProcessOriginalTask();
     void ApplyOriginal(OriginalResult&& result);
     Task SetInteractableTask();
@@ -214,6 +248,12 @@ class Recorder : public Component, public RecorderSignalExtra {
     std::future<OriginalResult> processing_;
     bool originalFromFile_ = false;  // the original in processing came from a file: no live strip
     std::string captureDevice_;
+    std::string chosenDevice_;
+    // The device list as the watch last acted on it.
+    std::vector<std::string> seenDevices_;
+    bool watchDevices_ = false;        // the permission is there: the capture is wanted
+    bool reconnecting_ = false;        // the capture being started replaces a lost (or never started) one
+    bool lostDuringOriginal_ = false;  // the original's take was ended by a lost device
     CaptureBuffer* captureBuffer_ = nullptr;  // clip_Rec's storage
     uint64_t copiedTotal_ = 0;                // samples written when the copy was last brought up to date
     uint64_t recStartTotal_ = 0;              // the same count at the start of the recording

@@ -1,6 +1,7 @@
 #include "scene/GameController.h"
 
 #include "platform/AudioFile.h"
+#include "platform/AudioOutput.h"
 #include "platform/ErrorWords.h"
 #include "platform/Log.h"
 #include "platform/MediaSaver.h"
@@ -15,6 +16,7 @@
 #include "ui/Lang.h"
 #include "ui/Menu.h"
 #include "ui/MenuButton.h"
+#include "ui/ToastMessage.h"
 #include "ui/UI_LabelEasing.h"
 
 namespace {
@@ -153,6 +155,79 @@ void GameController::Toast(const std::string& en, const std::string& ru) {
     menu->CreateToastMessage(Lang::UseRussian() ? ru : en, Globals::canvas->SurfaceToScreen({0.f, -180.f}));
 }
 
+void GameController::DeviceToast(Device device, const DeviceMessages::Text& text, float seconds) {
+    Menu* menu = Menu::main;
+    if (!menu || !Globals::canvas) return;
+    if (device == Device::Sound && soundToast_) {
+        std::erase(deviceToasts_, soundToast_);
+        Destroy(soundToast_->gameObject());
+    }
+    std::erase_if(deviceToasts_, [](const Ref<ToastMessage>& t) { return !t; });
+    // At most three rows: a fourth message takes the lowest again.
+    const float row = float(deviceToasts_.size() % 3);
+    ToastMessage* toast = menu->CreateToastMessage(
+        Lang::UseRussian() ? text.ru : text.en,
+        Globals::canvas->SurfaceToScreen(kDeviceToastAt + glm::vec2(0.f, row * kDeviceToastStep)));
+    if (!toast) return;
+    toast->lifetime = seconds;
+    deviceToasts_.emplace_back(toast);
+    if (device == Device::Sound) soundToast_ = Ref<ToastMessage>(toast);
+}
+
+void GameController::RefreshDeviceList() {
+    Menu* menu = Menu::main;
+    if (menu && (!menu->label_Settings || menu->label_Settings->isHided)) menu->ChangeSettingsButtonsStates();
+}
+
+void GameController::OnMicrophoneLost(bool kept) {
+    Log::Warning(kept ? "Told the player: the microphone went away, the recordings are kept"
+                      : "Told the player: the microphone went away");
+    DeviceToast(Device::Microphone,
+                kept ? DeviceMessages::kMicrophoneLostKept : DeviceMessages::kMicrophoneLost);
+    RefreshDeviceList();
+}
+
+void GameController::OnMicrophoneBack() {
+    Log::Info("Told the player: a microphone is there again");
+    if (label_NoMicrophone && !label_NoMicrophone->isHided) label_NoMicrophone->Hide();
+    DeviceToast(Device::Microphone, DeviceMessages::kMicrophoneBack);
+    RefreshDeviceList();
+}
+
+void GameController::OnRecordWithoutMicrophone() {
+    Menu* menu = Menu::main;
+    // Without the permission its own panel says what to do.
+    const bool permitted = Permissions::HasUserAuthorizedPermission(Permissions::kMicrophone);
+    const Ref<UI_LabelEasing>& panel =
+        permitted ? label_NoMicrophone : (menu ? menu->label_PermissionMicrophone : label_NoMicrophone);
+    if (panel && panel->isHided) panel->Show();
+}
+
+void GameController::WatchOutput() {
+    if (AudioOutput::generation() != outputGeneration_) {
+        outputGeneration_ = AudioOutput::generation();
+        outputKnown_ = false;
+    }
+    AudioOutputBackend& output = AudioOutput::backend();
+    if (!output.UsesDevices()) return;
+    // The start's message waits for the window's first second (the player sees the game come up), and
+    // stays longer than the others.
+    if (!outputKnown_ && Time::time() < kStartMessageDelay) return;
+    const bool has = output.HasDevice();
+    if (!outputKnown_) {
+        if (!has) {
+            Log::Warning("Told the player: no sound device");
+            DeviceToast(Device::Sound, DeviceMessages::kNoSound, DeviceMessages::kStartToastSeconds);
+        }
+    } else if (has != outputHad_) {
+        Log::Info(has ? "Told the player: a sound device is there again"
+                      : "Told the player: the sound device went away");
+        DeviceToast(Device::Sound, has ? DeviceMessages::kSoundBack : DeviceMessages::kSoundLost);
+    }
+    outputKnown_ = true;
+    outputHad_ = has;
+}
+
 void GameController::Keys() {
     // Keys coming up release what they pressed, wherever the game has moved since.
     for (auto it = held_.begin(); it != held_.end();) {
@@ -223,13 +298,14 @@ void GameController::Update() {
         StartRoundFromFile(path);
     }
     if (recorder->stepNum == 4 && label_ResultTip && !label_ResultTip->isHided) label_ResultTip->Hide();
-    if (noMicShown_) return;
-    // Without the permission the recorder shows its own panel.
-    if (!Permissions::HasUserAuthorizedPermission(Permissions::kMicrophone)) return;
-    // The capture-start task has ended without a first sample (or never ran for want of a device).
-    if (!recorder->isMicrophoneInitialized && !recorder->cor_InitMicrophone.IsRunning() &&
-        Time::frameCount() > 2) {
-        noMicShown_ = true;
+    WatchOutput();
+    // Once, at the start: the capture-start task has ended without a first sample (or never ran for want
+    // of a device). Later losses are told by the recorder's event. Without the permission the recorder
+    // shows its own panel.
+    if (micStartChecked_ || Time::frameCount() <= 2 || recorder->cor_InitMicrophone.IsRunning()) return;
+    micStartChecked_ = true;
+    if (!recorder->isMicrophoneInitialized &&
+        Permissions::HasUserAuthorizedPermission(Permissions::kMicrophone)) {
         Log::Warning("No microphone: the no-microphone panel is shown");
         if (label_NoMicrophone) label_NoMicrophone->Show();
     }

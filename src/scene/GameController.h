@@ -1,5 +1,9 @@
 // The desktop's additions to the game's controls:
-//   - the no-microphone panel when the capture never starts;
+//   - the no-microphone panel when the capture never starts, and again when a record button is pressed
+//     while no capture runs;
+//   - the audio devices' comings and goings told on screen (DeviceMessages.h): the recorder's events of
+//     a microphone lost and back (bound in the scene), and the sound device watched every frame (lost,
+//     back, none at the start);
 //   - the notice panel: what happened to the stored settings, in words (a damaged file set aside, a
 //     folder that cannot be written, choices set back to their first-run values), one notice after
 //     another while no other panel is shown;
@@ -18,15 +22,21 @@
 // tints and events. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
 
 #include "platform/Input.h"
 #include "platform/Scene.h"
+#include "scene/DeviceMessages.h"
 
 class MenuButton;
 class Text;
+class ToastMessage;
 class UI_LabelEasing;
 struct PrefsNotice;
 
@@ -36,6 +46,14 @@ class GameController : public Component {
 
     // Seconds within which a second Backspace starts over.
     static constexpr float kStartOverWindow = 2.f;
+
+    // Where the device toasts stand on the root surface: low in the track view, under the strips and
+    // their stars, above the tips and the panels (an error panel shown with one stays readable).
+    static constexpr glm::vec2 kDeviceToastAt{0.f, 160.f};
+    // A device toast shown while others still are stands this much higher than the last.
+    static constexpr float kDeviceToastStep = 200.f;
+    // Game seconds after the start before a missing sound device is told.
+    static constexpr float kStartMessageDelay = 1.f;
 
     // Shown when the microphone could not start (no device, or no first sample).
     Ref<UI_LabelEasing> label_NoMicrophone;
@@ -59,6 +77,11 @@ class GameController : public Component {
     // with a toast and a log line, when it is not step 0 or the file cannot be read.
     bool StartRoundFromFile(const std::string& path);
 
+    // The recorder's device events (bound in the scene).
+    void OnMicrophoneLost(bool kept);
+    void OnMicrophoneBack();
+    void OnRecordWithoutMicrophone();
+
     bool AnyPanelShown() const;
 
     // A notice of the preferences store in the player's words; the settings set back at start-up.
@@ -74,11 +97,27 @@ class GameController : public Component {
   private:
     void Keys();
     void Toast(const std::string& en, const std::string& ru);
+    // Shows a device message. The sound device's messages tell a state (without sound, the sound back):
+    // a new one takes the place of the last while that is still shown. The microphone's tell what
+    // happened (what was kept among it) and stay their time.
+    enum class Device { Microphone, Sound };
+    void DeviceToast(Device device, const DeviceMessages::Text& text,
+                     float seconds = DeviceMessages::kToastSeconds);
+    // Tells about the sound device when it goes, comes back, or is missing at the start.
+    void WatchOutput();
+    // The settings' microphone list follows the devices (while the settings screen is not open).
+    void RefreshDeviceList();
+    // The device toasts on screen, oldest first (so that a new one stands clear of them).
+    std::vector<Ref<ToastMessage>> deviceToasts_;
+    Ref<ToastMessage> soundToast_;
+    bool micStartChecked_ = false;
+    bool outputKnown_ = false;
+    bool outputHad_ = false;
+    uint64_t outputGeneration_ = 0;
     void Notices();
     // The notices not shown yet, oldest first, in the language of the game.
     std::deque<std::string> notices_;
     bool repairedTold_ = false;
-    bool noMicShown_ = false;
     float backspaceAt_ = -100.f;
     // The buttons held down by keys, until the key comes up.
     std::map<KeyCode, Ref<MenuButton>> held_;

@@ -720,6 +720,18 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
           b.menu->label_PermissionMicrophone, controller->label_NoMicrophone, controller->label_Notice})
         controller->panels.push_back(panel);
 
+    // The microphone's comings and goings, told on screen.
+    Ref<GameController> ctl(controller);
+    recorder->onMicrophoneLost.AddListener([ctl](bool kept) {
+        if (ctl) ctl->OnMicrophoneLost(kept);
+    });
+    recorder->onMicrophoneBack.AddListener([ctl] {
+        if (ctl) ctl->OnMicrophoneBack();
+    });
+    recorder->onRecordWithoutMicrophone.AddListener([ctl] {
+        if (ctl) ctl->OnRecordWithoutMicrophone();
+    });
+
     // The bindings of the step buttons to the recording flow.
     Menu* m = b.menu;
     Ref<Recorder> rec(recorder);

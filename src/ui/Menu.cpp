@@ -363,8 +363,12 @@ ToastMessage* Menu::CreateToastMessage(const std::string& str, glm::vec2 pos) {
     if (!toast) toast = object->GetComponentInChildren<ToastMessage>(true);
     if (toast && toast->txt_Message) toast->txt_Message->text = str;
     object->SetAsLastSibling();
-    object->transform()->SetPosition({pos.x, pos.y, 0.f});
     object->transform()->localScale = glm::vec3(1.f);
+    // A rectangle's place is its anchored position (a plain transform move would be undone by it).
+    if (auto* rt = object->GetComponent<RectTransform>())
+        rt->SetWorldPosition({pos.x, pos.y, 0.f});
+    else
+        object->transform()->SetPosition({pos.x, pos.y, 0.f});
     return toast;
 }
 
@@ -490,7 +494,10 @@ void Menu::SaveSettings() {
     const size_t chosen = Settings::micDevice >= 0 && Settings::micDevice < int(devices.size())
                               ? size_t(Settings::micDevice)
                               : 0;
-    if (recorder->isMicrophoneInitialized && recorder->captureDevice() == devices[chosen]) return;
+    if (recorder->isMicrophoneInitialized && recorder->captureDevice() == devices[chosen]) {
+        recorder->KeepChosenDevice(devices[chosen]);
+        return;
+    }
     if (recorder->stepNum != 0 || recorder->recFlag || recorder->processingOriginal()) {
         Log::Warning("The microphone choice takes effect at the next round's start");
         return;

@@ -11,7 +11,7 @@ void ToastMessage::Start() {
     rectTransform = EnsureRect(gameObject());
     startPos = rectTransform->anchoredPosition();
     startTime = Time::time();
-    duration = 1.5f;
+    duration = lifetime;
 }
 
 void ToastMessage::Update() {

@@ -20,6 +20,9 @@ class ToastMessage : public Component {
     glm::vec2 startPos{0.f};
     float startTime = 0.f;
     float duration = 1.5f;
+    // The duration the toast takes at its start: 1.5 s unless its creator asks for longer before its
+    // first frame (the device messages stay long enough to be read).
+    float lifetime = 1.5f;
 
     void Start() override;
     void Update() override;

@@ -176,7 +176,7 @@ TEST_F(SdlAudioTest, TwoPlayersMixIntoTheOneOutput) {
     EXPECT_GE(both, n - SdlAudio::kBufferSamples);
 }
 
-TEST_F(SdlAudioTest, OutputDeviceRemovedInUseLetsThePlayerEndOnTheClock) {
+TEST_F(SdlAudioTest, OutputDeviceRemovedInUseLetsThePlayerEndOnTheClockAndAnAddedOneTakesTheSound) {
     HeadlessRuntime runtime(0.05f);
     AudioSource* player = nullptr;
     runtime.Load([&](Scene& scene) { player = scene.CreateObject("Player")->AddComponent<AudioSource>(); });
@@ -198,6 +198,22 @@ TEST_F(SdlAudioTest, OutputDeviceRemovedInUseLetsThePlayerEndOnTheClock) {
     EXPECT_NEAR(player->timeSamples(), at + kRate / 2, 2);
     runtime.StepSeconds(2.f);
     EXPECT_FALSE(player->isPlaying());
+
+    // A device is added: the sound goes to it again (the disk driver's file starts afresh).
+    event.type = SDL_AUDIODEVICEADDED;
+    event.adevice.which = 0;
+    EventPump::Dispatch(event);
+    ASSERT_TRUE(AudioOutput::backend().HasDevice());
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "output device is there again"));
+    const auto signal = Counting(kRate / 4, 1);
+    player->SetClip(AudioClip::FromSamples("signal", signal, kRate));
+    player->Play();
+    ASSERT_TRUE(WaitFor([&] { return !player->isPlaying(); }));
+    SdlAudio::Shutdown();
+    auto out = ReadRaw(dir / "out.raw");
+    auto first = std::find_if(out.begin(), out.end(), [](float v) { return v != 0.f; });
+    ASSERT_GE(size_t(out.end() - first), signal.size());
+    EXPECT_TRUE(std::equal(signal.begin(), signal.end(), first));
 }
 
 TEST_F(SdlAudioTest, NoAudioDeviceAtAllIsReportedAndPlayersStillEnd) {

@@ -19,6 +19,7 @@
 #include "recording/Globals.h"
 #include "recording/Recorder.h"
 #include "recording/Timer.h"
+#include "scene/DeviceMessages.h"
 #include "scene/GameController.h"
 #include "scene/GameScene.h"
 #include "support/OffscreenWindow.h"
@@ -134,9 +135,17 @@ TEST_P(TextFit, TheToastsFitTheirCard) {
     for (const char* text :
          {ru ? "Нажмите Backspace ещё раз, чтобы начать заново" : "Press Backspace again to start over",
           ru ? "Пробел запись · Enter слушать · ← → кусочки · S сохранить · Esc назад · F12 снимок экрана"
-             : "Space record · Enter play · ← → pieces · S save · Esc back · F12 screenshot",
-          ru ? "Микрофон отключён. Уже записанное сохранено."
-             : "The microphone was disconnected. What you recorded so far is kept."}) {
+             : "Space record · Enter play · ← → pieces · S save · Esc back · F12 screenshot"}) {
+        ToastMessage* toast = game_.menu->CreateToastMessage(text, {0, 0});
+        ASSERT_NE(toast, nullptr);
+        ExpectFits(toast->txt_Message, text);
+    }
+    // The audio devices' messages.
+    for (const DeviceMessages::Text& message :
+         {DeviceMessages::kMicrophoneLostKept, DeviceMessages::kMicrophoneLost,
+          DeviceMessages::kMicrophoneBack, DeviceMessages::kSoundLost, DeviceMessages::kSoundBack,
+          DeviceMessages::kNoSound}) {
+        const char* text = ru ? message.ru : message.en;
         ToastMessage* toast = game_.menu->CreateToastMessage(text, {0, 0});
         ASSERT_NE(toast, nullptr);
         ExpectFits(toast->txt_Message, text);

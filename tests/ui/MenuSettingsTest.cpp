@@ -293,9 +293,17 @@ TEST_F(MenuSettingsTest, ShowScreenGrowsTheChildrenInAfterADelayAndHideScreenShr
 
 TEST_F(MenuSettingsTest, AToastTakesItsTextAndIsDrawnAboveEverythingThenGoesAway) {
     BuildMenu();
-    ToastMessage* toast = menu->CreateToastMessage("Copied", canvas->SurfaceToScreen({0, 100}));
+    const glm::vec2 at = canvas->SurfaceToScreen({0, 100});
+    ToastMessage* toast = menu->CreateToastMessage("Copied", at);
     ASSERT_NE(toast, nullptr);
     EXPECT_EQ(toast->txt_Message->text, "Copied");
+    // It stands where it was asked to, also once its rectangle has been laid out.
+    rt.Step();
+    auto* rect = toast->gameObject()->GetComponent<RectTransform>();
+    ASSERT_NE(rect, nullptr);
+    rect->SyncChain();
+    EXPECT_NEAR(rect->transform()->position().x, at.x, 0.5f);
+    EXPECT_NEAR(rect->transform()->position().y, at.y, 1.f + 0.1f * rect->rect().height);
     EXPECT_EQ(toast->gameObject()->parent(), canvasObject);
     EXPECT_EQ(toast->gameObject()->GetSiblingIndex(), canvasObject->childCount() - 1);
     rt.StepSeconds(2.f);

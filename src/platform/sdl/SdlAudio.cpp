@@ -117,22 +117,9 @@ class SdlOutput final : public AudioOutputBackend {
             Log::Warning("Audio output: SDL audio is not running; players follow the clock without sound");
             return;
         }
-        SDL_AudioSpec want{};
-        want.freq = SdlAudio::kOutputRate;
-        want.format = AUDIO_F32SYS;
-        want.channels = 1;
-        want.samples = Uint16(SdlAudio::kBufferSamples);
-        want.callback = OutputCallback;
-        want.userdata = this;
-        SDL_AudioSpec have{};
-        id_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (id_ == 0) {
+        if (!Open())
             Log::Warning(std::string("Audio output: no output device (") + SDL_GetError() +
                          "); players follow the clock without sound");
-            return;
-        }
-        mixer_.SetClockDriven(false, AudioClock::Now());
-        SDL_PauseAudioDevice(id_, 0);
     }
     ~SdlOutput() override;
 
@@ -166,6 +153,7 @@ class SdlOutput final : public AudioOutputBackend {
         CheckDevice();
         return id_ != 0;
     }
+    bool UsesDevices() override { return true; }
 
     SDL_AudioDeviceID id() const { return id_; }
 
@@ -174,6 +162,17 @@ class SdlOutput final : public AudioOutputBackend {
         if (id_ == 0) return;
         Log::Warning("Audio output: the output device was removed; players follow the clock without sound");
         Close();
+    }
+
+    // A device appeared: without one, sound goes to the default device again, the voices going on from
+    // where the clock has brought them.
+    void Reopen() {
+        if (id_ != 0 || !g_sdlStarted) return;
+        if (Open())
+            Log::Info("Audio output: an output device is there again; the players' sound goes to it");
+        else
+            Log::Warning(std::string("Audio output: a device appeared but does not open (") + SDL_GetError() +
+                         "); players go on following the clock");
     }
 
     // Device thread, under SDL's device lock.
@@ -189,6 +188,24 @@ class SdlOutput final : public AudioOutputBackend {
         }
         SDL_AudioDeviceID id;
     };
+    // Opens the default output device and hands the voices to it (the device starts paused, so its
+    // thread touches the mixer only after the switch).
+    bool Open() {
+        SDL_AudioSpec want{};
+        want.freq = SdlAudio::kOutputRate;
+        want.format = AUDIO_F32SYS;
+        want.channels = 1;
+        want.samples = Uint16(SdlAudio::kBufferSamples);
+        want.callback = OutputCallback;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (id == 0) return false;
+        id_ = id;
+        mixer_.SetClockDriven(false, AudioClock::Now());
+        SDL_PauseAudioDevice(id_, 0);
+        return true;
+    }
     void CheckDevice() {
         if (id_ != 0 && SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED) Lose();
     }
@@ -223,6 +240,8 @@ void OnEvent(const SDL_Event& event) {
         Log::Info(std::string(event.adevice.iscapture ? "Microphone: capture device added: '"
                                                       : "Audio output: output device added: '") +
                   (name ? name : "?") + "'");
+        // Capture devices are taken up by the recorder's watch of the device list.
+        if (!event.adevice.iscapture && g_output) g_output->Reopen();
         return;
     }
     if (event.type != SDL_AUDIODEVICEREMOVED) return;
@@ -265,7 +284,9 @@ uint32_t CaptureDeviceId(const std::string& device) {
     return 0;
 }
 
-uint32_t OutputDeviceId() { return g_output ? g_output->id() : 0; }
+uint32_t OutputDeviceId() {
+    return g_output ? g_output->id() : 0;
+}
 
 void Shutdown() {
     if (g_eventHandler) EventPump::RemoveHandler(g_eventHandler);

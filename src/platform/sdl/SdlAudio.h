@@ -3,9 +3,9 @@
 // Install() starts SDL's audio subsystem, installs the SDL microphone backend (SDL's capture devices) and
 // the SDL output (one output device, mono at kOutputRate Hz, that mixes every player), and handles the
 // device events from the event pump: a device removed in use gives a warning line, its capture stops, and
-// players go on by the clock. Without any device (no audio driver, nothing plugged in) the game still runs:
-// starting a capture fails with a clear line and players follow the clock. Shutdown() undoes Install and
-// puts the headless backends back.
+// players go on by the clock; an output device added while there is none takes the sound again. Without any
+// device (no audio driver, nothing plugged in) the game still runs: starting a capture fails with a clear
+// line and players follow the clock. Shutdown() undoes Install and puts the headless backends back.
 //
 // Threads: SDL calls the capture and output callbacks on its own device threads. The capture callback
 // only appends to the lock-free capture buffer (no waiting, no allocation). The output callback mixes

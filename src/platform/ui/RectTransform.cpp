@@ -165,12 +165,17 @@ void RectTransform::SetParent(GameObject* parent, bool worldPositionStays) {
     glm::vec3 pivotWorld = transform()->position();
     gameObject()->SetParent(parent, true);  // keeps world position, rotation and scale of the Transform
     // The Transform now has the right local position; express it as an anchored position.
+    SetWorldPosition(pivotWorld);
+}
+
+void RectTransform::SetWorldPosition(const glm::vec3& world) {
+    SyncChain();
     RectTransform* p = parentRect();
     UIRect pr = p ? p->rect() : UIRect{};
     glm::vec2 anchorRef = pr.min() + pr.size() * (anchorMin_ + (anchorMax_ - anchorMin_) * pivot_);
     Transform* pt = transform()->parent();
-    glm::vec2 local(pivotWorld);
-    if (pt) WorldToPlane(pt->localToWorldMatrix(), pivotWorld, local);
+    glm::vec2 local(world);
+    if (pt) WorldToPlane(pt->localToWorldMatrix(), world, local);
     anchoredPosition_ = local - anchorRef;
     Sync();
 }

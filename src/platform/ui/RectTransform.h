@@ -82,6 +82,8 @@ class RectTransform : public Component {
     // Re-parents the object; with worldPositionStays the world placement is kept by adjusting the
     // anchored position (and scale), else the local values are kept.
     void SetParent(GameObject* parent, bool worldPositionStays = true);
+    // Moves the pivot to a world point (z ignored) by setting the anchored position.
+    void SetWorldPosition(const glm::vec3& world);
 
     // World corners (bottom-left, top-left, top-right, bottom-right), as Transform world space.
     void GetWorldCorners(glm::vec3 out[4]);
