@@ -109,6 +109,12 @@ std::vector<UI_LabelEasing*> Menu::HideListFor(int oldStep, int newStep) const {
                 AppendSet(list, 3);
                 AppendSet(list, 2);
                 HideFirst(list, label_Step2_Complete.get());
+            } else if (newStep == 0) {
+                // Starting over from here: Previous, Next and the start-over button belong to the round
+                // too, and would stay over the first step's screen.
+                AppendSet(list, 3);
+                AppendSet(list, 2);
+                HideFirst(list, label_Step1_StartOver.get());
             } else {
                 AppendSet(list, 3);
                 if (newStep == 1) HideFirst(list, label_Step2_Back.get());
