@@ -51,4 +51,47 @@ TEST_F(PlayReview, StartingOverFromTheEndPositionLeavesNoneOfTheRoundsButtonsOnT
     for (UI_LabelEasing* label : roundControls) EXPECT_TRUE(Shown(label));
 }
 
+// Starting over while the result plays, or in the moment after it has ended while the final view's
+// buttons move into place: nothing of the final view stays on the first step's screen.
+TEST_F(PlayReview, StartingOverAsTheResultEndsLeavesNoneOfTheFinalViewOnTheFirstStep) {
+    ToTheEndPosition();
+    Menu* menu = game_.menu;
+    Recorder* rec = game_.recorder;
+    Click(menu->label_Step2_Complete->gameObject(), "put together");
+    ASSERT_TRUE(Until([&] { return SettledAt(3); }));
+    for (const bool whilePlaying : {true, false}) {
+        SCOPED_TRACE(whilePlaying ? "while the result plays" : "as the buttons move");
+        if (!whilePlaying) {
+            // Once more to the final view, with the same recordings.
+            Drop(phrase_);
+            ASSERT_TRUE(Until([&] { return SettledAt(1); }));
+            for (int k = 0; k < int(rec->list_trimInfo.size()); ++k) {
+                RecordWith(menu->mBtn_Step1_RecordSolveSegment, 1.f, "the solve " + std::to_string(k));
+                ASSERT_TRUE(Until([&] { return Settled() && rec->solvedSegments == k + 1; }));
+            }
+            ASSERT_TRUE(Until([&] { return SettledAt(2); }));
+            Click(menu->label_Step2_Complete->gameObject(), "put together");
+            ASSERT_TRUE(Until([&] { return SettledAt(3); }));
+        }
+        // The result played as its button plays it; start over while it plays, or in the first frame of
+        // step 4, with the buttons about to move.
+        rec->PlaySolve();
+        ASSERT_TRUE(rec->isPlayState);
+        if (!whilePlaying) {
+            ASSERT_TRUE(Until([&] { return rec->stepNum == 4; }, 40.f));
+        }
+        menu->StartOver();
+        ASSERT_TRUE(Until([&] { return SettledAt(0); }));
+        Seconds(1.5f);  // as long as the final view's buttons take to come in
+        Shot(whilePlaying ? "0-start-over-while-playing" : "0-start-over-as-buttons-move");
+        EXPECT_EQ(rec->stepNum, 0);
+        EXPECT_FALSE(rec->isPlayState);
+        // Every label of the final view (its tips, the result, start-over, original and save buttons).
+        for (int set : {4, 5})
+            for (const auto& label : menu->list_ButtonSet[size_t(set)].labels_Set)
+                EXPECT_TRUE(label->isHided) << label->gameObject()->name << " is on the first step's screen";
+        EXPECT_TRUE(Shown(LabelOn(menu->mBtn_Step0_Record)));
+    }
+}
+
 }  // namespace
