@@ -21,6 +21,10 @@ const bool g_reset = Scene::AddStaticReset([] { Donate::main = nullptr; });
 
 constexpr int kMaxRequests = 5;
 constexpr float kMaxHeight = 1750.f;
+// Bars made from one reply. A panel shows a handful; a reply just under the size limit can list some
+// fifteen thousand entries, whose bars took a third of a second of one frame to make (and stayed in the
+// scene for the run). The check still covers every entry of the reply.
+constexpr size_t kMaxBars = 100;
 
 std::string DoubleBackslashes(const std::string& text) {
     std::string out;
@@ -138,7 +142,11 @@ void Donate::FillPanel(const DonationInfo& info) {
     if (txt_Title) txt_Title->text = info.title;
     if (txt_Appeal) txt_Appeal->text = info.appeal;
     Clear();
-    for (const DonationString& entry : info.donationStrings) {
+    if (info.donationStrings.size() > kMaxBars)
+        Log::Warning("Donation reply has " + std::to_string(info.donationStrings.size()) +
+                     " entries; the panel shows the first " + std::to_string(kMaxBars));
+    for (size_t k = 0; k < info.donationStrings.size() && k < kMaxBars; ++k) {
+        const DonationString& entry = info.donationStrings[k];
         const ObjectTemplate* pfb = TemplateFor(entry.type);
         if (!pfb || !*pfb || !rt_Content) continue;
         GameObject* object = scene().Instantiate(*pfb, nullptr);

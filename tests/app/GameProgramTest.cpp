@@ -10,6 +10,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 #include "support/TestEnv.h"
@@ -227,4 +228,47 @@ TEST(GameProgram, InstallsIntoAPrefixAndTheInstalledGameFindsItsAssets) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("Assets: " + (prefix / "share/talomir/assets").string() + "\n"), std::string::npos)
         << run.err;
+}
+
+// Quitting while the donation address is still being looked up: curl's resolver runs on a thread of its
+// own, which the game must not wait for at exit. A name server that never answers is set up in a mount
+// and network namespace of the test's own (needs root, or skips), with a look-up time-out of 30 s.
+TEST(GameProgram, QuittingWhileTheDonationAddressIsStillLookedUpDoesNotWaitForTheLookUp) {
+    if (testenv::Shell("unshare -mn ip link set lo up >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no mount and network namespaces here";
+    const fs::path dir = testenv::FreshDir("dns");
+    std::ofstream(dir / "resolv.conf") << "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n";
+    std::ofstream(dir / "silent.py") << "import socket\n"
+                                        "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+                                        "s.bind(('127.0.0.1', 53))\n"
+                                        "open('" +
+                                            (dir / "ready").string() +
+                                            "', 'w').close()\n"
+                                            "while True:\n    s.recvfrom(4096)\n";
+    const std::string game = (testenv::BinaryDir() / "talomir").string();
+    std::ofstream(dir / "run.sh")
+        << "set -e\nip link set lo up\nmount --bind '" << (dir / "resolv.conf").string()
+        << "' /etc/resolv.conf\n"
+        << "python3 '" << (dir / "silent.py").string() << "' & server=$!\n"
+        << "while [ ! -e '" << (dir / "ready").string() << "' ]; do sleep 0.05; done\n"
+        << "start=$(date +%s%N)\nset +e\n"
+        << "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "
+        << "TALOMIR_DONATION_URL=https://donate.example.org TALOMIR_DONATION_SECRET=x "
+        << "timeout -k 5 60 '" << game << "' --frames 30 --config-dir '" << (dir / "cfg").string() << "' >'"
+        << (dir / "game.log").string() << "' 2>&1\n"
+        << "status=$?\nend=$(date +%s%N)\nkill $server\n"
+        << "echo \"$status $(( (end - start) / 1000000 ))\" >'" << (dir / "result").string() << "'\n";
+    ASSERT_EQ(testenv::Shell("unshare -mn sh '" + (dir / "run.sh").string() + "' >'" +
+                             (dir / "run.log").string() + "' 2>&1"),
+              0)
+        << Slurp(dir / "run.log");
+    std::istringstream result(Slurp(dir / "result"));
+    int status = -1;
+    long ms = 0;
+    result >> status >> ms;
+    const double seconds = double(ms) / 1000.0;
+    EXPECT_EQ(status, 0) << Slurp(dir / "game.log");
+    // The look-up would take 30 s; the game quits after its 30 frames and a start-up.
+    EXPECT_LT(seconds, 20.0) << Slurp(dir / "game.log");
+    std::printf("quit while the look-up hangs: %.2f s\n", seconds);
 }

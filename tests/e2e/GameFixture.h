@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -96,15 +97,22 @@ class GameFixture : public ::testing::Test {
         Globals::canvas = nullptr;
     }
 
+    // One frame; `afterFrame_`, when set, gets its wall time in seconds.
+    void Frame() {
+        const auto start = std::chrono::steady_clock::now();
+        scene_.Frame(kFrame);
+        if (afterFrame_)
+            afterFrame_(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) scene_.Frame(kFrame);
+        for (int i = 0; i < n; ++i) Frame();
     }
     void Seconds(float s) { Frames(int(s / kFrame + 0.5f)); }
     // Runs frames until `done` holds (at most `limit` game seconds).
     bool Until(const std::function<bool()>& done, float limit = 20.f) {
         for (int i = 0; i < int(limit / kFrame); ++i) {
             if (done()) return true;
-            scene_.Frame(kFrame);
+            Frame();
         }
         return done();
     }
@@ -328,6 +336,7 @@ class GameFixture : public ::testing::Test {
     }
 
     LogCapture log_;
+    std::function<void(double seconds)> afterFrame_;
     static inline bool opened_ = false, fontOk_ = false;
     Scene scene_;
     GameScene game_;

@@ -1,101 +1,39 @@
 // The donation client against a real HTTPS server on 127.0.0.1 (donation_server.py), with a test CA made
 // by openssl for this process.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <thread>
 
 #include "OutreachFixture.h"
 #include "outreach/Anal.h"
+#include "outreach/DonationServer.h"
 #include "platform/Log.h"
 #include "platform/net/CurlHttp.h"
-
-extern char** environ;
 
 using namespace outreachtest;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The certificates: a test CA, a server certificate for 127.0.0.1 and one for another host name (both
-// from that CA), and a second CA that signed neither.
-bool MakeCertificates(const fs::path& dir) {
-    const std::string d = dir.string();
-    const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ";
-    std::ofstream(dir / "ip.ext") << "subjectAltName=IP:127.0.0.1,DNS:localhost\n";
-    std::ofstream(dir / "other.ext") << "subjectAltName=DNS:other.example\n";
-    const std::string cmd =
-        "cd '" + d + "' && openssl req -x509" + ec +
-        "-keyout ca.key -out ca.pem -days 2 -subj '/CN=Talomir Test CA'" + " && openssl req -x509" + ec +
-        "-keyout other-ca.key -out other-ca.pem -days 2 -subj '/CN=Other CA'" + " && openssl req" + ec +
-        "-keyout server.key -out server.csr -subj '/CN=127.0.0.1'" +
-        " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2" +
-        " -extfile ip.ext -out server.pem" + " && openssl req" + ec +
-        "-keyout other-host.key -out other-host.csr -subj '/CN=other.example'" +
-        " && openssl x509 -req -in other-host.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2" +
-        " -extfile other.ext -out other-host.pem";
-    return testenv::Shell("(" + cmd + ") >'" + d + "/openssl.log' 2>&1") == 0;
-}
-
-int ClosedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
 class DonateHttps : public OutreachFixture {
   protected:
     static void SetUpTestSuite() {
-        dir_ = testenv::FreshDir("https");
-        ASSERT_TRUE(MakeCertificates(dir_)) << ReadText(dir_ / "openssl.log");
-        std::ofstream(dir_ / "mode") << "good";
-        setenv("TALOMIR_TEST_SECRET", kSecret.c_str(), 1);
-        const std::string script = (testenv::SourceDir() / "tests/outreach/donation_server.py").string();
-        const std::string folder = dir_.string();
-        char* argv[] = {const_cast<char*>("python3"), const_cast<char*>(script.c_str()),
-                        const_cast<char*>(folder.c_str()), nullptr};
-        ASSERT_EQ(::posix_spawnp(&server_, "python3", nullptr, nullptr, argv, environ), 0);
-        unsetenv("TALOMIR_TEST_SECRET");
-        for (int i = 0; i < 500 && !fs::exists(dir_ / "ports.json"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(fs::exists(dir_ / "ports.json")) << "the test server did not start";
-        auto ports = nlohmann::json::parse(ReadText(dir_ / "ports.json"));
-        goodPort_ = ports["good"];
-        otherHostPort_ = ports["otherHost"];
+        server_ = std::make_unique<DonationServer>();
+        const std::string problem = server_->Start(kSecret);
+        ASSERT_TRUE(problem.empty()) << problem;
+        dir_ = server_->dir;
+        goodPort_ = server_->goodPort;
+        otherHostPort_ = server_->otherHostPort;
     }
-    static void TearDownTestSuite() {
-        if (server_ > 0) {
-            ::kill(server_, SIGTERM);
-            ::waitpid(server_, nullptr, 0);
-            server_ = 0;
-        }
-    }
+    static void TearDownTestSuite() { server_.reset(); }
     void SetUp() override {
         OutreachFixture::SetUp();
         CurlHttp::Install();
-        std::ofstream(dir_ / "requests.log", std::ios::trunc);
+        server_->ClearRequests();
         UseServer(goodPort_, "ca.pem");
     }
     void TearDown() override {
@@ -106,13 +44,8 @@ class DonateHttps : public OutreachFixture {
         setenv("TALOMIR_DONATION_URL", ("https://127.0.0.1:" + std::to_string(port)).c_str(), 1);
         setenv("TALOMIR_DONATION_CA", (dir_ / ca).c_str(), 1);
     }
-    static void Mode(const std::string& mode) { std::ofstream(dir_ / "mode", std::ios::trunc) << mode; }
-    static std::vector<nlohmann::json> ServerRequests() {
-        std::vector<nlohmann::json> requests;
-        std::istringstream lines(ReadText(dir_ / "requests.log"));
-        for (std::string line; std::getline(lines, line);) requests.push_back(nlohmann::json::parse(line));
-        return requests;
-    }
+    static void Mode(const std::string& mode) { server_->Mode(mode); }
+    static std::vector<nlohmann::json> ServerRequests() { return server_->Requests(); }
     // Starts the game and runs frames (a few milliseconds of real time each) until the fetch has ended;
     // returns the frames drawn meanwhile.
     uint64_t StartAndFetch(float timeout = 10.f) {
@@ -126,8 +59,8 @@ class DonateHttps : public OutreachFixture {
         return rt->scene().clock.frameCount - before;
     }
 
+    static inline std::unique_ptr<DonationServer> server_;
     static inline fs::path dir_;
-    static inline pid_t server_ = 0;
     static inline int goodPort_ = 0;
     static inline int otherHostPort_ = 0;
 };
@@ -162,7 +95,7 @@ TEST_F(DonateHttps, RepliesThatFailAreRejectedWithOneRequestEach) {
           Case{"error_page", false}, Case{"place_minus1", false}, Case{"broken_json", false},
           Case{"oversized", false}, Case{"oversized_announced", false}, Case{"redirect", false}}) {
         SCOPED_TRACE(c.mode);
-        std::ofstream(dir_ / "requests.log", std::ios::trunc);
+        server_->ClearRequests();
         Mode(c.mode);
         LogCapture log;
         StartAndFetch();
@@ -190,7 +123,7 @@ TEST_F(DonateHttps, ConnectionFailuresAreRetriedUpToFiveRequests) {
           Case{"untrusted certificate", goodPort_, "other-ca.pem", "local issuer", false},
           Case{"certificate for another host", otherHostPort_, "ca.pem", "subject name", false}}) {
         SCOPED_TRACE(c.what);
-        std::ofstream(dir_ / "requests.log", std::ios::trunc);
+        server_->ClearRequests();
         Mode("good");
         UseServer(c.port, c.ca);
         LogCapture log;

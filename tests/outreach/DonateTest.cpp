@@ -276,6 +276,31 @@ TEST_F(DonateFetch, FooterGoesAfterTheBarsAndClearRemovesOnlyActiveBars) {
     EXPECT_TRUE(donate->rt_Content->gameObject()->GetComponentsInChildren<BarDonationInfo>(true).empty());
 }
 
+TEST_F(DonateFetch, AReplyOfMoreEntriesThanAPanelHoldsMakesTheFirstHundredBarsAndIsCheckedWhole) {
+    std::string entries = "[", texts;
+    for (int k = 0; k < 250; ++k) {
+        entries += std::string(k ? "," : "") + R"({"type":2,"text":")" + std::to_string(k) + "\"}";
+        texts += std::to_string(k);
+    }
+    entries += "]";
+    for (bool signedWhole : {true, false}) {
+        SCOPED_TRACE(signedWhole ? "signed over every entry" : "signed over the first hundred");
+        fake->respond = [&](const HttpRequest& r) {
+            return FakeHttp::ReplyWith(
+                SignedReply(RequestJson(r), entries, signedWhole ? texts : texts.substr(0, 190)));
+        };
+        LogCapture log;
+        StartGame();
+        FinishFetch();
+        rt->Step();
+        auto bars = Bars();
+        ASSERT_EQ(bars.size(), 100u);
+        EXPECT_EQ(bars.back()->txt_Text->text, "99");
+        EXPECT_EQ(donate->isDonationInit, signedWhole);
+        EXPECT_TRUE(log.Contains(LogLevel::Warning, "250 entries; the panel shows the first 100"));
+    }
+}
+
 TEST_F(DonateFetch, BarsOpenOnlyWebAddressesAndCopyTheCardNumber) {
     StartGame();
     BarDonationInfo* bar = rt->scene().CreateObject("Bar")->AddComponent<BarDonationInfo>();

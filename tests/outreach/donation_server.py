@@ -99,6 +99,42 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.write(b"{json}\n" + b" " * 65536)
             except OSError:
                 pass
+        elif mode == "no_answer":
+            # The request is read and never answered (the handler's thread ends with the server).
+            time.sleep(3600)
+        elif mode == "trickle":
+            # A whole good reply, one byte a second.
+            data = ("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n{json}\n" +
+                    content(request_json) + "\n").encode("utf-8")
+            try:
+                for i in range(len(data)):
+                    self.wfile.write(data[i:i + 1])
+                    self.wfile.flush()
+                    time.sleep(1)
+            except OSError:
+                pass
+        elif mode == "not_http":
+            # Bytes that are no HTTP reply at all.
+            try:
+                self.wfile.write(bytes(range(256)) * 16)
+                self.wfile.flush()
+            except OSError:
+                pass
+        elif mode == "html":
+            self.send(200, "<!DOCTYPE html><html><body><h1>Welcome</h1></body></html>",
+                      [("Content-Type", "text/html")])
+        elif mode == "marker_html":
+            self.send(200, "{json}\n<html><body>not JSON</body></html>\n")
+        elif mode == "unsigned":
+            info = json.loads(content(request_json))
+            del info["hash"]
+            self.send(200, "{json}\n" + json.dumps(info) + "\n")
+        elif mode == "many_entries":
+            # Just under the size limit: as many entries as fit, with a hash that is not the right one.
+            entry = {"type": 2, "title": "", "text": "x", "url": "https://example.org/"}
+            count = (1 << 20) // (len(json.dumps(entry)) + 2) - 16
+            self.send(200, "{json}\n" + content(request_json, entries=[entry] * count,
+                                                 digest=md5("not it")) + "\n")
         elif mode == "redirect":
             port = self.server.server_address[1]
             self.send(302, "", [("Location", "https://127.0.0.1:%d/games/talomir/talomir.php" % port)])

@@ -1,6 +1,11 @@
-// Round after round on the headless runtime: an original of speech, every slice imitated, the result
-// joined and played, the original played, both saved into the music folder (Recorder::SaveSound), start
-// over. After each round nothing may have grown: frame tasks, scene objects and components, textures,
+// Round after round of the whole game (GameScene: every screen and panel, the outreach panels, the score
+// stars) on the headless runtime, played with the keys as a player plays: an original of speech fed to
+// the microphone, every slice played and imitated, the result put together and played, the original
+// played, both saved from the save panel into the music folder, Backspace twice to start over. The
+// donation endpoint answers (a scripted client), the rate prompt is called up with R at start and the
+// schedule brings the donation panel after two or three rounds; each is closed with Escape.
+//
+// After each round nothing may have grown: frame tasks, scene objects and components, textures,
 // materials, open files. Leaks of memory are LeakSanitizer's to find (the sanitizer build runs this too).
 //
 // The number of rounds: TALOMIR_SOAK_ROUNDS (20 by default; scripts/soak.sh runs 500). With
@@ -9,10 +14,18 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 
+#include "outreach/Donate.h"
+#include "outreach/OutreachFixture.h"
+#include "outreach/RateThisApp.h"
+#include "platform/Headless.h"
+#include "platform/Http.h"
 #include "platform/MediaSaver.h"
 #include "recording/RecorderScene.h"
+#include "scene/GameController.h"
+#include "scene/GameScene.h"
 #include "storage/SavWav.h"
 
 using namespace rectest;
@@ -77,24 +90,114 @@ const std::vector<float>& PhraseOfRound(int round) {
     return phrases[size_t(round) % phrases.size()];
 }
 
-class Soak : public RecorderScene {
+class Soak : public ::testing::Test {
   protected:
     void SetUp() override {
-        RecorderScene::SetUp();
+        prefsDir = testenv::FreshDir("prefs");
+        setenv("TALOMIR_PREFS_DIR", prefsDir.c_str(), 1);
         musicDir = testenv::FreshDir("music");
         setenv("XDG_MUSIC_DIR", musicDir.c_str(), 1);
+        setenv("TALOMIR_DONATION_URL", "https://donate.invalid", 1);
+        setenv("TALOMIR_DONATION_SECRET", outreachtest::kSecret.c_str(), 1);
+        setenv("TALOMIR_STORE_URL", "https://store.example/talomir", 1);
+        Prefs::Reset();
+        // The sixth start: the donation panel comes after two or three games (the rate prompt, which
+        // would move it on, is not due; R shows it).
+        Prefs::SetInt("SystemCounter", 5);
+        Prefs::SetInt("NextDonateShow", 6);
+        Prefs::SetInt("NextRateShow", 100);
+        Prefs::Reset();
+        Input::Reset();
+        Canvas::SetScreenSize({1080, 1920});
+        Canvas::SetRenderBackend(nullptr);
+        Text::SetBackend(nullptr);
+        Permissions::SetMicrophone(std::nullopt);
+        Microphone::SetFilePath("");
+        mic = &HeadlessMicrophone::Install();
+        AudioClock::Set(nullptr);
+        Log::SetEchoToStderr(false);
+        http = std::make_shared<FakeHttp>();
+        http->respond = [](const HttpRequest& r) {
+            return FakeHttp::ReplyWith(outreachtest::SignedReply(
+                outreachtest::RequestJson(r),
+                R"([{"type":0,"title":"Card","text":"1234 5678 9012 3456"},)"
+                R"({"type":1,"title":"Site","text":"Open","url":"https://example.org/"}])",
+                "1234 5678 9012 3456Open"));
+        };
+        Http::SetBackend(http);
     }
     void TearDown() override {
-        RecorderScene::TearDown();
-        unsetenv("XDG_MUSIC_DIR");
+        rt.scene().Teardown();
+        Http::SetBackend(nullptr);
+        Microphone::EndAll();
+        Permissions::SetMicrophone(std::nullopt);
+        AudioClock::Set(nullptr);
+        Input::Reset();
+        Log::SetEchoToStderr(true);
+        for (const char* v : {"TALOMIR_PREFS_DIR", "XDG_MUSIC_DIR", "TALOMIR_DONATION_URL",
+                              "TALOMIR_DONATION_SECRET", "TALOMIR_STORE_URL"})
+            unsetenv(v);
+        Prefs::Reset();
     }
 
-    // Saves the original or the result as the save panel does and checks the file that arrived; removes
-    // it after, so that a long soak does not fill the disk.
-    void SaveAndCheck(bool isOriginal) {
-        const AudioClip& clip = isOriginal ? *recorder->clip_Original : *recorder->clipSolve();
+    void Build() {
+        rt.Load([&](Scene& s) { game = GameScene::Build(s); });
+        Globals::canvas = game.canvas;
+        Input::Install(rt.scene());
+        rt.Step();
+    }
+    bool RunUntil(const std::function<bool()>& condition, float maxSeconds = 30.f) {
+        return rt.RunUntil(condition, int(maxSeconds * 60.f) + 1);
+    }
+    // A key pressed and let go as a player does: down, a few frames, up.
+    void Key(KeyCode key) {
+        Input::QueueKeyDown(key);
+        rt.Step(3);
+        Input::QueueKeyUp(key);
+        rt.Step(2);
+    }
+    // The key of a button, once the button can be pressed (a player waits for it to light up).
+    void Press(KeyCode key) {
+        ASSERT_TRUE(RunUntil([&] { return game.controller->ButtonForKey(key) != nullptr; }, 3.f))
+            << "the button of key " << int(key) << " never came";
+        Key(key);
+    }
+    bool Settled() const {
+        return !game.menu->cor_ShowLabelsForStep.IsRunning() && !MenuButton::blockUpdate &&
+               !game.recorder->processingOriginal();
+    }
+    bool Shown(UI_LabelEasing* label) const { return label && !label->isHided && !label->inProcess; }
+    bool Hidden(UI_LabelEasing* label) const { return !label || (label->isHided && !label->inProcess); }
+    // Closes whatever outreach panel has come up, with Escape.
+    void CloseOutreachPanels() {
+        for (UI_LabelEasing* panel : {Donate::main->lab_DonateInfo, RateThisApp::main->lab_RateThisApp}) {
+            if (panel->isHided) continue;
+            ASSERT_TRUE(RunUntil([&] { return Shown(panel); }, 3.f));
+            Key(KeyCode::Escape);
+            ASSERT_TRUE(RunUntil([&] { return Hidden(panel); }, 3.f)) << panel->gameObject()->name;
+            ++panelsClosed;
+        }
+    }
+    // Space starts a recording, the samples come in, Space stops it.
+    void RecordWithSpace(const std::vector<float>& samples) {
+        Press(KeyCode::Space);
+        ASSERT_TRUE(game.recorder->recFlag) << "Space did not start the recording";
+        mic->Feed(kMic, samples);
+        rt.StepSeconds(float(samples.size()) / kRate + 0.2f);
+        Press(KeyCode::Space);
+        ASSERT_FALSE(game.recorder->recFlag) << "Space did not stop the recording";
+    }
+    // Saves with S and then `which` in the save panel, checks the file that arrived and removes it (a long
+    // soak must not fill the disk), and closes the panel that said so.
+    void SaveAndCheck(KeyCode which) {
+        const AudioClip& clip =
+            which == KeyCode::O ? *game.recorder->clip_Original : *game.recorder->clipSolve();
         const fs::path before = MediaSaver::LastSavedPath();
-        recorder->SaveSound(isOriginal);
+        Press(KeyCode::S);
+        ASSERT_TRUE(RunUntil([&] { return Shown(game.menu->label_Save.get()); }, 3.f))
+            << "S opens the save panel";
+        Press(which);
+        ASSERT_TRUE(RunUntil([&] { return Shown(game.menu->label_Saved.get()); }, 3.f));
         const fs::path saved = MediaSaver::LastSavedPath();
         ASSERT_NE(saved, before) << "nothing was saved";
         ASSERT_EQ(saved.parent_path(), musicDir / "Talomir");
@@ -104,45 +207,56 @@ class Soak : public RecorderScene {
         ASSERT_TRUE(ReadAudioFileMono(saved.string(), kRate, back, error)) << error;
         EXPECT_EQ(int(back.size()), clip.samples());
         fs::remove(saved);
+        Key(KeyCode::Escape);
+        ASSERT_TRUE(RunUntil([&] { return Hidden(game.menu->label_Saved.get()); }, 3.f));
     }
 
     void PlayRound(int round) {
-        RecordOriginalOf(PhraseOfRound(round));
-        ASSERT_FALSE(recorder->list_trimInfo.empty());
-        SettleMenu();
-        ASSERT_EQ(recorder->stepNum, 1);
-        const int count = int(recorder->list_trimInfo.size());
+        Recorder* rec = game.recorder;
+        ASSERT_TRUE(RunUntil([&] { return Settled() && rec->stepNum == 0; }, 5.f));
+        RecordWithSpace(PhraseOfRound(round));
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(RunUntil([&] { return Settled() && rec->stepNum == 1; }, 10.f)) << "no slices";
+        const int count = int(rec->list_trimInfo.size());
+        ASSERT_GE(count, 1);
         for (int k = 0; k < count; ++k) {
-            recorder->PlayCurrentSegment();
-            ASSERT_TRUE(RunUntil([&] { return !recorder->isPlayState; }, 5.f));
-            ASSERT_TRUE(RunUntil([&] { return menu->mBtn_Step1_RecordSolveSegment->interactable; }, 3.f));
-            RecordSolveOf(Concat({Speech(k % 2 ? "ta" : "mo"), Silence(0.2f)}));
-            ASSERT_EQ(recorder->currentSegmentID, k + 1);
-            SettleMenu();
+            ASSERT_EQ(rec->currentSegmentID, k);
+            Press(KeyCode::Return);
+            ASSERT_TRUE(rec->isPlayState) << "Enter plays the slice";
+            ASSERT_TRUE(RunUntil([&] { return !rec->isPlayState && Settled(); }, 5.f));
+            RecordWithSpace(Concat({Speech(k % 2 ? "ta" : "mo"), Silence(0.2f)}));
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(RunUntil([&] { return Settled() && rec->solvedSegments == k + 1; }, 5.f));
         }
-        ASSERT_EQ(recorder->stepNum, 2);
-        StepSeconds(1.f);
+        ASSERT_TRUE(RunUntil([&] { return Settled() && rec->stepNum == 2; }, 5.f));
+        Press(KeyCode::Return);
+        ASSERT_TRUE(RunUntil([&] { return Settled() && rec->stepNum == 3; }, 5.f)) << "Enter puts together";
+        ASSERT_TRUE(rec->clipSolve());
+        Press(KeyCode::Return);
+        ASSERT_TRUE(RunUntil([&] { return Settled() && rec->stepNum == 4 && !rec->isPlayState; }, 90.f))
+            << "Enter plays the result";
+        rt.StepSeconds(1.5f);
+        Press(KeyCode::Return);
+        ASSERT_TRUE(rec->isPlayState) << "Enter plays the original";
+        ASSERT_TRUE(RunUntil([&] { return !rec->isPlayState; }, 70.f));
 
-        recorder->ShowFinalSolve();
-        ASSERT_TRUE(recorder->clipSolve());
-        SettleMenu();
-        ASSERT_EQ(recorder->stepNum, 3);
-        recorder->PlaySolve();
-        ASSERT_TRUE(RunUntil([&] { return recorder->stepNum == 4; }, 90.f));
-        recorder->PlayOriginal();
-        ASSERT_TRUE(RunUntil([&] { return !recorder->isPlayState; }, 30.f));
+        SaveAndCheck(KeyCode::O);
+        SaveAndCheck(KeyCode::S);
 
-        SaveAndCheck(true);
-        SaveAndCheck(false);
-
-        menu->StartOver();
-        SettleMenu();
-        ASSERT_EQ(recorder->stepNum, 0);
-        // The last animations of the round end.
-        StepSeconds(3.f);
+        Press(KeyCode::Backspace);
+        Press(KeyCode::Backspace);
+        ASSERT_TRUE(RunUntil([&] { return Settled() && rec->stepNum == 0; }, 5.f)) << "no start-over";
+        // The last animations of the round end, and the toast of the first Backspace.
+        rt.StepSeconds(3.f);
+        CloseOutreachPanels();
     }
 
-    fs::path musicDir;
+    HeadlessRuntime rt{1.f / 60.f};
+    GameScene game;
+    HeadlessMicrophone* mic = nullptr;
+    std::shared_ptr<FakeHttp> http;
+    fs::path prefsDir, musicDir;
+    int panelsClosed = 0;
 };
 
 }  // namespace
@@ -152,6 +266,15 @@ TEST_F(Soak, RoundAfterRoundLeavesNothingBehind) {
     std::ofstream rssFile;
     if (const char* path = std::getenv("TALOMIR_SOAK_RSS_FILE"); path && *path) rssFile.open(path);
     Build();
+    ASSERT_TRUE(RunUntil(
+        [&] { return game.recorder->isMicrophoneInitialized && Donate::main->isDonationInit; }, 5.f));
+    // The rate prompt and the donation panel by their keys: their texts are drawn (and get their
+    // textures) the first time they show, before the count starts.
+    Key(KeyCode::R);
+    CloseOutreachPanels();
+    Key(KeyCode::M);
+    CloseOutreachPanels();
+    ASSERT_EQ(panelsClosed, 2);
 
     Census first;
     for (int round = 0; round < rounds; ++round) {
@@ -171,6 +294,11 @@ TEST_F(Soak, RoundAfterRoundLeavesNothingBehind) {
         if (rssFile) rssFile << round + 1 << ' ' << ResidentBytes() << '\n' << std::flush;
     }
     EXPECT_EQ(Globals::roundCounter, rounds);
+    // The donation panel came once in the run (after the third game at the latest) and was closed.
+    if (rounds >= 3) {
+        EXPECT_TRUE(Donate::main->isShowed);
+        EXPECT_EQ(panelsClosed, 3);
+    }
     // Nothing was left in the album folder by the saves (no temporary file either).
     EXPECT_TRUE(fs::is_empty(musicDir / "Talomir"));
 }

@@ -1,8 +1,8 @@
-// A PNG encoder for the picture module, made for speed over size: 8-bit RGB, every row filtered by "Up"
-// (the picture's gradient and vertical lines make most rows repeat the one above), deflate at level 1,
-// and the rows compressed in a few pieces side by side. The pieces join into one zlib stream (each but
-// the last ends on a byte boundary with a sync flush; the checksum is combined), so any PNG reader reads
-// the file. cairo's own PNG writer, at libpng's default level, takes about ten times as long.
+// A PNG encoder for the picture module, made for speed: 8-bit RGB rows, unfiltered, coded by the
+// picture's own deflate coder (Deflate.h), which finds what repeats in such a picture several times faster
+// than zlib's fastest level. The rows are compressed in a few pieces side by side that join into one zlib
+// stream (each but the last ends on a byte boundary; the checksum is combined), so any PNG reader reads
+// the file. cairo's own PNG writer, at libpng's default level, takes about twenty times as long.
 #pragma once
 
 #include <cstddef>

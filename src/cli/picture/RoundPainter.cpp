@@ -4,7 +4,12 @@
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <ft2build.h>
+#include <sys/mman.h>
 #include FT_FREETYPE_H
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include <algorithm>
 #include <climits>
@@ -12,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -107,31 +113,38 @@ std::vector<Column> ColumnStats(const TalomirPictureStrip& s, int columns, int64
         // matter.
         const float* v = s.reversed ? s.samples + (n - to) : s.samples + from;
         const int64_t count = to - from;
-        // Eight running values side by side, which the compiler turns into vector steps (one running sum is
-        // a chain it may not reorder).
-        constexpr int kLanes = 8;
-        float lo[kLanes] = {}, hi[kLanes] = {}, sum[kLanes] = {};
+        float lo0 = 0, hi0 = 0, sum0 = 0;
         int64_t i = 0;
-        for (; i + kLanes <= count; i += kLanes) {
-            for (int k = 0; k < kLanes; ++k) {
-                lo[k] = std::min(lo[k], v[i + k]);
-                hi[k] = std::max(hi[k], v[i + k]);
-                sum[k] += v[i + k] * v[i + k];
+#if defined(__SSE2__)
+        // Eight running values side by side in two vectors (the compiler keeps std::min and std::max of
+        // floats scalar, for their order with a NaN; a NaN here still reaches the sum of squares).
+        __m128 lo[2] = {_mm_setzero_ps(), _mm_setzero_ps()}, hi[2] = {lo[0], lo[0]}, sum[2] = {lo[0], lo[0]};
+        for (; i + 8 <= count; i += 8) {
+            for (int k = 0; k < 2; ++k) {
+                const __m128 x = _mm_loadu_ps(v + i + 4 * k);
+                lo[k] = _mm_min_ps(lo[k], x);
+                hi[k] = _mm_max_ps(hi[k], x);
+                sum[k] = _mm_add_ps(sum[k], _mm_mul_ps(x, x));
             }
         }
+        alignas(16) float lanes[3][4];
+        _mm_store_ps(lanes[0], _mm_min_ps(lo[0], lo[1]));
+        _mm_store_ps(lanes[1], _mm_max_ps(hi[0], hi[1]));
+        _mm_store_ps(lanes[2], _mm_add_ps(sum[0], sum[1]));
+        for (int k = 0; k < 4; ++k) {
+            lo0 = std::min(lo0, lanes[0][k]);
+            hi0 = std::max(hi0, lanes[1][k]);
+            sum0 += lanes[2][k];
+        }
+#endif
         for (; i < count; ++i) {
-            lo[0] = std::min(lo[0], v[i]);
-            hi[0] = std::max(hi[0], v[i]);
-            sum[0] += v[i] * v[i];
+            lo0 = std::min(lo0, v[i]);
+            hi0 = std::max(hi0, v[i]);
+            sum0 += v[i] * v[i];
         }
-        for (int k = 1; k < kLanes; ++k) {
-            lo[0] = std::min(lo[0], lo[k]);
-            hi[0] = std::max(hi[0], hi[k]);
-            sum[0] += sum[k];
-        }
-        const float rms = std::sqrt(sum[0] / float(count));
+        const float rms = std::sqrt(sum0 / float(count));
         // A value that is not finite (the raw recording of a refusal may hold some) draws nothing.
-        out[size_t(c)] = std::isfinite(lo[0] + hi[0] + rms) ? Column{lo[0], hi[0], rms} : Column{};
+        out[size_t(c)] = std::isfinite(lo0 + hi0 + rms) ? Column{lo0, hi0, rms} : Column{};
     }
     return out;
 }
@@ -253,8 +266,8 @@ class Painter {
         const int stride = cairo_image_surface_get_stride(target);
         auto channel = [](uint32_t rgb, int shift) { return double((rgb >> shift) & 0xFF); };
         // In bands of 20 rows, each a step of all three channels at once (at most a level or two of each,
-        // which the eye does not see): the PNG's "Up" filter then leaves a row of differences only where a
-        // band starts, instead of wherever one channel steps, and those rows were a third of what the
+        // which the eye does not see): the PNG's rows then repeat the row above except where a band
+        // starts, instead of wherever one channel steps, and those rows were a third of what the
         // compressor had to code.
         constexpr int kBand = 20;
         const int bands = std::max(1, (p_.height + kBand - 1) / kBand);
@@ -720,22 +733,56 @@ class Painter {
     cairo_pattern_t* hatch_ = nullptr;
 };
 
+// The image's memory: a mapping of its own, asked for in huge pages where the system has them (a few page
+// faults for a 1600 x 500 image instead of eight hundred, which cost more than a third of the whole
+// preparation), freed with the image. `touch` has its pages given to the process now rather than as they
+// are first drawn on.
+cairo_surface_t* NewCanvas(int width, int height, bool touch) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+    if (stride <= 0) return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    constexpr size_t kHuge = size_t(2) << 20;
+    const size_t bytes = size_t(stride) * size_t(height);
+    // Room to start on a huge page's boundary.
+    const size_t size = (bytes + kHuge - 1) / kHuge * kHuge + kHuge;
+    void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    struct Mapping {
+        void* base;
+        size_t size;
+    };
+    auto mapping = std::make_unique<Mapping>(Mapping{base, size});
+    uint8_t* data =
+        reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(base) + kHuge - 1) & ~(kHuge - 1));
+    madvise(data, size - size_t(data - static_cast<uint8_t*>(base)), MADV_HUGEPAGE);
+    // Fresh pages read as zero: one write in each is enough to have it, where the system cannot be asked
+    // for them all at once.
+#ifdef MADV_POPULATE_WRITE
+    if (touch && madvise(data, bytes, MADV_POPULATE_WRITE) == 0) touch = false;
+#endif
+    if (touch)
+        for (size_t at = 0; at < bytes; at += 4096) data[at] = 0;
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, width, height, stride);
+    static cairo_user_data_key_t key;
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+        cairo_surface_set_user_data(surface, &key, mapping.get(), [](void* p) {
+            const std::unique_ptr<Mapping> m(static_cast<Mapping*>(p));
+            munmap(m->base, m->size);
+        }) == CAIRO_STATUS_SUCCESS) {
+        mapping.release();  // now the image's
+        return surface;
+    }
+    cairo_surface_destroy(surface);
+    munmap(base, size);
+    return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+}
+
 // The image of the next picture, made ahead by the preparation: a fresh image's pages are given to the
 // process as they are first written, and while the tool writes its other files (many page faults of its
-// own on other threads) each of those waits its turn; written ahead, they are there. One image at most.
+// own on other threads) each of those waits its turn; written ahead, they are there. One image at most;
+// a picture drawn leaves its image there for the next one.
 std::mutex canvasLock;
 cairo_surface_t* canvas = nullptr;
-
-cairo_surface_t* MakeCanvas(int width, int height) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-        cairo_surface_flush(surface);
-        std::memset(cairo_image_surface_get_data(surface), 0,
-                    size_t(cairo_image_surface_get_stride(surface)) * size_t(height));
-        cairo_surface_mark_dirty(surface);
-    }
-    return surface;
-}
 
 // The prepared image when its size fits, else a new one.
 cairo_surface_t* TakeCanvas(int width, int height) {
@@ -747,7 +794,16 @@ cairo_surface_t* TakeCanvas(int width, int height) {
             return ready;
         if (ready) cairo_surface_destroy(ready);
     }
-    return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    return NewCanvas(width, height, false);
+}
+
+// A drawn image kept for the next picture of its size (every picture paints all of its rows first).
+void KeepCanvas(cairo_surface_t* surface) {
+    std::lock_guard<std::mutex> hold(canvasLock);
+    if (!canvas && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS)
+        canvas = surface;
+    else
+        cairo_surface_destroy(surface);
 }
 
 void SetError(char* error, size_t size, const std::string& text) {
@@ -780,7 +836,7 @@ extern "C" __attribute__((visibility("default"))) void TalomirPrepareRoundPictur
     using namespace picture;
     try {
         if (width >= kMinWidth && width <= kMaxWidth && height >= kMinHeight && height <= kMaxHeight) {
-            cairo_surface_t* made = MakeCanvas(width, height);
+            cairo_surface_t* made = NewCanvas(width, height, true);
             std::lock_guard<std::mutex> hold(canvasLock);
             if (canvas) cairo_surface_destroy(canvas);
             canvas = made;
@@ -845,7 +901,7 @@ extern "C" __attribute__((visibility("default"))) int TalomirDrawRoundPicture(co
             EncodePng(cairo_image_surface_get_data(surface), p->width, p->height,
                       cairo_image_surface_get_stride(surface), sink, failure);
         }
-        cairo_surface_destroy(surface);
+        KeepCanvas(surface);
         if (!failure.empty()) {
             SetError(error, errorSize, failure);
             return 1;

@@ -17,6 +17,10 @@ struct Transfer {
     bool tooLarge = false;
 };
 
+bool Abandoned(const Transfer& t) {
+    return t.state->cancelled.load() || t.shuttingDown->load();
+}
+
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t n = size * count;
@@ -33,7 +37,37 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* t = static_cast<Transfer*>(user);
     // Non-zero aborts the transfer (CURLE_ABORTED_BY_CALLBACK).
-    return (t->state->cancelled.load() || t->shuttingDown->load()) ? 1 : 0;
+    return Abandoned(*t) ? 1 : 0;
+}
+
+// Runs the transfer, looking at the cancel and shut-down flags at least every kPollMs: a request that
+// hangs (a server that never answers, or answers a byte a second) holds up neither a dropped call nor the
+// game's exit. curl_easy_perform would look only as often as its progress callback comes, about once a
+// second while nothing arrives.
+constexpr int kPollMs = 25;
+
+CURLcode PerformUntilCancelled(CURL* curl, const Transfer& transfer) {
+    CURLM* multi = curl_multi_init();
+    if (!multi) return CURLE_OUT_OF_MEMORY;
+    curl_multi_add_handle(multi, curl);
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    int running = 1;
+    while (running) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        if (!running) break;
+        // Abandoned: the result stays "aborted", as from the progress callback.
+        if (Abandoned(transfer)) break;
+        curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+    }
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued))
+        if (message->msg == CURLMSG_DONE && message->easy_handle == curl) result = message->data.result;
+    curl_multi_remove_handle(multi, curl);
+    curl_multi_cleanup(multi);
+    return result;
 }
 
 void Perform(const HttpRequest& request, HttpCallState& state, const std::atomic<bool>& shuttingDown) {
@@ -73,7 +107,10 @@ void Perform(const HttpRequest& request, HttpCallState& state, const std::atomic
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "Talomir");
 
-    CURLcode code = curl_easy_perform(curl);
+    // The resolver runs on a thread of its own: when the request is dropped, curl does not wait for it.
+    curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
+
+    const CURLcode code = PerformUntilCancelled(curl, transfer);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
