@@ -133,11 +133,12 @@ TEST_P(TextFit, EveryTextOfTheSceneFitsItsRectangle) {
 
 TEST_P(TextFit, TheToastsFitTheirCard) {
     const bool ru = GetParam() == SystemLanguage::Russian;
-    for (const char* text :
-         {ru ? "Нажмите Backspace ещё раз, чтобы начать заново" : "Press Backspace again to start over",
-          GameController::KeysText(ru).c_str(),
-          ru ? "Микрофон отключён. Уже записанное сохранено."
-             : "The microphone was disconnected. What you recorded so far is kept."}) {
+    const std::string toasts[] = {
+        ru ? "Нажмите Backspace ещё раз, чтобы начать заново" : "Press Backspace again to start over",
+        GameController::KeysText(ru),
+        ru ? "Микрофон отключён. Уже записанное сохранено."
+           : "The microphone was disconnected. What you recorded so far is kept."};
+    for (const std::string& text : toasts) {
         ToastMessage* toast = game_.menu->CreateToastMessage(text, {0, 0});
         ASSERT_NE(toast, nullptr);
         ExpectFits(toast->txt_Message, text);
