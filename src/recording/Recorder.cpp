@@ -368,7 +368,9 @@ void Recorder::Update() {
             }
             RestartTask(cor_SetInteractable, SetInteractableTask());
         }
-        if (stepNum == 3) {
+        // A result stopped by starting over was not heard to its end: the step change to 0 is under way,
+        // and moving on to step 4 now would bring the final view's buttons up over the first step.
+        if (stepNum == 3 && !(menu && menu->cor_ShowLabelsForStep.IsRunning())) {
             if (menu) menu->ShowButtonOriginal();
             stepNum = 4;
             if (CameraController::main) CameraController::main->MoveToPoint(0);

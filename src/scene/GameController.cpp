@@ -1,5 +1,7 @@
 #include "scene/GameController.h"
 
+#include <vector>
+
 #include "platform/AudioFile.h"
 #include "platform/AudioOutput.h"
 #include "platform/ErrorWords.h"
@@ -131,6 +133,24 @@ std::string GameController::RepairedSettingsText(bool russian) {
                    : "Some saved settings were not valid and are back to their defaults.";
 }
 
+std::string GameController::KeysText(bool russian) {
+    // U+00A0, the no-break space: the text breaks its lines at plain spaces only.
+    const std::string nb = "\u00a0";
+    const std::vector<std::string> entries =
+        russian ? std::vector<std::string>{"Пробел" + nb + "запись",
+                                           "Enter" + nb + "слушать",
+                                           "←" + nb + "→" + nb + "кусочки",
+                                           "S" + nb + "сохранить",
+                                           "Esc" + nb + "назад",
+                                           "F12" + nb + "снимок" + nb + "экрана"}
+                : std::vector<std::string>{
+                      "Space" + nb + "record", "Enter" + nb + "play", "←" + nb + "→" + nb + "pieces",
+                      "S" + nb + "save",       "Esc" + nb + "back",   "F12" + nb + "screenshot"};
+    std::string text;
+    for (const std::string& entry : entries) text += (text.empty() ? "" : nb + "· ") + entry;
+    return text;
+}
+
 void GameController::Notices() {
     const bool russian = Lang::UseRussian();
     for (const PrefsNotice& notice : Prefs::TakeNotices()) notices_.push_back(NoticeText(notice, russian));
@@ -242,10 +262,7 @@ void GameController::Keys() {
         // A held key repeats its down event: only the first counts.
         if (!Input::GetKeyDown(key) || held_.count(key)) continue;
         if (key == KeyCode::F1) {
-            if (!AnyPanelShown())
-                Toast("Space record · Enter play · ← → pieces · S save · Esc back · F12 screenshot",
-                      "Пробел запись · Enter слушать · ← → кусочки · S сохранить · Esc назад · F12 снимок "
-                      "экрана");
+            if (!AnyPanelShown()) Toast(KeysText(false), KeysText(true));
             continue;
         }
         MenuButton* button = ButtonForKey(key);

@@ -87,6 +87,9 @@ class GameController : public Component {
     // A notice of the preferences store in the player's words; the settings set back at start-up.
     static std::string NoticeText(const PrefsNotice& notice, bool russian);
     static std::string RepairedSettingsText(bool russian);
+    // The keys toast (F1). A key and what it does are joined by no-break spaces, and each separator to the
+    // entry before it, so that a line break never parts a key from its action.
+    static std::string KeysText(bool russian);
     // The button a key stands for now (null: none, or not shown).
     MenuButton* ButtonForKey(KeyCode key) const;
 

@@ -109,6 +109,12 @@ std::vector<UI_LabelEasing*> Menu::HideListFor(int oldStep, int newStep) const {
                 AppendSet(list, 3);
                 AppendSet(list, 2);
                 HideFirst(list, label_Step2_Complete.get());
+            } else if (newStep == 0) {
+                // Starting over from here: Previous, Next and the start-over button belong to the round
+                // too, and would stay over the first step's screen.
+                AppendSet(list, 3);
+                AppendSet(list, 2);
+                HideFirst(list, label_Step1_StartOver.get());
             } else {
                 AppendSet(list, 3);
                 if (newStep == 1) HideFirst(list, label_Step2_Back.get());
@@ -238,6 +244,9 @@ Task Menu::ButtonMoveTask() {
     bool setShown = false;
     while (true) {
         if (!play || !over) co_return;
+        // A start over has begun (its step change puts the buttons back when it ends): the final view's
+        // set must not come up over the first step.
+        if (cor_ShowLabelsForStep.IsRunning()) co_return;
         const float t = (Time::time() - start) / kDuration;
         // The curves take their time clamped as well: past their end they turn back (InOutQuad of 1.1 is
         // 0.98), which would slide the buttons back from their targets in the task's last tenth.

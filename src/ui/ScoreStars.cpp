@@ -1,6 +1,7 @@
 #include "ui/ScoreStars.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include <glm/vec3.hpp>
@@ -113,7 +114,8 @@ static int StarsOf(const RoundScore* score, int index) {
     return slice.silent ? 0 : slice.stars;
 }
 
-bool ScoreStars::PlaceOverStrip(const Spectre::Segment& strip, float height, glm::vec2& at) const {
+bool ScoreStars::PlaceOverStrip(const Spectre::Segment& strip, float height, float halfWidth,
+                                glm::vec2& at) const {
     // The strip's top edge as the camera shows it, in surface units, and the camera's band.
     const glm::vec3 centre = strip.Position();
     const float half = strip.Width() * 0.5f;
@@ -135,8 +137,16 @@ bool ScoreStars::PlaceOverStrip(const Spectre::Segment& strip, float height, glm
     const float top = std::max(a.y, b.y) + stripGap + rowHalfHeight;
     const float y = std::min(top, bandMax.y - stripGap - rowHalfHeight);
     if (y < bandMin.y + rowHalfHeight) return false;
-    at = {(x0 + x1) * 0.5f, y};
+    // The whole row inside the band: one wider than the part in view would be cut at the band's edge.
+    if (bandMax.x - bandMin.x < 2.f * halfWidth) return false;
+    at = {std::clamp((x0 + x1) * 0.5f, bandMin.x + halfWidth, bandMax.x - halfWidth), y};
     return true;
+}
+
+float ScoreStars::HalfWidth(const Row& row, int stars) {
+    if (stars == 0 && row.tip)
+        if (auto* tip = row.tip->GetComponent<Text>()) return tip->preferredWidth() * 0.5f;
+    return 1.5f * kStripStarSize * 1.1f;
 }
 
 void ScoreStars::PlaceStripRows() {
@@ -149,25 +159,47 @@ void ScoreStars::PlaceStripRows() {
         stripRows.push_back(MakeRow(parent, ("StripStars" + std::to_string(stripRows.size())).c_str(),
                                     kStripStarSize, kStripStarSize * 1.1f));
 
+    // Where each scored strip's row would go; the rows are then taken one by one, the slice the counter
+    // names first, then the solve just made, and a row that would lie over one already taken is left out
+    // (short solves side by side have less room than their "try again").
+    struct Place {
+        size_t k;
+        int stars;
+        glm::vec2 at;
+        float half;
+    };
+    std::vector<Place> places;
     for (size_t k = 0; k < stripRows.size(); ++k) {
-        Row& row = stripRows[k];
         int stars = k < count && !finalView ? StarsOf(score, int(k)) : -1;
+        if (stars < 0) continue;
+        // The top centre of the strip, as the track camera shows it.
+        const Spectre::Segment* strip =
+            track && k < track->list_SolveSegments.size() ? track->list_SolveSegments[k].get() : nullptr;
+        GameObject* quad = strip ? strip->goMain.get() : nullptr;
+        if (!quad || !quad->activeInHierarchy() || !trackCamera || !canvas || strip->isFinalSolve) continue;
+        const float half = HalfWidth(stripRows[k], stars);
         glm::vec2 at{0.f};
-        if (stars >= 0) {
-            // The top centre of the strip, as the track camera shows it.
-            const Spectre::Segment* strip =
-                track && k < track->list_SolveSegments.size() ? track->list_SolveSegments[k].get() : nullptr;
-            GameObject* quad = strip ? strip->goMain.get() : nullptr;
-            if (!quad || !quad->activeInHierarchy() || !trackCamera || !canvas || strip->isFinalSolve) {
-                stars = -1;
-            } else if (!PlaceOverStrip(*strip, quad->transform()->localScale.y, at)) {
-                stars = -1;
-            }
-        }
-        Show(row, stars);
-        if (stars >= 0)
-            if (auto* rt = row.root->GetComponent<RectTransform>()) rt->SetAnchoredPosition(at);
+        if (PlaceOverStrip(*strip, quad->transform()->localScale.y, half, at))
+            places.push_back({k, stars, at, half});
     }
+    const int current = score ? score->currentSlice : -1, last = score ? score->lastSolved : -1;
+    const auto rank = [&](const Place& p) { return int(p.k) == current ? 0 : int(p.k) == last ? 1 : 2; };
+    std::stable_sort(places.begin(), places.end(),
+                     [&](const Place& a, const Place& b) { return rank(a) < rank(b); });
+    std::vector<int> shown(stripRows.size(), -1);
+    std::vector<const Place*> taken;
+    const float rowHeight = kStripStarSize * 1.3f;
+    for (const Place& p : places) {
+        const bool overlaps = std::any_of(taken.begin(), taken.end(), [&](const Place* q) {
+            return std::abs(p.at.x - q->at.x) < p.half + q->half + stripGap &&
+                   std::abs(p.at.y - q->at.y) < rowHeight;
+        });
+        if (overlaps) continue;
+        taken.push_back(&p);
+        shown[p.k] = p.stars;
+        if (auto* rt = stripRows[p.k].root->GetComponent<RectTransform>()) rt->SetAnchoredPosition(p.at);
+    }
+    for (size_t k = 0; k < stripRows.size(); ++k) Show(stripRows[k], shown[k]);
 }
 
 void ScoreStars::PlaceCounterRow() {
@@ -186,9 +218,14 @@ void ScoreStars::PlaceCounterRow() {
         shown = StarsOf(score, currentSolved ? current : score->lastSolved);
     }
     Show(counterRow, shown);
-    if (shown < 0) return;
-    // Right of the counter's text as it is drawn (its width, not its rectangle's).
     Text* text = counterText.get();
+    RectTransform* textRt = text->rectTransform();
+    if (!counterHome_) counterHome_ = textRt->anchoredPosition();
+    if (shown < 0) {
+        textRt->SetAnchoredPosition(*counterHome_);
+        return;
+    }
+    // Right of the counter's text as it is drawn (its width, not its rectangle's).
     const float width = text->rectTransform()->rect().width;
     const float drawn = std::min(text->preferredWidth(), width);
     float right = drawn * 0.5f;
@@ -212,6 +249,10 @@ void ScoreStars::PlaceCounterRow() {
                                : rowWidth;
     if (auto* rt = counterRow.root->GetComponent<RectTransform>())
         rt->SetAnchoredPosition({right + counterGap + tipWidth * 0.5f, 0.f});
+    // The text and its row stay within the counter's rectangle, clear of the buttons beside it: a long
+    // counter ("Кусочек 12/16") with "ещё разок" moves left by what would stick out.
+    const float over = std::max(0.f, right + counterGap + tipWidth - width * 0.5f);
+    textRt->SetAnchoredPosition({counterHome_->x - over, counterHome_->y});
 }
 
 void ScoreStars::ShowTotal() {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -87,9 +88,14 @@ class ScoreStars : public Component {
     static void Show(Row& row, int stars);
     Row MakeRow(GameObject* parent, const char* name, float starSize, float spacing);
     void PlaceStripRows();
-    // Where a strip's row goes (the canvas's surface units); false when the strip is not in view.
-    bool PlaceOverStrip(const Spectre::Segment& strip, float height, glm::vec2& at) const;
+    // Where a strip's row of half the width `halfWidth` goes (the canvas's surface units), kept inside the
+    // band; false when the strip is not in view.
+    bool PlaceOverStrip(const Spectre::Segment& strip, float height, float halfWidth, glm::vec2& at) const;
+    // Half the width of a row showing `stars` (0: the tip), in surface units.
+    static float HalfWidth(const Row& row, int stars);
     void PlaceCounterRow();
+    // Where the scene put the counter's text; it moves left from there while a wide row is beside it.
+    std::optional<glm::vec2> counterHome_;
     void ShowTotal();
 };
 

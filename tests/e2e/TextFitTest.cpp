@@ -5,7 +5,9 @@
 // failure message, the notices about the stored settings, the toasts).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/MediaSaver.h"
 #include "platform/Prefs.h"
@@ -132,24 +134,62 @@ TEST_P(TextFit, EveryTextOfTheSceneFitsItsRectangle) {
 
 TEST_P(TextFit, TheToastsFitTheirCard) {
     const bool ru = GetParam() == SystemLanguage::Russian;
-    for (const char* text :
-         {ru ? "Нажмите Backspace ещё раз, чтобы начать заново" : "Press Backspace again to start over",
-          ru ? "Пробел запись · Enter слушать · ← → кусочки · S сохранить · Esc назад · F12 снимок экрана"
-             : "Space record · Enter play · ← → pieces · S save · Esc back · F12 screenshot"}) {
-        ToastMessage* toast = game_.menu->CreateToastMessage(text, {0, 0});
-        ASSERT_NE(toast, nullptr);
-        ExpectFits(toast->txt_Message, text);
-    }
+    std::vector<std::string> toasts = {
+        ru ? "Нажмите Backspace ещё раз, чтобы начать заново" : "Press Backspace again to start over",
+        GameController::KeysText(ru)};
     // The audio devices' messages.
     for (const DeviceMessages::Text& message :
          {DeviceMessages::kMicrophoneLostKept, DeviceMessages::kMicrophoneLost,
           DeviceMessages::kMicrophoneBack, DeviceMessages::kSoundLost, DeviceMessages::kSoundBack,
-          DeviceMessages::kNoSound}) {
-        const char* text = ru ? message.ru : message.en;
+          DeviceMessages::kNoSound})
+        toasts.push_back(ru ? message.ru : message.en);
+    for (const std::string& text : toasts) {
         ToastMessage* toast = game_.menu->CreateToastMessage(text, {0, 0});
         ASSERT_NE(toast, nullptr);
         ExpectFits(toast->txt_Message, text);
     }
+}
+
+// The keys toast reads as the words say it, and wherever its lines break, each holds whole entries: a key
+// never ends a line with what it does on the next, and no line starts with a separator.
+TEST_P(TextFit, TheKeysToastNeverPartsAKeyFromItsAction) {
+    const bool ru = GetParam() == SystemLanguage::Russian;
+    const std::string plain =
+        ru ? "Пробел запись · Enter слушать · ← → кусочки · S сохранить · Esc назад · F12 "
+             "снимок экрана"
+           : "Space record · Enter play · ← → pieces · S save · Esc back · F12 screenshot";
+    const auto spaced = [](std::string s) {
+        for (size_t at; (at = s.find("\u00a0")) != std::string::npos;) s.replace(at, 2, " ");
+        return s;
+    };
+    const std::string text = GameController::KeysText(ru);
+    EXPECT_EQ(spaced(text), plain);
+    std::vector<std::string> entries;
+    for (size_t from = 0;;) {
+        const size_t dot = plain.find(" · ", from);
+        entries.push_back(plain.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
+        if (dot == std::string::npos) break;
+        from = dot + std::string(" · ").size();
+    }
+    ToastMessage* toast = game_.menu->CreateToastMessage(text, {0, 0});
+    ASSERT_NE(toast, nullptr);
+    Text probe;
+    probe.text = text;
+    probe.fontSize = toast->txt_Message->fontSize;
+    // The card's width and some narrower ones, as other fonts or sizes might break it.
+    for (float width : {toast->txt_Message->rectTransform()->rect().width, 700.f, 500.f})
+        for (const std::string& line : probe.Lines(width)) {
+            std::string rest = spaced(line);
+            // A line may end with the separator of its last entry, never start with one.
+            if (rest.size() >= 3 && rest.compare(rest.size() - 3, 3, " ·") == 0) rest.resize(rest.size() - 3);
+            while (!rest.empty()) {
+                const size_t dot = rest.find(" · ");
+                const std::string entry = rest.substr(0, dot);
+                EXPECT_NE(std::find(entries.begin(), entries.end(), entry), entries.end())
+                    << "\"" << entry << "\" in the line \"" << spaced(line) << "\" at " << width;
+                rest = dot == std::string::npos ? "" : rest.substr(dot + std::string(" · ").size());
+            }
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TextFit,

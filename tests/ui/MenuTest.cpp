@@ -139,7 +139,8 @@ TEST_F(MenuTest, TheHideListDependsOnTheMoveAndPutsThePressedControlFirst) {
         {1, 2, join({1})},
         {2, 3, first(join({3, 2}), sets[3][0])},
         {2, 1, first(join({3}), sets[3].back())},
-        {2, 0, join({3})},
+        // Start over from the end position: the round's Previous, Next and start-over go too.
+        {2, 0, join({3, 2})},
         {3, 4, {}},
         {3, 0, first(join({4, 5}), sets[4].back())},
         {4, 0, first(join({4, 5}), sets[4].back())},

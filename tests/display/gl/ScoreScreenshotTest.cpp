@@ -183,6 +183,78 @@ TEST_F(ScoreScreenshot, StepOneShowsTheSolvesStarsOverItsStripAndBesideTheCounte
     EXPECT_GT(In(*counter).light, 100) << "the counter's text is drawn";
 }
 
+// Three short imitations side by side, none good enough: their "try again" rows are wider than the
+// strips, so only those with room show, none over another and none cut at the band's edge. The long counter
+// beside its "try again" keeps within its rectangle, clear of the Next button.
+TEST_F(ScoreScreenshot, RowsOverShortSolvesAndBesideALongCounterNeverCoverEachOtherOrTheButtons) {
+    StepOne();
+    for (auto& solve : track().list_SolveSegments) {
+        solve->SetActive(true);
+        solve->Recalculate(Phrase(0.4f));
+    }
+    track().segmentCurrent = track().list_SolveSegments[0];
+    track().ConnectRemainingSegments();
+    track().segmentCurrent = track().list_SolveSegments[2];
+    view.cameraController->MoveToSegmentID(2);
+    track().UpdateSegmentPositions();
+    RectTransform* counterRt = counter->rectTransform();
+    counterRt->SetSizeDelta({560.f, 60.f});
+    counter->text = "Piece 12/16";
+    score->slices.assign(3, RoundScore::Slice{});
+    for (auto& slice : score->slices) {
+        slice.scored = true;
+        slice.score = 5.f;
+        slice.stars = 0;
+    }
+    score->lastSolved = 2;
+    score->currentSlice = 2;
+    Run(1.5f);
+    Save("score_short_solves.png");
+
+    const RectInt band = view.camera->pixelRect();
+    struct Span {
+        float x0, x1;
+    };
+    std::vector<Span> spans;
+    for (const auto& row : stars->stripRows) {
+        if (!row.root->activeInHierarchy()) continue;
+        ASSERT_TRUE(row.tip->activeInHierarchy());
+        glm::vec3 corners[4];
+        row.root->GetComponent<RectTransform>()->GetWorldCorners(corners);
+        const float mid = (corners[0].x + corners[2].x) / 2.f;
+        const float half = row.tip->GetComponent<Text>()->preferredWidth() * Canvas::scaleFactor() / 2.f;
+        EXPECT_GE(mid - half, float(band.x) - 1.f) << "a row is cut at the band's left edge";
+        EXPECT_LE(mid + half, float(band.x + band.width) + 1.f) << "a row is cut at the band's right edge";
+        spans.push_back({mid - half, mid + half});
+    }
+    ASSERT_FALSE(spans.empty());
+    EXPECT_TRUE(stars->stripRows[2].root->activeInHierarchy()) << "the solve just made keeps its row";
+    for (size_t i = 0; i < spans.size(); ++i)
+        for (size_t j = i + 1; j < spans.size(); ++j)
+            EXPECT_TRUE(spans[i].x1 <= spans[j].x0 || spans[j].x1 <= spans[i].x0)
+                << "rows " << i << " and " << j << " lie over one another";
+
+    // The counter's "try again" ends inside the counter's 560-unit rectangle as the scene placed it.
+    ASSERT_TRUE(stars->counterRow.tip->activeInHierarchy());
+    glm::vec3 corners[4];
+    stars->counterRow.root->GetComponent<RectTransform>()->GetWorldCorners(corners);
+    const float tipRight =
+        (corners[0].x + corners[2].x) / 2.f +
+        stars->counterRow.tip->GetComponent<Text>()->preferredWidth() * Canvas::scaleFactor() / 2.f;
+    EXPECT_LE(tipRight, kWidth / 2.f + 280.f * Canvas::scaleFactor() + 1.f);
+    counter->rectTransform()->GetWorldCorners(corners);
+    const float textLeft =
+        (corners[0].x + corners[2].x) / 2.f - counter->preferredWidth() * Canvas::scaleFactor() / 2.f;
+    EXPECT_GE(textLeft, kWidth / 2.f - 280.f * Canvas::scaleFactor() - 1.f);
+
+    // Once the counter has no score beside it, it is back where the scene put it.
+    score->slices[2].scored = false;
+    score->lastSolved = -1;
+    Run(0.2f);
+    EXPECT_FALSE(stars->counterRow.root->activeInHierarchy());
+    EXPECT_EQ(counterRt->anchoredPosition(), glm::vec2(0.f, -300.f));
+}
+
 TEST_F(ScoreScreenshot, TheFinalViewShowsTheTotalInLargeStarsWithItsWord) {
     StepOne();
     // The menu hides the counter's panel at the final view and shows its own tip.
