@@ -538,7 +538,9 @@ void Recorder::ApplyOriginal(OriginalResult&& result) {
         if (Spectre::main && Spectre::main->cor_DrawPeaks.IsRunning()) Spectre::main->StopDrawPeaks();
     if (!result.ok()) {
         Log::Info("Recorder: the original was refused: " + result.reason);
-        if (menu) menu->ShowError(result.error);
+        // A silent file is not the microphone's fault: its own message, and no way to the settings.
+        const bool silentFile = originalFromFile_ && result.error == kRoundErrorSilent;
+        if (menu) menu->ShowError(silentFile ? kRoundErrorSilentFile : result.error);
         if (tellLost) onMicrophoneLost.Invoke(false);
         return;
     }

@@ -380,6 +380,8 @@ void BuildErrorPanel(Builder& b) {
         {"The recording is silent. Check the microphone in the settings.",
          "Запись беззвучна. Проверьте микрофон в настройках."},
         {"Something went wrong. Let's start over.", "Что-то пошло не так. Начнём заново."},
+        {"The file is silent: there is no sound in it to play with. Try another file.",
+         "Файл беззвучен: в нём нет звука для игры. Попробуйте другой файл."},
     };
     errors->text = text;
     m->label_Error = panel;

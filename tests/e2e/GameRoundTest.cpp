@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "dsp/RoundProcessing.h"
 #include "e2e/GameFixture.h"
 #include "outreach/Donate.h"
 #include "outreach/OutreachFixture.h"
@@ -38,19 +39,21 @@ TEST_F(GameRound, AFileDroppedAtStepZeroIsTakenAsTheOriginalWithTheRefusalsOfARe
     Drop(text);
     EXPECT_TRUE(log_.Contains(LogLevel::Error, "Cannot read " + text.string()));
     EXPECT_FALSE(rec->processingOriginal());
-    // Silence is refused as a silent recording would be: the error panel, step 0.
+    // Silence is refused as a silent recording would be, with the error panel at step 0, but in words of a
+    // file: the microphone is not at fault, so its OK closes the panel instead of opening the settings.
     ASSERT_EQ(testenv::Shell("sox -n -r 22050 -c 1 '" + (dir / "silence.wav").string() + "' trim 0 2"), 0);
     Drop(dir / "silence.wav");
     ASSERT_TRUE(Until([&] { return !rec->processingOriginal() && Settled(); }));
     EXPECT_TRUE(Shown(game_.menu->label_Error));
-    EXPECT_EQ(game_.menu->langError_txt->lastErrorID, 1);
+    EXPECT_EQ(game_.menu->langError_txt->lastErrorID, kRoundErrorSilentFile);
+    EXPECT_EQ(game_.menu->langError_txt->text->text,
+              "The file is silent: there is no sound in it to play with. Try another file.");
     Click(game_.menu->label_Error->gameObject()->FindChild("OK"), "OK");
-    // The phrase: the round starts with its slices.
-    // Its OK leads to the settings, where another microphone can be chosen; Back closes them.
-    ASSERT_TRUE(Until([&] { return Shown(game_.menu->label_Settings); }, 3.f));
-    Click(game_.menu->label_Settings->gameObject()->FindChild("Back"), "Back");
     ASSERT_TRUE(Until(
-        [&] { return game_.menu->label_Settings->isHided && !game_.menu->label_Settings->inProcess; }, 2.f));
+        [&] { return game_.menu->label_Error->isHided && !game_.menu->label_Error->inProcess; }, 2.f));
+    Seconds(0.5f);
+    EXPECT_TRUE(game_.menu->label_Settings->isHided);
+    // The phrase: the round starts with its slices.
     Drop(phrase_);
     ASSERT_TRUE(Until([&] { return SettledAt(1); })) << LogText();
     EXPECT_GE(rec->list_trimInfo.size(), 1u);
