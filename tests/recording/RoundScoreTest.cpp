@@ -304,7 +304,9 @@ TEST_F(RoundScoring, StartingOverWhileTheHelperWorksDeliversNothingOfTheOldRound
     BuildScored([this](RoundScore& s) { HoldAnchors(s); });
     AcceptedOriginal(Phrase());
     const uint64_t first = score->generation();
-    // The first round's anchors are held on the helper; its solve waits behind them.
+    // The first round's anchors are held on the helper (once it has taken them up: a start-over before
+    // that would drop them unstarted); its solve waits behind them.
+    ASSERT_TRUE(WaitForAnchorCalls(1));
     RecordSolveOf(recorder->list_trimInfo[0].samples);
     Step();
     EXPECT_TRUE(score->scoring());
