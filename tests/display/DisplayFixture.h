@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "display/CameraController.h"
@@ -52,6 +53,31 @@ inline std::vector<float> Phrase(float seconds, int rate = 22050) {
         at += length + size_t((k % 3 == 2 ? 0.35f : 0.08f) * float(rate));
     }
     return out;
+}
+
+// Lays the track out as the recorder's final view does: the joined solve (of `solve`) over the original,
+// the solve in front, the camera at the start. Returns the joined solve's strip.
+inline std::shared_ptr<Spectre::Segment> LayOutFinalView(TrackView& view, const std::vector<float>& solve) {
+    Spectre& track = *view.spectre;
+    track.ClearSegments();
+    track.list_SolveSegments.clear();
+    auto final = std::make_shared<Spectre::Segment>(false);
+    final->isFinalSolve = true;
+    final->SetName("SpectreFinalSolve");
+    final->SetActive(true);
+    final->id = 0;
+    track.segmentSolve = final;
+    track.list_SolveSegments.push_back(final);
+    track.segmentCurrent = final;
+    final->Recalculate(solve);
+    final->MovePosition({final->Width() / 2, 0, 0.1f});
+    Spectre::Segment& original = *track.segmentOriginal;
+    original.MovePosition({original.Width() / 2, 0, -0.1f});
+    original.SetSliceParams(0, 1);
+    track.originalSpectreIsFirst = true;
+    track.SwitchSpectres(false);
+    view.cameraController->MoveToPoint(0.f);
+    return final;
 }
 
 class DisplayTest : public ::testing::Test {

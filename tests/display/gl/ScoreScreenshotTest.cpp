@@ -259,25 +259,8 @@ TEST_F(ScoreScreenshot, TheFinalViewShowsTheTotalInLargeStarsWithItsWord) {
     StepOne();
     // The menu hides the counter's panel at the final view and shows its own tip.
     counter->gameObject()->SetActive(false);
-    // The track as the recorder's ShowFinalSolve lays it out: the joined solve over the original.
-    track().ClearSegments();
-    track().list_SolveSegments.clear();
-    auto final = std::make_shared<Spectre::Segment>(false);
-    final->isFinalSolve = true;
-    final->SetName("SpectreFinalSolve");
-    final->SetActive(true);
-    final->id = 0;
-    track().segmentSolve = final;
-    track().list_SolveSegments.push_back(final);
-    track().segmentCurrent = final;
-    final->Recalculate(Phrase(4.5f));
-    final->MovePosition({final->Width() / 2, 0, 0.1f});
-    Spectre::Segment& original = *track().segmentOriginal;
-    original.MovePosition({original.Width() / 2, 0, -0.1f});
-    original.SetSliceParams(0, 1);
-    track().originalSpectreIsFirst = true;
-    track().SwitchSpectres(false);
-    view.cameraController->MoveToPoint(0);
+    // The track as the recorder's ShowFinalSolve lays it out.
+    LayOutFinalView(view, Phrase(4.5f));
     tip->text = "Listen to your phrase, turned the right way round";
     score->slices.assign(3, RoundScore::Slice{});
     score->finalView = true;

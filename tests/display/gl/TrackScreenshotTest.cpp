@@ -242,25 +242,9 @@ TEST_F(TrackScreenshot, TheFinishMarkerGlowsAtStepTwoAndTheFinalViewShowsBothStr
     EXPECT_GT(ring.g, 0.65f);
     EXPECT_LT(ring.b, 0.6f);
     // The final view, as the recorder's ShowFinalSolve lays it out.
-    track().ClearSegments();
-    track().list_SolveSegments.clear();
-    auto final = std::make_shared<Spectre::Segment>(false);
-    final->isFinalSolve = true;
-    final->SetName("SpectreFinalSolve");
-    final->SetActive(true);
-    final->id = 0;
-    track().segmentSolve = final;
-    track().list_SolveSegments.push_back(final);
-    track().segmentCurrent = final;
-    final->Recalculate(Phrase(5.f));
-    final->MovePosition({final->Width() / 2, 0, 0.1f});
-    Spectre::Segment& original = *track().segmentOriginal;
-    original.MovePosition({original.Width() / 2, 0, -0.1f});
-    original.SetSliceParams(0, 1);
-    track().originalSpectreIsFirst = true;
-    track().SwitchSpectres(false);
+    const auto final = LayOutFinalView(view, Phrase(5.f));
+    const Spectre::Segment& original = *track().segmentOriginal;
     view.checkFinish->Hide();
-    view.cameraController->MoveToPoint(0.f);
     Run(1.5f);
     Save("track_final.png");
 
