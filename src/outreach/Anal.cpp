@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
+#include "platform/RegularFile.h"
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
@@ -56,16 +57,22 @@ void AppendLine(const fs::path& file, const std::string& line) {
         return;
     }
     ::chmod(file.parent_path().c_str(), 0700);
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        Failed(file.string() + ": " + std::strerror(errno));
+    // Only a regular file: the open of a FIFO in its place would wait for a reader, and the game with it.
+    const RegularFileOpen opened = OpenRegularFile(file, O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (!opened.ok()) {
+        Failed(file.string() + ": " +
+               (opened.status == RegularFileStatus::NotRegular ? std::string("not a regular file")
+                                                               : std::string(std::strerror(opened.error))));
         return;
     }
+    const int fd = opened.fd;
     ssize_t written = ::write(fd, line.data(), line.size());
     int err = errno;
     ::close(fd);
     if (written != ssize_t(line.size()))
         Failed(file.string() + ": " + (written < 0 ? std::strerror(err) : "short write"));
+    else
+        g_failureLogged = false;  // Written again: a new failure is told again.
 }
 
 }  // namespace

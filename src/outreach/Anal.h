@@ -9,7 +9,9 @@
 // environment nothing is written: the event is shown as an information line of the log instead. Tests run
 // that way unless they check the file itself.
 //
-// Failures (a folder or file that cannot be written) give one warning line per run and lose only the event.
+// Failures (a folder or file that cannot be written, or a FIFO or device in the file's place, which is
+// never opened) give one warning line and lose only the event; no other line comes until an event has
+// been written again.
 // The folder is made private (0700) and the file 0600.
 //
 // Main thread only.

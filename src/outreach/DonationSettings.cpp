@@ -4,16 +4,17 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "platform/Log.h"
 #include "platform/Prefs.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
 constexpr std::string_view kPath = "/games/talomir/talomir.php";
+// The file holds three short strings; anything much larger is not one the player wrote for the game.
+constexpr size_t kLargestFile = 64 * 1024;
 
 std::string FromEnvironment(const char* name) {
     const char* value = std::getenv(name);
@@ -69,19 +70,17 @@ std::string MemberString(const nlohmann::json& doc, const char* name) {
 
 FileValues ReadFile(const std::filesystem::path& file) {
     FileValues values;
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return values;
-    if (st.st_mode & (S_IRGRP | S_IROTH))
-        Log::Warning("donation.json can be read by other users of this machine (" + file.string() +
-                     "); it is used, but its secret is not private: chmod 600 it");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        Log::Warning("donation.json cannot be read (" + file.string() + "); it is ignored");
+    const RegularFileRead read = ReadRegularFile(file, kLargestFile);
+    if (read.status == RegularFileStatus::Missing) return values;
+    if (!read.ok()) {
+        Log::Warning("donation.json cannot be read (" + file.string() + ": " + read.Reason() +
+                     "); it is ignored");
         return values;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+    if (read.mode & (S_IRGRP | S_IROTH))
+        Log::Warning("donation.json can be read by other users of this machine (" + file.string() +
+                     "); it is used, but its secret is not private: chmod 600 it");
+    nlohmann::json doc = nlohmann::json::parse(read.text, nullptr, false);
     if (!doc.is_object()) {
         // Never quote the file: it holds the secret.
         Log::Warning("donation.json is not a JSON object (" + file.string() + "); it is ignored");

@@ -6,7 +6,8 @@
 //   2. donation.json in the configuration folder (the folder of the preferences file), an object with the
 //      string members "url", "secret" and "caFile"
 // A donation.json that other users can read is still used, with a warning that says so. An unreadable or
-// broken file is ignored with a warning.
+// broken file is ignored with a warning, and so is one that is not a regular file (a FIFO, a link to a
+// device) or is larger than 64 KiB: it is not read at all.
 //
 // The address: only https is accepted; its scheme, host and port are kept and the endpoint's path
 // "/games/talomir/talomir.php" is put after them (any path, query or user name given is not used: an

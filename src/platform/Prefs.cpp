@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/RegularFile.h"
 #include "platform/TempFiles.h"
 
 namespace fs = std::filesystem;
@@ -65,63 +66,9 @@ fs::path ResolveFolder() {
     return HomeFolder() / ".config" / "talomir";
 }
 
-enum class ReadResult { Ok, Missing, Failed };
-
 // A larger file is not one the game wrote (a few hundred bytes): it is set aside unread, so a huge or
 // endless file cannot stall or exhaust every start.
-constexpr off_t kLargestFile = 1 << 20;
-
-ReadResult ReadWhole(const fs::path& file, std::string& out, std::string& why) {
-    // The type is checked before the open, which does not block either: opening a FIFO in the file's
-    // place would wait for a writer.
-    struct stat named {};
-    if (::stat(file.c_str(), &named) != 0) {
-        // ENOTDIR: the folder is not a folder, so there is no file either; the first write will say so.
-        if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Missing;
-        why = ErrnoText(errno);
-        return ReadResult::Failed;
-    }
-    if (!S_ISREG(named.st_mode)) {
-        why = "not a regular file";
-        return ReadResult::Failed;
-    }
-    if (named.st_size > kLargestFile) {
-        why = "larger than 1 MiB";
-        return ReadResult::Failed;
-    }
-    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Missing;
-        why = ErrnoText(errno);
-        return ReadResult::Failed;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = "not a regular file";
-        ::close(fd);
-        return ReadResult::Failed;
-    }
-    char buffer[64 * 1024];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            why = ErrnoText(errno);
-            ::close(fd);
-            return ReadResult::Failed;
-        }
-        if (n == 0) break;
-        out.append(buffer, size_t(n));
-        // A file that grows while it is read.
-        if (out.size() > size_t(kLargestFile)) {
-            why = "larger than 1 MiB";
-            ::close(fd);
-            return ReadResult::Failed;
-        }
-    }
-    ::close(fd);
-    return ReadResult::Ok;
-}
+constexpr size_t kLargestFile = 1 << 20;
 
 // Fills `out` from the file's text; false (and `why`) when the text is not a JSON object.
 bool Parse(const std::string& text, std::map<std::string, Value, std::less<>>& out, std::string& why,
@@ -204,21 +151,15 @@ Store& Loaded() {
     s.notices.clear();
     RemoveStaleTemps(s.file);
 
-    std::string text, why;
+    const RegularFileRead read = ReadRegularFile(s.file, kLargestFile);
+    if (read.status == RegularFileStatus::Missing) return s;
+    std::string why = read.Reason();
     int skipped = 0;
-    switch (ReadWhole(s.file, text, why)) {
-        case ReadResult::Missing:
-            return s;
-        case ReadResult::Ok:
-            if (Parse(text, s.values, why, skipped)) {
-                if (skipped > 0)
-                    Log::Warning("Prefs: skipped " + std::to_string(skipped) +
-                                 " values of no known type in " + s.file.string());
-                return s;
-            }
-            break;
-        case ReadResult::Failed:
-            break;
+    if (read.ok() && Parse(read.text, s.values, why, skipped)) {
+        if (skipped > 0)
+            Log::Warning("Prefs: skipped " + std::to_string(skipped) + " values of no known type in " +
+                         s.file.string());
+        return s;
     }
     s.values.clear();
     fs::path moved;

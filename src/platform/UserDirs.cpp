@@ -4,11 +4,17 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
+
+#include "platform/Log.h"
+#include "platform/RegularFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The file xdg-user-dirs-update writes holds a few hundred bytes.
+constexpr size_t kLargestUserDirsFile = 64 * 1024;
 
 std::string Env(const std::string& name) {
     const char* v = std::getenv(name.c_str());
@@ -44,7 +50,15 @@ std::string ParseValue(std::string_view value, const std::string& home) {
 std::string FromUserDirsFile(const std::string& key, const std::string& home) {
     std::string config = Env("XDG_CONFIG_HOME");
     if (config.empty() || config.front() != '/') config = home + "/.config";
-    std::ifstream in(config + "/user-dirs.dirs");
+    const std::string file = config + "/user-dirs.dirs";
+    const RegularFileRead read = ReadRegularFile(file, kLargestUserDirsFile);
+    if (!read.ok()) {
+        if (read.status != RegularFileStatus::Missing)
+            Log::Warning("The user folders file " + file + " is not read (" + read.Reason() +
+                         "); the default folders are used");
+        return {};
+    }
+    std::istringstream in(read.text);
     std::string line, found;
     while (std::getline(in, line)) {
         std::string_view view = Trim(line);

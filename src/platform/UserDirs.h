@@ -5,7 +5,9 @@
 //      absolute, else ~/.config/user-dirs.dirs): "$HOME/..." or an absolute path, with \" \\ \$ escapes;
 //   3. a default folder under home (~/Music, ~/Pictures).
 // Home is $HOME, else the password database's entry, else ".". Nothing is cached: every call reads the
-// environment and the file as they are now. Any thread (no state of its own).
+// environment and the file as they are now. A user-dirs file that is not a regular file (a FIFO, a link to
+// a device) or is larger than 64 KiB is not read: a warning line, and the default folder. Any thread (no
+// state of its own).
 #pragma once
 
 #include <filesystem>

@@ -7,8 +7,12 @@
 #include <thread>
 
 #include "platform/Http.h"
+#include "platform/RegularFile.h"
 
 namespace {
+
+// A CA bundle: the system's whole one is about 200 KiB.
+constexpr size_t kLargestCaFile = 4 << 20;
 
 struct Transfer {
     HttpCallState* state;
@@ -89,7 +93,19 @@ void Perform(const HttpRequest& request, HttpCallState& state, const std::atomic
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!request.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, request.caFile.c_str());
+    if (!request.caFile.empty()) {
+        // Read here and handed over as bytes: curl would open the named file itself, without a bound and
+        // without a look at its type (a FIFO there would hold this worker, and the game's quit, forever).
+        const RegularFileRead ca = ReadRegularFile(request.caFile, kLargestCaFile);
+        if (!ca.ok()) {
+            curl_easy_cleanup(curl);
+            state.outcome = HttpOutcome::ConnectionError;
+            state.errorText = "the CA file " + request.caFile + " is not used (" + ca.Reason() + ")";
+            return;
+        }
+        curl_blob blob{const_cast<char*>(ca.text.data()), ca.text.size(), CURL_BLOB_COPY};
+        curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
+    }
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(form.size()));
     curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, form.c_str());
