@@ -329,18 +329,19 @@ int RunSolve(const SolveOptions& o) {
         return Fail("slice index " + std::to_string(o.index) + " is out of range: the analysis has " +
                     std::to_string(slices.size()) + " slices (0 to " + std::to_string(slices.size() - 1) +
                     ")");
-    std::vector<float> raw;
-    if (!ReadAudioFileMono(o.imitation, kRate, raw, error, o.longestInputSeconds)) return Fail(error);
-    const double seconds = double(raw.size()) / kRate;
-    // The game stops the recording of a solve after 10 s; a longer file is taken as that recording.
-    const size_t longest = size_t(kLongestSolveSeconds * kRate);
-    if (raw.size() > longest) {
-        std::fprintf(stderr,
-                     "talomir-cli: warning: %s is %s s long; only its first %g s are used (a solve "
-                     "is at most %g s)\n",
-                     o.imitation.c_str(), Fixed(seconds, 2).c_str(), kLongestSolveSeconds,
-                     kLongestSolveSeconds);
-        raw.resize(longest);
+    // The game stops the recording of a solve after 10 s; a longer file is taken as that recording, and
+    // only those first seconds of it are read.
+    AudioFileRead imitation = ReadAudioFileStart(o.imitation, kRate, kLongestSolveSeconds);
+    if (!imitation.ok()) return Fail(imitation.error);
+    std::vector<float> raw = std::move(imitation.samples);
+    if (imitation.cut) {
+        const std::string length = imitation.fileSeconds >= 0
+                                       ? Fixed(imitation.fileSeconds, 2) + " s long"
+                                       : "longer than " + Fixed(kLongestSolveSeconds, 0) + " s";
+        std::fprintf(
+            stderr,
+            "talomir-cli: warning: %s is %s; only its first %g s are used (a solve is at most %g s)\n",
+            o.imitation.c_str(), length.c_str(), kLongestSolveSeconds, kLongestSolveSeconds);
     }
 
     UseGameSettings();

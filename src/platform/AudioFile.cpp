@@ -11,9 +11,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <sstream>
+
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -69,41 +72,41 @@ bool HeaderClaimsMoreThanTheFile(SNDFILE* file) {
     return false;
 }
 
-// Opens a regular file for reading without blocking: the type is checked before the open (a FIFO's open
-// waits for a writer) and again on the descriptor (the name may have been swapped in between).
-int OpenRegularFile(const std::string& path, std::string& error) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        error =
-            errno == ENOENT ? "no such file: " + path : "cannot read " + path + ": " + std::strerror(errno);
-        return -1;
+// Opens a regular file for reading without blocking (platform/RegularFile.h): a FIFO's open would wait
+// for a writer.
+int OpenAudioFd(const std::string& path, std::string& error, AudioFileProblem& problem) {
+    const RegularFileOpen opened = OpenRegularFile(path, O_RDONLY);
+    switch (opened.status) {
+        case RegularFileStatus::Ok:
+            break;
+        case RegularFileStatus::Missing:
+            problem = AudioFileProblem::Missing;
+            error = "no such file: " + path;
+            return -1;
+        case RegularFileStatus::NotRegular: {
+            std::error_code ec;
+            if (std::filesystem::is_directory(path, ec)) {
+                problem = AudioFileProblem::Folder;
+                error = "not a file: " + path + " is a folder";
+            } else {
+                problem = AudioFileProblem::NotRegular;
+                error = "not a regular file: " + path + " (a pipe, socket or device is not read)";
+            }
+            return -1;
+        }
+        case RegularFileStatus::TooLarge:
+        case RegularFileStatus::Failed:
+            problem = AudioFileProblem::Unreadable;
+            error = "cannot read " + path + ": " + std::strerror(opened.error);
+            return -1;
     }
-    if (S_ISDIR(st.st_mode)) {
-        error = "not a file: " + path + " is a folder";
-        return -1;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = "not a regular file: " + path + " (a pipe, socket or device is not read)";
-        return -1;
-    }
-    if (st.st_size == 0) {
+    if (opened.size == 0) {
+        ::close(opened.fd);
+        problem = AudioFileProblem::Empty;
         error = "empty file: " + path;
         return -1;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        return -1;
-    }
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        ::close(fd);
-        error = "not a regular file: " + path;
-        return -1;
-    }
-    // Reads of a regular file never block; the flag is dropped so that libsndfile sees an ordinary file.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    return opened.fd;
 }
 
 // Appends converted blocks to `out`; the converter keeps its state between blocks.
@@ -154,89 +157,115 @@ class Converter {
 namespace {
 
 // Opens the file as audio and checks what its header says; the file is returned open for reading.
-std::unique_ptr<SNDFILE, SndfileCloser> OpenAudio(const std::string& path, SF_INFO& info,
-                                                  std::string& error) {
-    const int fd = OpenRegularFile(path, error);
+std::unique_ptr<SNDFILE, SndfileCloser> OpenAudio(const std::string& path, SF_INFO& info, std::string& error,
+                                                  AudioFileProblem& problem) {
+    const int fd = OpenAudioFd(path, error, problem);
     if (fd < 0) return nullptr;
     // libsndfile closes the descriptor with the file (and at once when the open fails).
     std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open_fd(fd, SFM_READ, &info, SF_TRUE));
     if (!file) {
+        problem = AudioFileProblem::NotAudio;
         error = "not an audio file: " + path + " (" + sf_strerror(nullptr) + ")";
         return nullptr;
     }
     if (info.frames <= 0 || info.channels < 1) {
+        problem = AudioFileProblem::Empty;
         error = "no audio in file: " + path;
         return nullptr;
     }
     if (info.samplerate < kLowestAudioFileRate || info.samplerate > kHighestAudioFileRate) {
+        problem = AudioFileProblem::Rate;
         error = "unsupported sample rate in " + path + ": " + std::to_string(info.samplerate) + " Hz (" +
                 std::to_string(kLowestAudioFileRate) + " to " + std::to_string(kHighestAudioFileRate) +
                 " Hz are read)";
         return nullptr;
     }
     if (HeaderClaimsMoreThanTheFile(file.get())) {
+        problem = AudioFileProblem::Damaged;
         error = "truncated or damaged audio: " + path + " is shorter than its header says";
         return nullptr;
     }
     return file;
 }
 
-}  // namespace
+// Input frames read past the limit while converting, so that the converter's delay is filled and the
+// output reaches the limit's length (the best sinc filter holds a few hundred frames).
+constexpr double kConverterSlack = 8192;
 
-bool ProbeAudioFile(const std::string& path, std::string& error) {
-    SF_INFO info{};
-    return bool(OpenAudio(path, info, error));
-}
-
-bool ReadAudioFileMono(const std::string& path, int targetRate, std::vector<float>& out, std::string& error,
-                       double longestSeconds, bool* tooLong) {
-    out.clear();
-    if (tooLong) *tooLong = false;
+// The reading of both entry points. With `cutAtLimit` the read ends once `seconds` of output are there
+// (`cut` set when the file goes on); without it a file longer than `seconds` is refused as too long.
+void Decode(const std::string& path, int targetRate, double seconds, bool cutAtLimit,
+            const std::atomic<bool>* stop, AudioFileRead& r, bool& tooLong) {
+    std::vector<float>& out = r.samples;
+    auto fail = [&](AudioFileProblem problem, std::string error) {
+        out.clear();
+        out.shrink_to_fit();
+        r.problem = problem;
+        r.error = std::move(error);
+        r.cut = false;
+    };
     if (targetRate < 1) {
-        error = "bad target rate " + std::to_string(targetRate);
-        return false;
+        fail(AudioFileProblem::Conversion, "bad target rate " + std::to_string(targetRate));
+        return;
     }
     SF_INFO info{};
-    std::unique_ptr<SNDFILE, SndfileCloser> file = OpenAudio(path, info, error);
-    if (!file) return false;
+    std::unique_ptr<SNDFILE, SndfileCloser> file = OpenAudio(path, info, r.error, r.problem);
+    if (!file) return;
     // Float reads are normalised: 16-bit values come out as value / 32768.
     sf_command(file.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
 
     const size_t channels = size_t(info.channels);
-    const double longestFrames = std::max(0.0, longestSeconds) * double(info.samplerate);
+    const double longestFrames = std::max(0.0, seconds) * double(info.samplerate);
     // A header that says "unknown length" gives the largest count; there is then nothing to compare.
     const bool lengthKnown = info.frames != std::numeric_limits<sf_count_t>::max();
+    if (lengthKnown) r.fileSeconds = double(info.frames) / double(info.samplerate);
     const bool convert = info.samplerate != targetRate;
     const double ratio = double(targetRate) / double(info.samplerate);
+    const size_t longestOut = size_t(std::llround(std::max(0.0, seconds) * double(targetRate)));
 
     // A bounded first reservation: the header's count is only a hint.
     constexpr double kFirstReservation = 1 << 22;
     out.reserve(size_t(std::min({double(info.frames) * ratio, longestFrames * ratio, kFirstReservation})));
     Converter converter(ratio, out);
-    if (convert && !converter.Open(error)) {
-        error = "cannot convert " + path + " to " + std::to_string(targetRate) + " Hz (" + error + ")";
-        return false;
+    if (convert && !converter.Open(r.error)) {
+        fail(AudioFileProblem::Conversion,
+             "cannot convert " + path + " to " + std::to_string(targetRate) + " Hz (" + r.error + ")");
+        return;
     }
 
     const size_t blockFrames = std::max<size_t>(1, 65536 / channels);
     std::vector<float> interleaved(blockFrames * channels);
     std::vector<float> mono(channels > 1 ? blockFrames : 0);
     double readFrames = 0;
+    bool reachedEnd = false;
     for (;;) {
-        const sf_count_t got = sf_readf_float(file.get(), interleaved.data(), sf_count_t(blockFrames));
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            fail(AudioFileProblem::Stopped, "the reading of " + path + " was stopped");
+            return;
+        }
+        size_t want = blockFrames;
+        if (cutAtLimit) {
+            // Only what the limit still needs (and the converter's delay on top).
+            const double need = std::max(0.0, longestFrames - readFrames) + (convert ? kConverterSlack : 0);
+            if (need < 1) break;
+            want = size_t(std::min(double(blockFrames), std::ceil(need)));
+        }
+        const sf_count_t got = sf_readf_float(file.get(), interleaved.data(), sf_count_t(want));
         if (got > 0 && sf_error(file.get()) != SF_ERR_NO_ERROR) readFrames += double(got);
         if (got < 0 || sf_error(file.get()) != SF_ERR_NO_ERROR) {
-            out.clear();
-            error = "truncated or damaged audio: reading " + path + " failed after " +
-                    Fixed2(readFrames / info.samplerate) + " s (" + sf_strerror(file.get()) + ")";
-            return false;
+            r.framesDecoded = (long long)readFrames;
+            fail(AudioFileProblem::Damaged, "truncated or damaged audio: reading " + path + " failed after " +
+                                                Fixed2(readFrames / info.samplerate) + " s (" +
+                                                sf_strerror(file.get()) + ")");
+            return;
         }
         readFrames += double(got);
-        if (readFrames > longestFrames) {
-            out.clear();
-            if (tooLong) *tooLong = true;
-            error = path + " is too long: at most " + Duration(longestSeconds) + " of audio is read";
-            return false;
+        r.framesDecoded = (long long)readFrames;
+        if (!cutAtLimit && readFrames > longestFrames) {
+            tooLong = true;
+            fail(AudioFileProblem::TooLong,
+                 path + " is too long: at most " + Duration(seconds) + " of audio is read");
+            return;
         }
         const size_t n = size_t(got);
         // One channel is used as read; several are averaged into `mono`.
@@ -248,33 +277,66 @@ bool ReadAudioFileMono(const std::string& path, int targetRate, std::vector<floa
                 mono[i] = sum / float(channels);
             }
         }
-        const bool last = n < blockFrames;
+        reachedEnd = n < want;
         if (convert) {
-            if (!converter.Feed(samples, long(n), last, error)) {
-                out.clear();
-                error =
-                    "cannot convert " + path + " to " + std::to_string(targetRate) + " Hz (" + error + ")";
-                return false;
+            if (!converter.Feed(samples, long(n), reachedEnd, r.error)) {
+                fail(AudioFileProblem::Conversion, "cannot convert " + path + " to " +
+                                                       std::to_string(targetRate) + " Hz (" + r.error + ")");
+                return;
             }
         } else {
             out.insert(out.end(), samples, samples + n);
         }
-        if (last) break;
+        if (reachedEnd) break;
+        if (cutAtLimit && out.size() >= longestOut) break;
     }
-    if (lengthKnown && readFrames < double(info.frames)) {
-        out.clear();
+    if (reachedEnd && lengthKnown && readFrames < double(info.frames)) {
         char counts[96];
         std::snprintf(counts, sizeof counts, "%.0f of the %lld frames", readFrames, (long long)info.frames);
-        error = "truncated or damaged audio: " + path + " holds " + counts + " its header says";
-        return false;
+        fail(AudioFileProblem::Damaged,
+             "truncated or damaged audio: " + path + " holds " + counts + " its header says");
+        return;
     }
     if (readFrames == 0) {
-        error = "no audio in file: " + path;
-        return false;
+        fail(AudioFileProblem::Empty, "no audio in file: " + path);
+        return;
+    }
+    if (cutAtLimit) {
+        // Past the limit: read up to the end (within the converter's slack), or stopped before it.
+        r.cut =
+            reachedEnd ? readFrames > longestFrames : (!lengthKnown || double(info.frames) > longestFrames);
+        if (out.size() > longestOut) out.resize(longestOut);
     }
     if (out.empty()) {
-        error = "no audio left after converting " + path + " to " + std::to_string(targetRate) + " Hz";
-        return false;
+        fail(AudioFileProblem::Conversion,
+             "no audio left after converting " + path + " to " + std::to_string(targetRate) + " Hz");
+        return;
     }
-    return true;
+}
+
+}  // namespace
+
+bool ProbeAudioFile(const std::string& path, std::string& error) {
+    SF_INFO info{};
+    AudioFileProblem problem = AudioFileProblem::None;
+    return bool(OpenAudio(path, info, error, problem));
+}
+
+bool ReadAudioFileMono(const std::string& path, int targetRate, std::vector<float>& out, std::string& error,
+                       double longestSeconds, bool* tooLong) {
+    AudioFileRead r;
+    bool longer = false;
+    Decode(path, targetRate, longestSeconds, false, nullptr, r, longer);
+    if (tooLong) *tooLong = longer;
+    out = std::move(r.samples);
+    if (!r.ok()) error = std::move(r.error);
+    return r.ok();
+}
+
+AudioFileRead ReadAudioFileStart(const std::string& path, int targetRate, double seconds,
+                                 const std::atomic<bool>* stop) {
+    AudioFileRead r;
+    bool unused = false;
+    Decode(path, targetRate, seconds, true, stop, r, unused);
+    return r;
 }

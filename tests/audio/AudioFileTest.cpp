@@ -1,8 +1,12 @@
 #include "platform/AudioFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <fstream>
 
 #include "support/TestEnv.h"
 
@@ -78,4 +82,84 @@ TEST(AudioFile, AStreamedWavWithoutItsLengthIsReadWhole) {
     std::string error;
     ASSERT_TRUE(ReadAudioFileMono(path, 22050, out, error)) << error;
     EXPECT_EQ(out.size(), (std::filesystem::file_size(path) - 44) / 2);
+}
+
+// The start of a long file: only the frames that the seconds asked for need are decoded (within the
+// converter's delay and one block), whatever the file's length, and the samples are those of a whole
+// read up to the cut (a conversion is fed past the cut, so its last samples are no fade-out).
+TEST(AudioFile, TheStartOfALongFileIsReadWithoutTheRest) {
+    const auto dir = testenv::FreshDir("audiostart");
+    struct Case {
+        const char* name;
+        const char* spec;  // sox output options | effects
+        int rate;
+        double fileSeconds;
+        double seconds;  // asked for
+    };
+    const Case cases[] = {
+        {"converted.wav", "-r 8000 -c 1 -b 16|synth 120 sine 440 vol 0.5", 8000, 120, 2},
+        {"as-is.wav", "-r 22050 -c 1 -b 16|synth 60 sine 440 vol 0.5", 22050, 60, 3},
+        {"stereo.flac", "-r 44100 -c 2 -b 16|synth 20 sine 440 vol 0.5", 44100, 20, 1.5},
+        {"short.wav", "-r 16000 -c 1 -b 16|synth 1 sine 440 vol 0.5", 16000, 1, 2},
+    };
+    constexpr long long kBlockFrames = 65536, kConverterSlack = 8192;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Sox(dir, c.name, c.spec);
+        const AudioFileRead read = ReadAudioFileStart(path, 22050, c.seconds);
+        ASSERT_TRUE(read.ok()) << read.error;
+        EXPECT_NEAR(read.fileSeconds, c.fileSeconds, 0.01);
+        const bool longer = c.fileSeconds > c.seconds;
+        EXPECT_EQ(read.cut, longer);
+        const double kept = std::min(c.seconds, c.fileSeconds);
+        EXPECT_NEAR(double(read.samples.size()), kept * 22050, longer ? 0 : 2);
+        if (longer) {
+            EXPECT_LE(read.framesDecoded, (long long)(c.seconds * c.rate) + kConverterSlack + kBlockFrames);
+            float tail = 0;
+            for (size_t i = read.samples.size() - 200; i < read.samples.size(); ++i)
+                tail = std::max(tail, std::fabs(read.samples[i]));
+            EXPECT_NEAR(tail, 0.5f, 0.02f) << "the last samples fade out";
+        } else {
+            EXPECT_EQ(read.framesDecoded, (long long)(c.fileSeconds * c.rate));
+        }
+        // The same samples as a read of the whole file, up to the cut.
+        std::vector<float> whole;
+        std::string error;
+        ASSERT_TRUE(ReadAudioFileMono(path, 22050, whole, error)) << error;
+        const size_t compared = read.samples.size() - (read.cut ? 2048 : 0);
+        float largest = 0;
+        for (size_t i = 0; i < compared; ++i)
+            largest = std::max(largest, std::fabs(read.samples[i] - whole[i]));
+        EXPECT_LT(largest, 1e-4f);
+    }
+}
+
+// A reader told to stop (the game quits) ends between blocks and keeps nothing; a file the start reader
+// cannot take is refused as the whole read refuses it, with the kind of refusal for the player's words.
+TEST(AudioFile, TheStartReaderStopsWhenToldAndNamesItsRefusals) {
+    const auto dir = testenv::FreshDir("audiostop");
+    const std::string path = Sox(dir, "long.wav", "-r 44100 -c 1 -b 16|synth 30 sine 440");
+    const std::atomic<bool> stop{true};
+    const AudioFileRead stopped = ReadAudioFileStart(path, 22050, 60, &stop);
+    EXPECT_EQ(stopped.problem, AudioFileProblem::Stopped);
+    EXPECT_EQ(stopped.framesDecoded, 0);
+    EXPECT_TRUE(stopped.samples.empty());
+
+    std::ofstream(dir / "notes.txt") << "not audio";
+    std::ofstream(dir / "empty.wav");
+    std::filesystem::create_directory(dir / "folder.wav");
+    ASSERT_EQ(mkfifo((dir / "fifo.wav").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        AudioFileProblem problem;
+    };
+    for (const Case c :
+         {Case{"notes.txt", AudioFileProblem::NotAudio}, Case{"empty.wav", AudioFileProblem::Empty},
+          Case{"folder.wav", AudioFileProblem::Folder}, Case{"fifo.wav", AudioFileProblem::NotRegular},
+          Case{"missing.wav", AudioFileProblem::Missing}}) {
+        SCOPED_TRACE(c.name);
+        const AudioFileRead read = ReadAudioFileStart((dir / c.name).string(), 22050, 60);
+        EXPECT_EQ(read.problem, c.problem) << read.error;
+        EXPECT_NE(read.error.find(c.name), std::string::npos) << read.error;
+    }
 }
