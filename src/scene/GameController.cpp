@@ -1,5 +1,6 @@
 #include "scene/GameController.h"
 
+#include <filesystem>
 #include <vector>
 
 #include "platform/AudioFile.h"
@@ -16,6 +17,7 @@
 #include "recording/Recorder.h"
 #include "recording/Settings.h"
 #include "ui/Lang.h"
+#include "ui/LangFile.h"
 #include "ui/Menu.h"
 #include "ui/MenuButton.h"
 #include "ui/ToastMessage.h"
@@ -48,6 +50,7 @@ void GameController::Awake() {
 }
 
 void GameController::OnDestroy() {
+    StopLoadingOriginal();
     if (main == this) main = nullptr;
 }
 
@@ -285,19 +288,78 @@ bool GameController::StartRoundFromFile(const std::string& path) {
     Recorder* recorder = Recorder::main;
     Menu* menu = Menu::main;
     if (!recorder || !menu) return false;
+    if (originalLoad_) {
+        Log::Warning("A file is being read as the original already; not taken: " + path);
+        return false;
+    }
     if (recorder->stepNum != 0 || recorder->recFlag || recorder->processingOriginal() ||
         menu->cor_ShowLabelsForStep.IsRunning() || AnyPanelShown()) {
         Log::Warning("A dropped file starts a round only at step 0: " + path);
         return false;
     }
-    std::vector<float> samples;
-    std::string error;
-    if (!ReadAudioFileMono(path, Settings::sampleRate, samples, error)) {
-        Log::Error("Cannot read " + path + ": " + error);
-        Toast("Could not read " + path, "Не удалось прочитать " + path);
-        return false;
+    // The decoding and the rate conversion of a minute take about a second: never on the main thread.
+    auto load = std::make_unique<OriginalLoad>();
+    load->path = path;
+    OriginalLoad* l = load.get();
+    const int rate = Settings::sampleRate;
+    load->worker = std::thread([l, rate] {
+        l->result = ReadAudioFileStart(l->path, rate, double(Recorder::kOriginalLimit), &l->stop);
+        l->done.store(true, std::memory_order_release);
+    });
+    originalLoad_ = std::move(load);
+    Log::Info("Reading " + path + " as the original");
+    return true;
+}
+
+void GameController::TakeLoadedOriginal() {
+    if (!originalLoad_ || !originalLoad_->done.load(std::memory_order_acquire)) return;
+    originalLoad_->worker.join();
+    const std::unique_ptr<OriginalLoad> load = std::move(originalLoad_);
+    AudioFileRead& read = load->result;
+    const std::string name = std::filesystem::path(load->path).filename().string();
+    Menu* menu = Menu::main;
+    if (!read.ok()) {
+        Log::Error("Cannot read " + load->path + ": " + read.error);
+        if (menu && Globals::canvas) {
+            const bool russian = Lang::UseRussian();
+            if (ToastMessage* toast =
+                    menu->CreateToastMessage(LangFile::RefusalText(name, read.problem, russian),
+                                             Globals::canvas->SurfaceToScreen({0.f, -180.f})))
+                toast->lifetime = kRefusalToastSeconds;
+        }
+        return;
     }
-    return recorder->ProcessOriginalFrom(std::move(samples));
+    Recorder* recorder = Recorder::main;
+    // The player may have started a recording while the file was read: that one goes on.
+    if (!recorder || recorder->stepNum != 0 || recorder->recFlag || recorder->processingOriginal()) {
+        Log::Warning("The file read as the original is not taken, a round has begun meanwhile: " +
+                     load->path);
+        return;
+    }
+    if (read.cut) {
+        Log::Warning("The file is longer than " + std::to_string(int(Recorder::kOriginalLimit)) +
+                     " s; its first " + std::to_string(int(Recorder::kOriginalLimit)) +
+                     " s are the original: " + load->path);
+        if (menu && Globals::canvas) {
+            const bool russian = Lang::UseRussian();
+            if (ToastMessage* toast =
+                    menu->CreateToastMessage(LangFile::CutText(name, int(Recorder::kOriginalLimit), russian),
+                                             Globals::canvas->SurfaceToScreen({0.f, -180.f})))
+                toast->lifetime = kRefusalToastSeconds;
+        }
+    }
+    recorder->ProcessOriginalFrom(std::move(read.samples));
+}
+
+void GameController::StopLoadingOriginal() {
+    if (!originalLoad_) return;
+    originalLoad_->stop.store(true);
+    originalLoad_->worker.join();
+    Log::Info("The reading of " + originalLoad_->path +
+              (originalLoad_->result.problem == AudioFileProblem::Stopped ? " was stopped part way"
+                                                                          : " had ended") +
+              " as the game ends");
+    originalLoad_.reset();
 }
 
 void GameController::Update() {
@@ -305,6 +367,7 @@ void GameController::Update() {
     if (!recorder) return;
     Keys();
     Notices();
+    TakeLoadedOriginal();
     for (const std::string& path : Input::droppedFiles()) StartRoundFromFile(path);
     // The command line's original, once the first step's labels have come in and no panel (the
     // no-microphone one at start-up, say) is in the way: it waits for the panel to be closed.

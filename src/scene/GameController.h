@@ -9,7 +9,8 @@
 //     another while no other panel is shown;
 //   - at start-up, the removal of the temporary files a killed run left in the music album;
 //   - the step-3 tip giving way to the step-4 one (both of their sets are shown at step 4);
-//   - a round from an audio file: --original, or a file dropped on the window at step 0;
+//   - a round from an audio file: --original, or a file dropped on the window at step 0 (read on a
+//     worker thread, only as much of it as the round takes);
 //   - the keys. While no panel is shown: Space presses and releases the step's record button (down on
 //     key press, up on release, so it works in click and hold mode); Enter the step's main button (play
 //     the piece, put together, play the result, play the original); Left and Right the previous and next
@@ -22,14 +23,18 @@
 // tints and events. Main thread only.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <glm/vec2.hpp>
 
+#include "platform/AudioFile.h"
 #include "platform/Input.h"
 #include "platform/Scene.h"
 #include "scene/DeviceMessages.h"
@@ -54,6 +59,8 @@ class GameController : public Component {
     static constexpr float kDeviceToastStep = 200.f;
     // Game seconds after the start before a missing sound device is told.
     static constexpr float kStartMessageDelay = 1.f;
+    // Game seconds a toast about a file taken as the original stays: long enough to read its reason.
+    static constexpr float kRefusalToastSeconds = 4.f;
 
     // Shown when the microphone could not start (no device, or no first sample).
     Ref<UI_LabelEasing> label_NoMicrophone;
@@ -73,9 +80,14 @@ class GameController : public Component {
     std::string originalFile;
 
     // Starts a round with an audio file as the original (a file dropped on the window at step 0, or the
-    // one above): read as mono at the game's rate, then the recorder's processing and refusals. False,
-    // with a toast and a log line, when it is not step 0 or the file cannot be read.
+    // one above). Only its first Recorder::kOriginalLimit seconds are read, as mono at the game's rate, on
+    // a worker thread while the game goes on drawing; a later frame hands them to the recorder's
+    // processing and refusals (a longer file is cut there, with a toast that says so). A file that cannot
+    // be read gives a toast with the reason and a log line. False, with a log line, when it is not step 0
+    // or another file is being read; true once the reading has started.
     bool StartRoundFromFile(const std::string& path);
+    // True from StartRoundFromFile until the file's samples (or its refusal) have been taken.
+    bool loadingOriginal() const { return originalLoad_ != nullptr; }
 
     // The recorder's device events (bound in the scene).
     void OnMicrophoneLost(bool kept);
@@ -98,6 +110,21 @@ class GameController : public Component {
     void OnDestroy() override;
 
   private:
+    // The reading of a file taken as the original. The worker writes `result`, then sets `done`; the main
+    // thread reads `result` only after it has seen `done` and joined the worker. `stop` ends the reading
+    // between blocks (at the game's end: the quit does not wait for the rest of a long file).
+    struct OriginalLoad {
+        std::string path;
+        std::atomic<bool> stop{false};
+        std::atomic<bool> done{false};
+        AudioFileRead result;
+        std::thread worker;
+    };
+    std::unique_ptr<OriginalLoad> originalLoad_;
+    // Hands a finished reading to the recorder, or tells why the file was not taken.
+    void TakeLoadedOriginal();
+    void StopLoadingOriginal();
+
     void Keys();
     void Toast(const std::string& en, const std::string& ru);
     // Shows a device message. The sound device's messages tell a state (without sound, the sound back):

@@ -116,10 +116,10 @@ class GameFixture : public ::testing::Test {
         }
         return done();
     }
-    // The menu is still (no step change running, buttons not frozen).
+    // The menu is still (no step change running, buttons not frozen, no file being read as the original).
     bool Settled() const {
         return !game_.menu->cor_ShowLabelsForStep.IsRunning() && !MenuButton::blockUpdate &&
-               !game_.recorder->processingOriginal();
+               !game_.recorder->processingOriginal() && !game_.controller->loadingOriginal();
     }
     bool SettledAt(int step) const { return Settled() && game_.recorder->stepNum == step; }
 

@@ -37,6 +37,7 @@ TEST_F(GameRound, AFileDroppedAtStepZeroIsTakenAsTheOriginalWithTheRefusalsOfARe
     std::fputs("not audio", f);
     std::fclose(f);
     Drop(text);
+    ASSERT_TRUE(Until([&] { return Settled(); }));
     EXPECT_TRUE(log_.Contains(LogLevel::Error, "Cannot read " + text.string()));
     EXPECT_FALSE(rec->processingOriginal());
     // Silence is refused as a silent recording would be, with the error panel at step 0, but in words of a

@@ -27,6 +27,7 @@
 #include "support/OffscreenWindow.h"
 #include "ui/Lang.h"
 #include "ui/LangError.h"
+#include "ui/LangFile.h"
 #include "ui/Menu.h"
 #include "ui/ToastMessage.h"
 
@@ -143,6 +144,15 @@ TEST_P(TextFit, TheToastsFitTheirCard) {
           DeviceMessages::kMicrophoneBack, DeviceMessages::kSoundLost, DeviceMessages::kSoundBack,
           DeviceMessages::kNoSound})
         toasts.push_back(ru ? message.ru : message.en);
+    // A file that is not taken as the original, with a name of some length, for every reason; and the
+    // start of a long one.
+    const std::string name = "recording-of-2026-03-15-1.wav";
+    for (const AudioFileProblem problem :
+         {AudioFileProblem::Missing, AudioFileProblem::Folder, AudioFileProblem::NotRegular,
+          AudioFileProblem::Unreadable, AudioFileProblem::Empty, AudioFileProblem::NotAudio,
+          AudioFileProblem::Rate, AudioFileProblem::Damaged, AudioFileProblem::Conversion})
+        toasts.push_back(LangFile::RefusalText(name, problem, ru));
+    toasts.push_back(LangFile::CutText(name, 60, ru));
     for (const std::string& text : toasts) {
         ToastMessage* toast = game_.menu->CreateToastMessage(text, {0, 0});
         ASSERT_NE(toast, nullptr);
