@@ -105,6 +105,9 @@ class GameController : public Component {
     // The button a key stands for now (null: none, or not shown).
     MenuButton* ButtonForKey(KeyCode key) const;
 
+    // Stops and joins a reading still running (OnDestroy does it first when the scene ends).
+    ~GameController() override { StopLoadingOriginal(); }
+
     void Awake() override;
     void Update() override;
     void OnDestroy() override;
