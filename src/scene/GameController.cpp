@@ -297,7 +297,7 @@ bool GameController::StartRoundFromFile(const std::string& path) {
         Log::Warning("A dropped file starts a round only at step 0: " + path);
         return false;
     }
-    // The decoding and the rate conversion of a minute take about a second: never on the main thread.
+    // The decoding and the rate conversion of a minute take up to a second: never on the main thread.
     auto load = std::make_unique<OriginalLoad>();
     load->path = path;
     OriginalLoad* l = load.get();
@@ -317,16 +317,9 @@ void GameController::TakeLoadedOriginal() {
     const std::unique_ptr<OriginalLoad> load = std::move(originalLoad_);
     AudioFileRead& read = load->result;
     const std::string name = std::filesystem::path(load->path).filename().string();
-    Menu* menu = Menu::main;
     if (!read.ok()) {
         Log::Error("Cannot read " + load->path + ": " + read.error);
-        if (menu && Globals::canvas) {
-            const bool russian = Lang::UseRussian();
-            if (ToastMessage* toast =
-                    menu->CreateToastMessage(LangFile::RefusalText(name, read.problem, russian),
-                                             Globals::canvas->SurfaceToScreen({0.f, -180.f})))
-                toast->lifetime = kRefusalToastSeconds;
-        }
+        FileToast(LangFile::RefusalText(name, read.problem, Lang::UseRussian()));
         return;
     }
     Recorder* recorder = Recorder::main;
@@ -340,15 +333,17 @@ void GameController::TakeLoadedOriginal() {
         Log::Warning("The file is longer than " + std::to_string(int(Recorder::kOriginalLimit)) +
                      " s; its first " + std::to_string(int(Recorder::kOriginalLimit)) +
                      " s are the original: " + load->path);
-        if (menu && Globals::canvas) {
-            const bool russian = Lang::UseRussian();
-            if (ToastMessage* toast =
-                    menu->CreateToastMessage(LangFile::CutText(name, int(Recorder::kOriginalLimit), russian),
-                                             Globals::canvas->SurfaceToScreen({0.f, -180.f})))
-                toast->lifetime = kRefusalToastSeconds;
-        }
+        FileToast(LangFile::CutText(name, int(Recorder::kOriginalLimit), Lang::UseRussian()));
     }
     recorder->ProcessOriginalFrom(std::move(read.samples));
+}
+
+void GameController::FileToast(const std::string& text) {
+    Menu* menu = Menu::main;
+    if (!menu || !Globals::canvas) return;
+    // Where the other toasts stand, and long enough to read the reason.
+    if (ToastMessage* toast = menu->CreateToastMessage(text, Globals::canvas->SurfaceToScreen({0.f, -180.f})))
+        toast->lifetime = kRefusalToastSeconds;
 }
 
 void GameController::StopLoadingOriginal() {

@@ -127,6 +127,8 @@ class GameController : public Component {
     // Hands a finished reading to the recorder, or tells why the file was not taken.
     void TakeLoadedOriginal();
     void StopLoadingOriginal();
+    // A toast about the file taken as the original, in the player's language already.
+    void FileToast(const std::string& text);
 
     void Keys();
     void Toast(const std::string& en, const std::string& ru);
