@@ -8,7 +8,8 @@
 // A donation.json that other users can read is still used, with a warning that says so. An unreadable or
 // broken file is ignored with a warning.
 //
-// The address: only https is accepted; its scheme, host and port are kept and the endpoint's path
+// The address: only https is accepted, with a host name, an IPv4 address or a bracketed IPv6 address
+// and a port from 1 to 65535; its scheme, host and port are kept and the endpoint's path
 // "/games/talomir/talomir.php" is put after them (any path, query or user name given is not used: an
 // address with a user name or password is refused, since it would put a credential into the logs).
 //

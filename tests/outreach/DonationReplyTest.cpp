@@ -246,6 +246,11 @@ TEST_F(DonationSettingsTest, EndpointKeepsSchemeHostAndPortAndAppendsThePath) {
         {"https://example.org:99999", ""},
         {"https://example.org:", ""},
         {"https://[::1", ""},
+        {"https://[::ffff:10.0.0.1]:1", "https://[::ffff:10.0.0.1]:1/games/talomir/talomir.php"},
+        {"https://[:::]", ""},
+        {"https://[1.2.3.4]", ""},
+        {"https://[:]", ""},
+        {"https://example.org:0", ""},
     };
     for (const auto& c : cases) {
         std::string problem;
