@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -35,8 +36,12 @@ std::string AuthorityProblem(std::string_view authority) {
         size_t close = authority.find(']');
         if (close == std::string_view::npos) return "its bracketed host has no closing bracket";
         const std::string v6(authority.substr(1, close - 1));
+        // Only the characters of an IPv6 address: a NUL would end the text inet_pton reads early.
+        const bool v6Chars = std::all_of(v6.begin(), v6.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
+        });
         in6_addr address{};
-        if (::inet_pton(AF_INET6, v6.c_str(), &address) != 1)
+        if (!v6Chars || ::inet_pton(AF_INET6, v6.c_str(), &address) != 1)
             return "its bracketed host [" + v6 + "] is not an IPv6 address";
         std::string_view rest = authority.substr(close + 1);
         if (!rest.empty()) {

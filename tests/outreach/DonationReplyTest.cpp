@@ -257,6 +257,10 @@ TEST_F(DonationSettingsTest, EndpointKeepsSchemeHostAndPortAndAppendsThePath) {
         EXPECT_EQ(DonationSettings::EndpointFrom(c.address, problem), c.endpoint) << c.address;
         EXPECT_EQ(problem.empty(), *c.endpoint != 0) << c.address;
     }
+    // A NUL inside the brackets (donation.json may hold "\u0000") must not cut the host short.
+    std::string problem;
+    EXPECT_EQ(DonationSettings::EndpointFrom(std::string("https://[::") + '\0' + "1]", problem), "");
+    EXPECT_FALSE(problem.empty());
 }
 
 TEST_F(DonationSettingsTest, VariablesWinOverTheFileValueByValue) {
