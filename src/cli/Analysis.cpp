@@ -68,6 +68,8 @@ Read ReadRegularFile(const std::filesystem::path& path, long largest, std::strin
         error = path.string() + " is not a regular file";
         return Read::Failed;
     }
+    // The whole text in one allocation: growing it would hold the old and the new copy at once.
+    text.reserve(size_t(opened.st_size) + 1);
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -108,8 +110,8 @@ bool IsSampleCount(int field) {
 // than kDeepestAnalysisNesting stops the reading.
 class AnalysisReader {
   public:
-    explicit AnalysisReader(AnalysisRecord& out, bool withEnvelope)
-        : out_(out), withEnvelope_(withEnvelope) {}
+    explicit AnalysisReader(AnalysisRecord& out, size_t envelopeLimit)
+        : out_(out), envelopeLimit_(envelopeLimit) {}
 
     // A scalar value: `integer` holds it when it is a whole number that fits 64 signed bits.
     struct Scalar {
@@ -194,7 +196,7 @@ class AnalysisReader {
                     break;
                 case Top::Envelope:
                     out_.envelope.clear();
-                    inEnvelope_ = !object && withEnvelope_;
+                    inEnvelope_ = !object && envelopeLimit_ > 0;
                     break;
                 case Top::Threshold:
                     out_.threshold.reset();
@@ -211,7 +213,7 @@ class AnalysisReader {
                 BadSlice();
             }
         } else if (depth_ == 2 && inEnvelope_) {
-            out_.envelope.push_back(0.f);
+            if (out_.envelope.size() < envelopeLimit_) out_.envelope.push_back(0.f);
         } else if (depth_ == 3 && inSlice_ && field_ >= 0) {
             fields_[field_] = Field{true, std::nullopt};
         }
@@ -254,7 +256,8 @@ class AnalysisReader {
         } else if (depth_ == 2 && inSlices_) {
             BadSlice();
         } else if (depth_ == 2 && inEnvelope_) {
-            out_.envelope.push_back(v.number ? float(v.real) : 0.f);
+            if (out_.envelope.size() < envelopeLimit_)
+                out_.envelope.push_back(v.number ? float(v.real) : 0.f);
         } else if (depth_ == 3 && inSlice_ && field_ >= 0) {
             fields_[field_] = Field{true, v.integer};
         }
@@ -291,7 +294,7 @@ class AnalysisReader {
     }
 
     AnalysisRecord& out_;
-    const bool withEnvelope_;
+    const size_t envelopeLimit_;
     int depth_ = 0;
     Top top_ = Top::Other;
     bool inSlices_ = false, inSlice_ = false, inEnvelope_ = false;
@@ -381,7 +384,7 @@ Json AnalysisToJson(const OriginalResult& r) {
 }
 
 bool LoadAnalysis(const std::filesystem::path& dir, AnalysisRecord& record, std::string& error,
-                  bool withEnvelope) {
+                  size_t envelopeLimit) {
     const std::filesystem::path path = dir / "analysis.json";
     record = {};
     std::string text;
@@ -396,7 +399,7 @@ bool LoadAnalysis(const std::filesystem::path& dir, AnalysisRecord& record, std:
             if (error.empty()) error = "cannot read " + path.string();
             return false;
     }
-    AnalysisReader reader(record, withEnvelope);
+    AnalysisReader reader(record, envelopeLimit);
     const bool parsed = Json::sax_parse(text, &reader);
     std::string().swap(text);
     if (!parsed || !reader.rootIsObject || !reader.hasSlices) {

@@ -32,14 +32,15 @@ bool LoadSlices(const std::filesystem::path& dir, std::vector<TrimInfo>& slices,
 // the silence threshold.
 struct AnalysisRecord {
     std::vector<TrimInfo> slices;
-    std::vector<float> envelope;  // only with `withEnvelope`; a value that is not a number is 0
+    std::vector<float> envelope;  // its first `envelopeLimit` values; a value that is not a number is 0
     std::optional<float> threshold;
 };
 // LoadSlices with the rest of the record. The file is read as a stream of tokens that keeps only these
 // members (no tree of the whole text is built, so memory stays near the file's size), and a value nested
-// deeper than kDeepestAnalysisNesting makes it "not an analysis".
+// deeper than kDeepestAnalysisNesting makes it "not an analysis". A picture needs no more envelope than
+// its original has windows: `envelopeLimit` bounds what is kept (0: none).
 bool LoadAnalysis(const std::filesystem::path& dir, AnalysisRecord& record, std::string& error,
-                  bool withEnvelope = false);
+                  size_t envelopeLimit = 0);
 
 // "slice_07.wav", "solve_07.wav": with as many digits as the largest index of `count` files needs, at
 // least two ("slice_007.wav" in an analysis of more than 100 slices), so a listing is in play order.

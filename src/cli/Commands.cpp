@@ -19,11 +19,13 @@
 #include "cli/CommandLine.h"
 #include "cli/OutputFile.h"
 #include "cli/Picture.h"
+#include "cli/ScoreCommand.h"
 #include "dsp/RoundProcessing.h"
 #include "platform/AudioFile.h"
 #include "platform/Log.h"
 #include "recording/Globals.h"
 #include "recording/Settings.h"
+#include "util/Version.h"
 
 namespace fs = std::filesystem;
 
@@ -527,6 +529,19 @@ std::string LimitsAndExitStatusText() {
         kLongestSolveSeconds, kLowestAudioFileRate, kHighestAudioFileRate, kLongestInputSeconds / 3600, kRate,
         kLongestFinalSeconds / 3600);
     return text;
+}
+
+std::unique_ptr<CommandLine> MakeToolCommandLine(bool& verbose) {
+    auto line = std::make_unique<CommandLine>(
+        "talomir-cli", "talomir-cli: the reverse-singing game's processing on audio files",
+        std::string("talomir-cli ") + TalomirVersion());
+    line->Global().Flag("--verbose", verbose, "Print the processing's log lines on standard error");
+    AddAnalyzeCommand(*line);
+    AddSolveCommand(*line);
+    AddAssembleCommand(*line);
+    AddScoreCommand(*line);
+    line->Footer(LimitsAndExitStatusText());
+    return line;
 }
 
 }  // namespace cli

@@ -287,11 +287,15 @@ RoundPicture AnalysisPicture(const std::string& phrase, const OriginalResult& r,
 
 bool FolderPicture(const fs::path& dir, RoundPicture& p, std::string& error,
                    std::vector<TrimInfo>* slicesOut) {
+    // The envelope has a value per window of the original, which is at most the longest phrase the tool
+    // reads: values past that are no analysis's, and the picture would not show them.
     AnalysisRecord record;
-    if (!LoadAnalysis(dir, record, error, /*withEnvelope=*/true)) return false;
-    const std::vector<TrimInfo>& slices = record.slices;
+    const auto windows =
+        size_t(kLongestInputSeconds * kRate) / size_t(std::max(Globals::samplesWindowSize, 1)) + 2;
+    if (!LoadAnalysis(dir, record, error, windows)) return false;
     auto original = std::make_shared<std::vector<float>>();
     if (!ReadAudioFileMono((dir / "original.wav").string(), kRate, *original, error)) return false;
+    const std::vector<TrimInfo>& slices = record.slices;
 
     PictureStrip strip;
     strip.caption = "original, reversed";
