@@ -508,7 +508,7 @@ void AddAssembleCommand(CommandLine& line) {
 }
 
 std::string LimitsAndExitStatusText() {
-    char text[1400];
+    char text[1800];
     std::snprintf(
         text, sizeof text,
         "Limits:\n"
@@ -521,10 +521,13 @@ std::string LimitsAndExitStatusText() {
         "\n"
         "Exit status:\n"
         "  0  done\n"
-        "  1  bad input or command line: one line on standard error, nothing written\n"
+        "  1  bad input or command line, or a failed write (a full disk, a standard output that\n"
+        "     takes nothing): one line on standard error, nothing written\n"
         "  2  the recording or the imitation was refused (too short, silent or nothing usable):\n"
         "     one line on standard error saying why, nothing written\n"
-        "Every file is written under a temporary name and renamed into place.\n",
+        "Every file is written under a temporary name and renamed into place once all of a run's\n"
+        "files are written. analyze --out writes only into a new or empty folder or one of its own\n"
+        "rounds.\n",
         double(kShortestSegmentLength), double(kLongestSegmentLength), kLongestSolveSeconds,
         kLongestSolveSeconds, kLowestAudioFileRate, kHighestAudioFileRate, kLongestInputSeconds / 3600, kRate,
         kLongestFinalSeconds / 3600);
