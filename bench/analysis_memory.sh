@@ -3,7 +3,12 @@
 # `solve` (the slice records) and `score --picture` (the records with the envelope, drawn). Four shapes
 # of record: real slices all through, one long envelope, and a large member of no use to the tool made of
 # small arrays or of numbers. The bound is 4 times the file's size plus 64 MiB.
-# Usage: bash bench/analysis_memory.sh [build dir]
+# Usage: bash bench/analysis_memory.sh [build dir]; exits 1 when a run goes over the bound.
+#
+# 2027-01-02, peak MB (bound 320), reading the whole record as a tree before / as a stream now:
+#   slices   solve 354 / 124, picture 363 / 133      envelope solve 1379 / 70, picture 1421 / 79
+#   nested   solve 1859 / 196, picture 1890 / 206    numbers  solve 1379 / 70, picture 1389 / 80
+# (nested: nlohmann's lexer keeps the text of a run of brackets until the next number or string.)
 set -euo pipefail
 build=${1:-build}
 cli=$(realpath "$build/talomir-cli")
