@@ -188,6 +188,13 @@ bool CheckRoundFolder(const std::string& name, std::string& error) {
     std::string why;
     if (LoadSlices(dir, slices, why)) return true;
     const bool hasAnalysis = fs::symlink_status(dir / "analysis.json", ec).type() != fs::file_type::not_found;
+    // A run killed while it put its round in place has removed the old analysis and not yet renamed its
+    // own: the staged one shows the folder is the tool's.
+    if (!hasAnalysis)
+        for (const auto& entry : fs::directory_iterator(dir, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(".analysis.json.tmp-", 0) == 0 && IsTemporaryName(name)) return true;
+        }
     error = name + " holds files that are not a round of talomir-cli (" +
             (hasAnalysis ? "its analysis.json is not one of the tool's" : "no analysis.json") +
             "); --out takes a new or empty folder, or one of the tool's rounds";
@@ -342,12 +349,9 @@ int RunAnalyze(const AnalyzeOptions& o) {
     if (!picture.wanted || !SamePath(picture.path, dir / "round.png")) stale.push_back(dir / "round.png");
     std::error_code ec;
     fs::remove(analysisPath, ec);
-    if (!PlaceStagedFiles(staged, stale, error) ||
-        !PlaceStagedFiles(std::span(&analysisPath, 1), {}, error)) {
-        DiscardStagedFiles(std::span(&analysisPath, 1));
-        return Fail(error);
-    }
-    Log::Info("Wrote " + std::to_string(staged.size() + 1) + " files into " + dir.string());
+    staged.push_back(analysisPath);
+    if (!PlaceStagedFiles(staged, stale, error)) return Fail(error);
+    Log::Info("Wrote " + std::to_string(staged.size()) + " files into " + dir.string());
     return kExitOk;
 }
 

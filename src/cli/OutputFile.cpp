@@ -151,35 +151,36 @@ void DiscardStagedFiles(std::span<const std::filesystem::path> paths) {
 
 bool PlaceStagedFiles(std::span<const std::filesystem::path> paths,
                       std::span<const std::filesystem::path> alsoRemove, std::string& error) {
-    std::vector<FileTask> removals;
-    auto remove = [](std::filesystem::path path) {
+    auto remove = [](std::filesystem::path path) -> FileTask {
         return [path = std::move(path)](std::string&) {
             ::unlink(path.c_str());
             return true;
         };
     };
-    for (const std::filesystem::path& path : paths) {
+    std::string ignored;
+    std::vector<FileTask> asides;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::filesystem::path& path = paths[i];
+        if (i + 1 == paths.size()) {
+            std::vector<FileTask> removals;
+            for (const std::filesystem::path& stale : alsoRemove) removals.push_back(remove(stale));
+            RunFileTasks(removals, ignored);
+        }
         // The old file goes aside under a hidden name first: a rename that replaced it would make ext4 write
         // the new file to the disk at once. Removing a long file takes a while (its cached pages are freed),
-        // so the removals run together at the end, on a few threads.
+        // so those removals run together at the end, on a few threads.
         const std::filesystem::path aside = TemporaryPath(path).string() + ".old";
         const bool movedAside = std::rename(path.c_str(), aside.c_str()) == 0;
-        if (movedAside) removals.push_back(remove(aside));
         if (std::rename(TemporaryPath(path).c_str(), path.c_str()) != 0) {
             error = "cannot write " + path.string() + ": " + std::strerror(errno);
-            if (movedAside) {
-                std::rename(aside.c_str(), path.c_str());
-                removals.pop_back();
-            }
-            DiscardStagedFiles(paths);
-            std::string ignored;
-            RunFileTasks(removals, ignored);
+            if (movedAside) std::rename(aside.c_str(), path.c_str());
+            DiscardStagedFiles(paths.subspan(i));
+            RunFileTasks(asides, ignored);
             return false;
         }
+        if (movedAside) asides.push_back(remove(aside));
     }
-    for (const std::filesystem::path& path : alsoRemove) removals.push_back(remove(path));
-    std::string ignored;
-    RunFileTasks(removals, ignored);
+    RunFileTasks(asides, ignored);
     return true;
 }
 

@@ -42,10 +42,11 @@ bool StageWav(const std::filesystem::path& path, std::span<const float> samples,
 bool StageReversedWav(const std::filesystem::path& path, std::span<const float> samples, std::string& error);
 // Removes the staged files of these paths (those that were made).
 void DiscardStagedFiles(std::span<const std::filesystem::path> paths);
-// Renames the staged file of each path into place, in order, then removes the files of `alsoRemove` (those
-// of an earlier round the new one does not make). False with the reason when a rename fails (rare: every
-// byte is written by then): the paths from that one on keep their old files, their staged ones are
-// discarded.
+// Renames the staged file of each path into place, in order. The files of `alsoRemove` (those of an
+// earlier round the new one does not make) are removed just before the last path is placed: a round's
+// analysis.json goes last, once nothing of the old round is left beside the new one. False with the
+// reason when a rename fails (rare: every byte is written by then): the paths from that one on keep their
+// old files, their staged ones are discarded.
 bool PlaceStagedFiles(std::span<const std::filesystem::path> paths,
                       std::span<const std::filesystem::path> alsoRemove, std::string& error);
 

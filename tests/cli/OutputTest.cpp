@@ -78,12 +78,15 @@ TEST(CliOut, AnalyzeWritesOnlyIntoANewOrEmptyFolderOrARoundOfItsOwn) {
         EXPECT_EQ(Contents(c.dir), before);
     }
 
-    // Taken: a new folder, an empty one, one holding only a killed run's temporary, and a round of the
+    // Taken: a new folder, an empty one, one holding only a killed run's temporary, one of a run killed
+    // while it put its round in place (the old analysis gone, its own still staged), and a round of the
     // tool's own (whose other files, the player's notes, stay).
     const fs::path round = FinishedRound(dir / "round");
     WriteText(round / "notes.txt", "mine");
-    const fs::path accepted[] = {dir / "new" / "sub", folder("empty", {}),
-                                 folder("temporary", {{".slice_00.wav.tmp-999999999", "partial"}}), round};
+    const fs::path accepted[] = {
+        dir / "new" / "sub", folder("empty", {}),
+        folder("temporary", {{".slice_00.wav.tmp-999999999", "partial"}}),
+        folder("interrupted", {{"slice_00.wav", "old"}, {".analysis.json.tmp-999999999", "{}"}}), round};
     for (const fs::path& d : accepted) {
         SCOPED_TRACE(d.filename().string());
         const auto run = Cli("analyze " + Quote(Audio("speech")) + " --out " + Quote(d));
