@@ -36,12 +36,28 @@ seed_audio() {
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0}
+# A record with 60,000 arrays nested in a member before its slices (120 KB): too large to keep as a seed.
+seed_deep_record() {
+  local file=$1/deep-nesting.json
+  [ -s "$file" ] && return 0
+  { printf '{"notes":'; head -c 60000 /dev/zero | tr '\0' '['; head -c 60000 /dev/zero | tr '\0' ']'
+    printf ',"error":null,"slices":[]}'; } >"$file"
+}
+
 run_target() {
   local t=$1
   local corpus="$build_dir/corpus/$t"
   mkdir -p "$corpus"
   if [ "$t" = audio_file ]; then seed_audio "$corpus"; fi
-  local flags=(-rss_limit_mb=2048 -timeout=60 -max_len="${FUZZ_MAX_LEN:-4096}" -close_fd_mask=3
+  # The analysis records take inputs as long as the deep-nesting seed, 128 KiB; the others 4 KiB.
+  local max_len=4096
+  case $t in
+    analysis_record | picture_record)
+      seed_deep_record "$corpus"
+      max_len=131072
+      ;;
+  esac
+  local flags=(-rss_limit_mb=2048 -timeout=60 -max_len="${FUZZ_MAX_LEN:-$max_len}" -close_fd_mask=3
     -artifact_prefix="$build_dir/crash-$t-")
   echo "== fuzz_$t (${seconds} s) =="
   if [ "$seconds" = 0 ]; then

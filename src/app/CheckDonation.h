@@ -8,7 +8,8 @@
 // Prints one JSON object on standard output: whether the reply was accepted, how the fetch ended, the
 // number of requests made, and the title, appeal and entries as the panel would show them. The log lines
 // go to standard error. Exit status: 0 accepted, 3 a reply came and was rejected (any reason, placeType -1
-// included), 4 no reply after the retries, 1 no address or not an https address.
+// included), 4 no reply after the retries, 1 no usable address (none, not https, or a host or port that
+// cannot be, such as [1.2.3.4] or port 0), with the reason.
 #pragma once
 
 #include <optional>

@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <system_error>
 
 #include "cli/Limits.h"
@@ -66,6 +68,8 @@ Read ReadRegularFile(const std::filesystem::path& path, long largest, std::strin
         error = path.string() + " is not a regular file";
         return Read::Failed;
     }
+    // The whole text in one allocation: growing it would hold the old and the new copy at once.
+    text.reserve(size_t(opened.st_size) + 1);
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -87,25 +91,217 @@ Read ReadRegularFile(const std::filesystem::path& path, long largest, std::strin
     return Read::Ok;
 }
 
-// The member as an int in [lo, hi]. The range is checked on the JSON number itself: converting it to 32
-// bits first would make 4294967396 into 100.
-bool GetInt(const Json& object, const char* key, long long lo, long long hi, int& out) {
-    const auto it = object.find(key);
-    if (it == object.end()) return false;
-    long long value = 0;
-    if (it->is_number_unsigned()) {
-        const uint64_t u = it->get<uint64_t>();
-        if (u > uint64_t(LLONG_MAX)) return false;
-        value = (long long)u;
-    } else if (it->is_number_integer()) {
-        value = it->get<int64_t>();
-    } else {
-        return false;
-    }
-    if (value < lo || value > hi) return false;
-    out = int(value);
-    return true;
+// The members of a slice record, in the order they are checked (the first bad one names the record).
+constexpr const char* kSliceFields[] = {
+    "sliceFrom",           "sliceTo",         "sliceCenter",   "sliceID",
+    "pauseRight",          "startSample",     "endSample",     "lengthSample",
+    "startSegment",        "endSegment",      "lengthSegment", "leftClippedSamples",
+    "rightClippedSamples", "srcSamplesLength"};
+constexpr int kFieldCount = int(std::size(kSliceFields));
+// The paddings and the pause become samples of the solves and of the final solve: at most the longest
+// phrase the tool reads. Every other field is any 32-bit int.
+bool IsSampleCount(int field) {
+    return field == 4 || field == 11 || field == 12;
 }
+
+// Reads analysis.json token by token (nlohmann's SAX interface) and keeps only the members the tool uses:
+// "error", the slice records, and for a picture "envelope" and "threshold". Of a member given twice the
+// last one counts, as in a parsed tree. Other members are skipped, however large; a value nested deeper
+// than kDeepestAnalysisNesting stops the reading.
+class AnalysisReader {
+  public:
+    explicit AnalysisReader(AnalysisRecord& out, size_t envelopeLimit)
+        : out_(out), envelopeLimit_(envelopeLimit) {}
+
+    // A scalar value: `integer` holds it when it is a whole number that fits 64 signed bits.
+    struct Scalar {
+        bool null = false, number = false;
+        std::optional<long long> integer;
+        double real = 0;
+    };
+
+    bool null() {
+        Scalar s;
+        s.null = true;
+        return Value(s);
+    }
+    bool boolean(bool) { return Value({}); }
+    bool number_integer(Json::number_integer_t v) { return Value(Number(double(v), (long long)v)); }
+    bool number_unsigned(Json::number_unsigned_t v) {
+        return Value(
+            Number(double(v), v <= uint64_t(LLONG_MAX) ? std::optional<long long>(v) : std::nullopt));
+    }
+    bool number_float(Json::number_float_t v, const std::string&) { return Value(Number(v, std::nullopt)); }
+    bool string(std::string&) { return Value({}); }
+    bool binary(Json::binary_t&) { return Value({}); }
+    bool start_object(std::size_t) { return Open(true); }
+    bool start_array(std::size_t) { return Open(false); }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+    bool key(std::string& name) {
+        if (depth_ == 1) {
+            top_ = name == "error"       ? Top::Error
+                   : name == "slices"    ? Top::Slices
+                   : name == "envelope"  ? Top::Envelope
+                   : name == "threshold" ? Top::Threshold
+                                         : Top::Other;
+        } else if (depth_ == 3 && inSlice_) {
+            field_ = -1;
+            for (int i = 0; i < kFieldCount; ++i)
+                if (name == kSliceFields[i]) field_ = i;
+        }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+    bool tooDeep = false;
+    bool rootIsObject = false;
+    bool hasSlices = false;  // a "slices" member that is an array
+    bool refused = false;    // an "error" member that is not null
+    int firstBadSlice = -1;
+
+  private:
+    enum class Top { Other, Error, Slices, Envelope, Threshold };
+    struct Field {
+        bool set = false;
+        std::optional<long long> value;
+    };
+    static Scalar Number(double real, std::optional<long long> integer) {
+        Scalar s;
+        s.number = true;
+        s.integer = integer;
+        s.real = real;
+        return s;
+    }
+
+    // A value that is a container starts at depth_, before it is entered.
+    bool Open(bool object) {
+        if (depth_ >= kDeepestAnalysisNesting) {
+            tooDeep = true;
+            return false;
+        }
+        if (depth_ == 0) {
+            rootIsObject = object;
+        } else if (depth_ == 1) {
+            switch (top_) {
+                case Top::Error:
+                    refused = true;
+                    break;
+                case Top::Slices:
+                    hasSlices = !object;
+                    inSlices_ = !object;
+                    out_.slices.clear();
+                    sliceCount_ = 0;
+                    firstBadSlice = -1;
+                    break;
+                case Top::Envelope:
+                    out_.envelope.clear();
+                    inEnvelope_ = !object && envelopeLimit_ > 0;
+                    break;
+                case Top::Threshold:
+                    out_.threshold.reset();
+                    break;
+                case Top::Other:
+                    break;
+            }
+        } else if (depth_ == 2 && inSlices_) {
+            if (object) {
+                inSlice_ = true;
+                field_ = -1;
+                std::fill(std::begin(fields_), std::end(fields_), Field{});
+            } else {
+                BadSlice();
+            }
+        } else if (depth_ == 2 && inEnvelope_) {
+            if (out_.envelope.size() < envelopeLimit_) out_.envelope.push_back(0.f);
+        } else if (depth_ == 3 && inSlice_ && field_ >= 0) {
+            fields_[field_] = Field{true, std::nullopt};
+        }
+        ++depth_;
+        return true;
+    }
+
+    bool Close() {
+        --depth_;
+        if (depth_ == 2 && inSlice_) {
+            inSlice_ = false;
+            FinishSlice();
+        } else if (depth_ == 1) {
+            inSlices_ = inEnvelope_ = false;
+        }
+        return true;
+    }
+
+    bool Value(const Scalar& v) {
+        if (depth_ == 0) {
+            rootIsObject = false;
+        } else if (depth_ == 1) {
+            switch (top_) {
+                case Top::Error:
+                    refused = !v.null;
+                    break;
+                case Top::Slices:
+                    hasSlices = false;
+                    out_.slices.clear();
+                    break;
+                case Top::Envelope:
+                    out_.envelope.clear();
+                    break;
+                case Top::Threshold:
+                    out_.threshold = v.number ? std::optional<float>(float(v.real)) : std::nullopt;
+                    break;
+                case Top::Other:
+                    break;
+            }
+        } else if (depth_ == 2 && inSlices_) {
+            BadSlice();
+        } else if (depth_ == 2 && inEnvelope_) {
+            if (out_.envelope.size() < envelopeLimit_)
+                out_.envelope.push_back(v.number ? float(v.real) : 0.f);
+        } else if (depth_ == 3 && inSlice_ && field_ >= 0) {
+            fields_[field_] = Field{true, v.integer};
+        }
+        return true;
+    }
+
+    void BadSlice() {
+        if (firstBadSlice < 0) firstBadSlice = sliceCount_;
+        ++sliceCount_;
+        // The records after a bad one are not kept: the analysis is refused.
+        out_.slices.clear();
+    }
+
+    void FinishSlice() {
+        constexpr long long kLongest = (long long)(kLongestInputSeconds * kRate);
+        int values[kFieldCount] = {};
+        for (int i = 0; i < kFieldCount; ++i) {
+            const Field& f = fields_[i];
+            const long long lo = IsSampleCount(i) ? 0 : INT_MIN, hi = IsSampleCount(i) ? kLongest : INT_MAX;
+            if (!f.set || !f.value || *f.value < lo || *f.value > hi) return BadSlice();
+            values[i] = int(*f.value);
+        }
+        if ((long long)values[11] + values[12] > kLongest) return BadSlice();
+        ++sliceCount_;
+        if (firstBadSlice >= 0) return;
+        TrimInfo t;
+        int* targets[kFieldCount] = {
+            &t.sliceFrom,           &t.sliceTo,         &t.sliceCenter,   &t.sliceID,
+            &t.pauseRight,          &t.startSample,     &t.endSample,     &t.lengthSample,
+            &t.startSegment,        &t.endSegment,      &t.lengthSegment, &t.leftClippedSamples,
+            &t.rightClippedSamples, &t.srcSamplesLength};
+        for (int i = 0; i < kFieldCount; ++i) *targets[i] = values[i];
+        out_.slices.push_back(std::move(t));
+    }
+
+    AnalysisRecord& out_;
+    const size_t envelopeLimit_;
+    int depth_ = 0;
+    Top top_ = Top::Other;
+    bool inSlices_ = false, inSlice_ = false, inEnvelope_ = false;
+    int field_ = -1;
+    int sliceCount_ = 0;
+    Field fields_[kFieldCount];
+};
 
 }  // namespace
 
@@ -187,8 +383,10 @@ Json AnalysisToJson(const OriginalResult& r) {
     return j;
 }
 
-bool LoadSlices(const std::filesystem::path& dir, std::vector<TrimInfo>& slices, std::string& error) {
+bool LoadAnalysis(const std::filesystem::path& dir, AnalysisRecord& record, std::string& error,
+                  size_t envelopeLimit) {
     const std::filesystem::path path = dir / "analysis.json";
+    record = {};
     std::string text;
     switch (ReadRegularFile(path, kLargestAnalysisBytes, text, error)) {
         case Read::Ok:
@@ -201,50 +399,39 @@ bool LoadSlices(const std::filesystem::path& dir, std::vector<TrimInfo>& slices,
             if (error.empty()) error = "cannot read " + path.string();
             return false;
     }
-    const Json j = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    const auto list = j.is_object() ? j.find("slices") : j.end();
-    if (j.is_discarded() || !j.is_object() || list == j.end() || !list->is_array()) {
+    AnalysisReader reader(record, envelopeLimit);
+    const bool parsed = Json::sax_parse(text, &reader);
+    std::string().swap(text);
+    if (!parsed || !reader.rootIsObject || !reader.hasSlices) {
         error = path.string() + " is not an analysis of this tool";
+        if (reader.tooDeep)
+            error += " (its values nest more than " + std::to_string(kDeepestAnalysisNesting) + " deep)";
+        record = {};
         return false;
     }
-    // A missing "error" is an analysis without a refusal (the member is read, never indexed: a const
-    // lookup of a missing member reads past the object).
-    if (const auto refused = j.find("error"); refused != j.end() && !refused->is_null()) {
+    // A missing "error" is an analysis without a refusal.
+    if (reader.refused) {
         error = path.string() + " holds a refused recording; it has no slices";
+        record = {};
         return false;
     }
-    slices.clear();
-    // Every field is a 32-bit int; the paddings and the pause, which become samples of the solves and of
-    // the final solve, are at most the longest phrase the tool reads.
-    constexpr long long kLongest = (long long)(kLongestInputSeconds * kRate);
-    for (const Json& s : *list) {
-        TrimInfo t;
-        auto any = [&](const char* key, int& out) {
-            return s.is_object() && GetInt(s, key, INT_MIN, INT_MAX, out);
-        };
-        auto samples = [&](const char* key, int& out) {
-            return s.is_object() && GetInt(s, key, 0, kLongest, out);
-        };
-        const bool ok = any("sliceFrom", t.sliceFrom) && any("sliceTo", t.sliceTo) &&
-                        any("sliceCenter", t.sliceCenter) && any("sliceID", t.sliceID) &&
-                        samples("pauseRight", t.pauseRight) && any("startSample", t.startSample) &&
-                        any("endSample", t.endSample) && any("lengthSample", t.lengthSample) &&
-                        any("startSegment", t.startSegment) && any("endSegment", t.endSegment) &&
-                        any("lengthSegment", t.lengthSegment) &&
-                        samples("leftClippedSamples", t.leftClippedSamples) &&
-                        samples("rightClippedSamples", t.rightClippedSamples) &&
-                        any("srcSamplesLength", t.srcSamplesLength);
-        if (!ok || (long long)t.leftClippedSamples + t.rightClippedSamples > kLongest) {
-            error =
-                path.string() + ": slice " + std::to_string(slices.size()) + " is not a valid slice record";
-            return false;
-        }
-        slices.push_back(std::move(t));
+    if (reader.firstBadSlice >= 0) {
+        error = path.string() + ": slice " + std::to_string(reader.firstBadSlice) +
+                " is not a valid slice record";
+        record = {};
+        return false;
     }
-    if (slices.empty()) {
+    if (record.slices.empty()) {
         error = path.string() + " has no slices";
         return false;
     }
+    return true;
+}
+
+bool LoadSlices(const std::filesystem::path& dir, std::vector<TrimInfo>& slices, std::string& error) {
+    AnalysisRecord record;
+    if (!LoadAnalysis(dir, record, error)) return false;
+    slices = std::move(record.slices);
     return true;
 }
 

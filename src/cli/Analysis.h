@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,20 @@ std::string RefusalMessage(RefuseReason reason);
 // regular file, not one of this tool's, a refused recording, a slice record with a missing, wrongly typed
 // or out-of-range field.
 bool LoadSlices(const std::filesystem::path& dir, std::vector<TrimInfo>& slices, std::string& error);
+
+// What the tool reads back from DIR/analysis.json: the slice records, and for a picture the envelope and
+// the silence threshold.
+struct AnalysisRecord {
+    std::vector<TrimInfo> slices;
+    std::vector<float> envelope;  // its first `envelopeLimit` values; a value that is not a number is 0
+    std::optional<float> threshold;
+};
+// LoadSlices with the rest of the record. The file is read as a stream of tokens that keeps only these
+// members (no tree of the whole text is built, so memory stays near the file's size), and a value nested
+// deeper than kDeepestAnalysisNesting makes it "not an analysis". A picture needs no more envelope than
+// its original has windows: `envelopeLimit` bounds what is kept (0: none).
+bool LoadAnalysis(const std::filesystem::path& dir, AnalysisRecord& record, std::string& error,
+                  size_t envelopeLimit = 0);
 
 // "slice_07.wav", "solve_07.wav": with as many digits as the largest index of `count` files needs, at
 // least two ("slice_007.wav" in an analysis of more than 100 slices), so a listing is in play order.

@@ -19,11 +19,13 @@
 #include "cli/CommandLine.h"
 #include "cli/OutputFile.h"
 #include "cli/Picture.h"
+#include "cli/ScoreCommand.h"
 #include "dsp/RoundProcessing.h"
 #include "platform/AudioFile.h"
 #include "platform/Log.h"
 #include "recording/Globals.h"
 #include "recording/Settings.h"
+#include "util/Version.h"
 
 namespace fs = std::filesystem;
 
@@ -138,11 +140,17 @@ void PrintSummary(const AnalyzeOptions& o, const OriginalResult& r) {
     }
 }
 
-bool PrepareDir(const fs::path& dir, std::string& error) {
+// Makes the folder and those above it that are missing; `made` gets the ones made, outermost first.
+bool PrepareDir(const fs::path& dir, std::vector<fs::path>& made, std::string& error) {
     std::error_code ec;
     if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) {
         error = dir.string() + " is not a folder";
         return false;
+    }
+    for (fs::path at = fs::absolute(dir, ec); !ec && !at.empty() && !fs::exists(at, ec);
+         at = at.parent_path()) {
+        made.insert(made.begin(), at);
+        if (at.parent_path() == at) break;
     }
     fs::create_directories(dir, ec);
     if (ec) {
@@ -150,6 +158,47 @@ bool PrepareDir(const fs::path& dir, std::string& error) {
         return false;
     }
     return true;
+}
+
+bool PrepareDir(const fs::path& dir, std::string& error) {
+    std::vector<fs::path> made;
+    return PrepareDir(dir, made, error);
+}
+
+// analyze --out writes only into a folder that is new, empty or holds a round of this tool (an
+// analysis.json it reads); a folder of other files is not its to replace. Temporaries of its own runs do
+// not count.
+bool CheckRoundFolder(const std::string& name, std::string& error) {
+    std::error_code ec;
+    const fs::path dir = name;
+    if (!fs::is_directory(dir, ec)) return true;
+    bool empty = true;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        if (!IsTemporaryName(entry.path().filename().string())) {
+            empty = false;
+            break;
+        }
+    }
+    if (ec) {
+        error = "cannot read the folder " + name + ": " + ec.message();
+        return false;
+    }
+    if (empty) return true;
+    std::vector<TrimInfo> slices;
+    std::string why;
+    if (LoadSlices(dir, slices, why)) return true;
+    const bool hasAnalysis = fs::symlink_status(dir / "analysis.json", ec).type() != fs::file_type::not_found;
+    // A run killed while it put its round in place has removed the old analysis and not yet renamed its
+    // own: the staged one shows the folder is the tool's.
+    if (!hasAnalysis)
+        for (const auto& entry : fs::directory_iterator(dir, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(".analysis.json.tmp-", 0) == 0 && IsTemporaryName(name)) return true;
+        }
+    error = name + " holds files that are not a round of talomir-cli (" +
+            (hasAnalysis ? "its analysis.json is not one of the tool's" : "no analysis.json") +
+            "); --out takes a new or empty folder, or one of the tool's rounds";
+    return false;
 }
 
 // "slice_NN.wav" or "solve_NN.wav" with two or more digits.
@@ -202,7 +251,8 @@ int RunAnalyze(const AnalyzeOptions& o) {
         o.segmentLength > kLongestSegmentLength)
         return Fail("--segment-length must be more than 0.5 and at most 30 seconds");
     std::string error;
-    if (o.outDir && !CheckOutDir(*o.outDir, error)) return Fail(error);
+    if (o.outDir && (!CheckOutDir(*o.outDir, error) || !CheckRoundFolder(*o.outDir, error)))
+        return Fail(error);
     PictureTarget picture;
     if (!ResolvePictureTarget(o.picture, o.outDir.value_or(""), picture, error)) return Fail(error);
     const PictureWarmUp warmUp(picture);
@@ -235,89 +285,73 @@ int RunAnalyze(const AnalyzeOptions& o) {
         return status;
     }
     Log::Info("Processed " + o.phrase + ": " + std::to_string(r.list_trimInfo.size()) + " slices");
-    // The picture is drawn beside the files (the first task: it takes longest); its failure does not
-    // stop the analysis from being written.
-    std::string pictureError;
-    auto pictureTask = [&](std::string&) {
-        if (!WriteRoundPicture(AnalysisPicture(o.phrase, r, {}), picture, pictureError) &&
-            pictureError.empty())
-            pictureError = "cannot write " + picture.path.string();
-        return true;
-    };
-
-    if (o.outDir) {
-        const fs::path dir = *o.outDir;
-        if (!PrepareDir(dir, error)) return Fail(error);
-        RemoveStaleTemporaries(dir);
-        // The old analysis goes first: until the new one is in place the folder holds none, so an
-        // interrupted run is never mistaken for a finished one.
-        std::error_code ec;
-        fs::remove(dir / "analysis.json", ec);
-        // Each new file first removes the one of the same name rather than replacing it by the rename:
-        // ext4 flushes a file that replaces another one by rename to the disk at once, which would make
-        // every analysis into a used folder wait for it. Files of an earlier analysis that the new one
-        // does not make are removed beside them. Removing a long phrase's file takes a while (its cached
-        // pages are freed), so all of it runs on a few threads, the longest file first.
-        auto removeFile = [](fs::path path) {
-            return [path = std::move(path)](std::string&) {
-                std::error_code ignored;
-                fs::remove(path, ignored);
-                return true;
-            };
-        };
-        auto writeWav = [](fs::path path, const std::vector<float>* samples) {
-            return [path = std::move(path), samples](std::string& e) {
-                std::error_code ignored;
-                fs::remove(path, ignored);
-                return WriteWavAtomically(path, *samples, e);
-            };
-        };
-        std::vector<FileTask> tasks;
-        std::vector<std::string> made{"original.wav"};
-        if (picture.wanted) tasks.emplace_back(pictureTask);
-        // A picture of an earlier analysis would not match this one.
-        if (!picture.wanted || !SamePath(picture.path, dir / "round.png"))
-            tasks.push_back(removeFile(dir / "round.png"));
-        // Writing original.wav, the largest file, takes longest: the old one is moved aside under a hidden
-        // name (a quick rename) for another thread to remove, so that the new one starts at once.
-        const fs::path oldOriginal = dir / (".original.wav.tmp-" + std::to_string(getpid()) + ".old");
-        fs::rename(dir / made.back(), oldOriginal, ec);
-        const bool movedAside = !ec;
-        tasks.emplace_back([path = dir / made.back(), &r](std::string& e) {
-            // The forward original: the trimmed original the processing keeps, read backwards.
-            std::error_code ignored;
-            fs::remove(path, ignored);
-            return WriteReversedWavAtomically(path, r.trimmedOriginal, e);
-        });
-        if (movedAside) tasks.push_back(removeFile(oldOriginal));
-        const int count = int(r.list_trimInfo.size());
-        for (int i = 0; i < count; ++i) {
-            // The slice's samples are its clip's content, as the game plays it.
-            made.push_back(NumberedName("slice", i, count));
-            tasks.push_back(writeWav(dir / made.back(), &r.list_trimInfo[size_t(i)].samples));
-        }
-        // The analysis text is made beside the files too; it is written last, once they are all in place.
-        std::string analysisText;
-        tasks.push_back([&](std::string&) {
-            analysisText = analysis.dump(2) + "\n";
-            return true;
-        });
-        // A file that a task above writes must not be removed beside it.
-        for (const fs::path& path : StaleRoundFiles(dir)) {
-            if (std::find(made.begin(), made.end(), path.filename().string()) != made.end()) continue;
-            tasks.push_back(removeFile(path));
-        }
-        if (!RunFileTasks(tasks, error)) return Fail(error);
-        if (!WriteFileAtomically(dir / "analysis.json", analysisText, error)) return Fail(error);
-        Log::Info("Wrote " + std::to_string(made.size() + 1) + " files into " + dir.string());
-    } else if (picture.wanted) {
-        std::string ignored;
-        pictureTask(ignored);
+    if (!o.outDir) {
+        if (picture.wanted && !WriteRoundPicture(AnalysisPicture(o.phrase, r, {}), picture, error))
+            return Fail(error);
+        print();
+        if (picture.wanted && !o.json) std::printf("picture: %s\n", picture.path.string().c_str());
+        if (!FlushStandardOutput(error)) return Fail(error);
+        return kExitOk;
     }
-    if (!pictureError.empty()) return Fail(pictureError);
+
+    // The new round is written beside the old one, every file under its temporary name, and put in place
+    // only once all of it is written: a failure (a full disk) leaves the folder as it was. The files are
+    // written on a few threads, the picture (it takes longest) and original.wav (the largest) first.
+    const fs::path dir = *o.outDir;
+    std::vector<fs::path> madeDirs;
+    if (!PrepareDir(dir, madeDirs, error)) return Fail(error);
+    RemoveStaleTemporaries(dir);
+    std::vector<fs::path> staged;
+    std::vector<FileTask> tasks;
+    std::vector<uint8_t> png;
+    if (picture.wanted) {
+        staged.push_back(picture.path);
+        tasks.emplace_back([&](std::string& e) {
+            return DrawRoundPicture(AnalysisPicture(o.phrase, r, {}), picture, png, e) &&
+                   StageFile(picture.path, png, e);
+        });
+    }
+    // The forward original: the trimmed original the processing keeps, read backwards.
+    staged.push_back(dir / "original.wav");
+    tasks.emplace_back(
+        [path = staged.back(), &r](std::string& e) { return StageReversedWav(path, r.trimmedOriginal, e); });
+    const int count = int(r.list_trimInfo.size());
+    for (int i = 0; i < count; ++i) {
+        // The slice's samples are its clip's content, as the game plays it.
+        staged.push_back(dir / NumberedName("slice", i, count));
+        tasks.emplace_back([path = staged.back(), samples = &r.list_trimInfo[size_t(i)].samples](
+                               std::string& e) { return StageWav(path, *samples, e); });
+    }
+    const fs::path analysisPath = dir / "analysis.json";
+    tasks.emplace_back([&](std::string& e) { return StageFile(analysisPath, analysis.dump(2) + "\n", e); });
+    auto giveUp = [&](const std::string& why) {
+        DiscardStagedFiles(staged);
+        DiscardStagedFiles(std::span(&analysisPath, 1));
+        // Folders made for this run go too (each only if empty).
+        std::error_code ignored;
+        for (auto it = madeDirs.rbegin(); it != madeDirs.rend(); ++it) fs::remove(*it, ignored);
+        return Fail(why);
+    };
+    if (!RunFileTasks(tasks, error)) return giveUp(error);
+    // What the run says is said before the round is put in place: a standard output that cannot take it
+    // (a full disk) fails the run with nothing changed.
     print();
-    if (o.outDir && !o.json) std::printf("written: %s\n", o.outDir->c_str());
+    if (!o.json) std::printf("written: %s\n", o.outDir->c_str());
     if (picture.wanted && !o.json) std::printf("picture: %s\n", picture.path.string().c_str());
+    if (!FlushStandardOutput(error)) return giveUp(error);
+
+    // The old analysis goes first: until the new one is in place the folder holds none, so an interrupted
+    // run is never mistaken for a finished one. Slices and solves of the earlier round that the new one
+    // does not make, and its picture, would not match it: they go too.
+    std::vector<fs::path> stale;
+    for (const fs::path& path : StaleRoundFiles(dir))
+        if (std::find(staged.begin(), staged.end(), path) == staged.end()) stale.push_back(path);
+    if (!picture.wanted || !SamePath(picture.path, dir / "round.png")) stale.push_back(dir / "round.png");
+    std::error_code ec;
+    fs::remove(analysisPath, ec);
+    staged.push_back(analysisPath);
+    if (!PlaceStagedFiles(staged, stale, error)) return Fail(error);
+    Log::Info("Wrote " + std::to_string(staged.size()) + " files into " + dir.string());
     return kExitOk;
 }
 
@@ -408,18 +442,28 @@ int RunAssemble(const AssembleOptions& o) {
     const FinalSolveResult f = JoinFinalSolve(clips, slices, noise);
     if (!f.ok) return Fail(f.error);
     const fs::path out = o.outFile ? fs::path(*o.outFile) : fs::path(o.dir) / "final.wav";
-    RemoveStaleTemporaries(out.has_parent_path() ? out.parent_path() : fs::path("."));
-    if (!WriteWavAtomically(out, f.samples, error)) return Fail(error);
-    std::printf("final solve: %.3f s from %zu solves -> %s\n", Sec(int(f.samples.size())), slices.size(),
-                out.string().c_str());
+    // The picture is drawn before anything is written; the final solve and the picture are put in place
+    // together, once both are written, so a failure writes neither.
+    std::vector<uint8_t> png;
     if (picture.wanted) {
         RoundPicture p;
         std::vector<int64_t> solveLengths;
         for (const AudioClipPtr& clip : clips) solveLengths.push_back(clip->samples());
         if (!FolderPicture(o.dir, p, error)) return Fail(error);
         AddFinalStrip(p, f.samples, solveLengths, slices);
-        if (!WriteRoundPicture(p, picture, error)) return Fail(error);
-        std::printf("picture: %s\n", picture.path.string().c_str());
+        if (!DrawRoundPicture(p, picture, png, error)) return Fail(error);
+    }
+    RemoveStaleTemporaries(out.has_parent_path() ? out.parent_path() : fs::path("."));
+    std::vector<fs::path> staged{out};
+    if (picture.wanted) staged.push_back(picture.path);
+    const bool written =
+        StageWav(out, f.samples, error) && (!picture.wanted || StageFile(picture.path, png, error));
+    std::printf("final solve: %.3f s from %zu solves -> %s\n", Sec(int(f.samples.size())), slices.size(),
+                out.string().c_str());
+    if (picture.wanted) std::printf("picture: %s\n", picture.path.string().c_str());
+    if (!written || !FlushStandardOutput(error) || !PlaceStagedFiles(staged, {}, error)) {
+        DiscardStagedFiles(staged);
+        return Fail(error);
     }
     return kExitOk;
 }
@@ -469,7 +513,7 @@ void AddAssembleCommand(CommandLine& line) {
 }
 
 std::string LimitsAndExitStatusText() {
-    char text[1400];
+    char text[1800];
     std::snprintf(
         text, sizeof text,
         "Limits:\n"
@@ -482,14 +526,30 @@ std::string LimitsAndExitStatusText() {
         "\n"
         "Exit status:\n"
         "  0  done\n"
-        "  1  bad input or command line: one line on standard error, nothing written\n"
+        "  1  bad input or command line, or a failed write (a full disk, a standard output that\n"
+        "     takes nothing): one line on standard error, nothing written\n"
         "  2  the recording or the imitation was refused (too short, silent or nothing usable):\n"
         "     one line on standard error saying why, nothing written\n"
-        "Every file is written under a temporary name and renamed into place.\n",
+        "Every file is written under a temporary name and renamed into place once all of a run's\n"
+        "files are written. analyze --out writes only into a new or empty folder or one of its own\n"
+        "rounds.\n",
         double(kShortestSegmentLength), double(kLongestSegmentLength), kLongestSolveSeconds,
         kLongestSolveSeconds, kLowestAudioFileRate, kHighestAudioFileRate, kLongestInputSeconds / 3600, kRate,
         kLongestFinalSeconds / 3600);
     return text;
+}
+
+std::unique_ptr<CommandLine> MakeToolCommandLine(bool& verbose) {
+    auto line = std::make_unique<CommandLine>(
+        "talomir-cli", "talomir-cli: the reverse-singing game's processing on audio files",
+        std::string("talomir-cli ") + TalomirVersion());
+    line->Global().Flag("--verbose", verbose, "Print the processing's log lines on standard error");
+    AddAnalyzeCommand(*line);
+    AddSolveCommand(*line);
+    AddAssembleCommand(*line);
+    AddScoreCommand(*line);
+    line->Footer(LimitsAndExitStatusText());
+    return line;
 }
 
 }  // namespace cli

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -59,5 +60,7 @@ void AddSolveCommand(CommandLine& line);
 void AddAssembleCommand(CommandLine& line);
 // The limits and the exit status, as the help states them.
 std::string LimitsAndExitStatusText();
+// The tool's whole command line with every command, as main() runs it; --verbose sets `verbose`.
+std::unique_ptr<CommandLine> MakeToolCommandLine(bool& verbose);
 
 }  // namespace cli

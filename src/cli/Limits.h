@@ -17,5 +17,7 @@ inline constexpr float kShortestSegmentLength = 0.5f;  // excluded
 inline constexpr float kLongestSegmentLength = 30.f;
 // analysis.json of the longest phrase is a few megabytes; a larger file is not one of the tool's.
 inline constexpr long kLargestAnalysisBytes = 64L << 20;
+// The tool's analysis nests three deep (the record, its slices, a slice); a deeper value is not one of its.
+inline constexpr int kDeepestAnalysisNesting = 32;
 
 }  // namespace cli

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -17,11 +18,12 @@ namespace cli {
 
 namespace {
 
-// Writes the file through a temporary name: `produce` is called with a function that appends bytes.
+// Writes the file through a temporary name: `produce` is called with a function that appends bytes. The
+// file is renamed into place unless `keepTemporary` (a staged file, which PlaceStagedFiles puts there).
 template <typename Produce>
-bool WriteThroughTemporary(const std::filesystem::path& path, std::string& error, Produce produce) {
-    const std::filesystem::path temp =
-        path.parent_path() / ("." + path.filename().string() + ".tmp-" + std::to_string(getpid()));
+bool WriteThroughTemporary(const std::filesystem::path& path, std::string& error, Produce produce,
+                           bool keepTemporary = false) {
+    const std::filesystem::path temp = TemporaryPath(path);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = "cannot write " + path.string() + ": " + std::strerror(errno);
@@ -41,7 +43,7 @@ bool WriteThroughTemporary(const std::filesystem::path& path, std::string& error
     };
     produce(append);
     if (::close(fd) != 0 && failure == 0) failure = errno;
-    if (failure == 0 && std::rename(temp.c_str(), path.c_str()) != 0) failure = errno;
+    if (failure == 0 && !keepTemporary && std::rename(temp.c_str(), path.c_str()) != 0) failure = errno;
     if (failure == 0) return true;
     error = "cannot write " + path.string() + ": " + std::strerror(failure);
     ::unlink(temp.c_str());
@@ -52,7 +54,8 @@ bool WriteThroughTemporary(const std::filesystem::path& path, std::string& error
 // held in memory). `read(at, block)` gives the values from index `at`, block.size() of them: a part of
 // the caller's own buffer, or `block` filled.
 template <typename Read>
-bool WriteWav(const std::filesystem::path& path, size_t values, int channels, Read read, std::string& error) {
+bool WriteWav(const std::filesystem::path& path, size_t values, int channels, Read read, std::string& error,
+              bool keepTemporary = false) {
     // The RIFF size counts the 36 header bytes after it and the data, in 32 bits.
     constexpr size_t kMostValues = (size_t(UINT32_MAX) - 36) / 2;
     if (values > kMostValues) {
@@ -60,19 +63,32 @@ bool WriteWav(const std::filesystem::path& path, size_t values, int channels, Re
                 " samples are more than a WAV file holds";
         return false;
     }
-    return WriteThroughTemporary(path, error, [&](auto append) {
-        const std::vector<uint8_t> header = SavWav::Header(channels, 22050, uint32_t(values * 2));
-        append(header.data(), header.size());
-        constexpr size_t kBlock = 16384;
-        std::vector<float> block(kBlock);
-        std::vector<uint8_t> bytes(2 * kBlock);
-        for (size_t at = 0; at < values; at += kBlock) {
-            const size_t n = std::min(kBlock, values - at);
-            const std::span<const float> part = read(at, std::span<float>(block.data(), n));
-            SavWav::ConvertValues(part, bytes.data());
-            append(bytes.data(), 2 * n);
-        }
-    });
+    return WriteThroughTemporary(
+        path, error,
+        [&](auto append) {
+            const std::vector<uint8_t> header = SavWav::Header(channels, 22050, uint32_t(values * 2));
+            append(header.data(), header.size());
+            constexpr size_t kBlock = 16384;
+            std::vector<float> block(kBlock);
+            std::vector<uint8_t> bytes(2 * kBlock);
+            for (size_t at = 0; at < values; at += kBlock) {
+                const size_t n = std::min(kBlock, values - at);
+                const std::span<const float> part = read(at, std::span<float>(block.data(), n));
+                SavWav::ConvertValues(part, bytes.data());
+                append(bytes.data(), 2 * n);
+            }
+        },
+        keepTemporary);
+}
+
+std::span<const float> Forward(std::span<const float> samples, size_t at, std::span<float> block) {
+    return samples.subspan(at, block.size());
+}
+
+std::span<const float> Backward(std::span<const float> samples, size_t at, std::span<float> block) {
+    const size_t last = samples.size() - 1;
+    for (size_t i = 0; i < block.size(); ++i) block[i] = samples[last - (at + i)];
+    return block;
 }
 
 }  // namespace
@@ -91,34 +107,108 @@ bool WriteWavAtomically(const std::filesystem::path& path, std::span<const float
                         std::string& error) {
     return WriteWav(
         path, samples.size(), 1,
-        [&](size_t at, std::span<float> block) { return samples.subspan(at, block.size()); }, error);
+        [&](size_t at, std::span<float> block) { return Forward(samples, at, block); }, error);
 }
 
 bool WriteReversedWavAtomically(const std::filesystem::path& path, std::span<const float> samples,
                                 std::string& error) {
     return WriteWav(
         path, samples.size(), 1,
-        [&](size_t at, std::span<float> block) {
-            const size_t last = samples.size() - 1;
-            for (size_t i = 0; i < block.size(); ++i) block[i] = samples[last - (at + i)];
-            return std::span<const float>(block);
-        },
-        error);
+        [&](size_t at, std::span<float> block) { return Backward(samples, at, block); }, error);
+}
+
+std::filesystem::path TemporaryPath(const std::filesystem::path& path) {
+    return path.parent_path() / ("." + path.filename().string() + ".tmp-" + std::to_string(getpid()));
+}
+
+bool StageFile(const std::filesystem::path& path, std::span<const uint8_t> bytes, std::string& error) {
+    return WriteThroughTemporary(
+        path, error, [&](auto append) { append(bytes.data(), bytes.size()); }, /*keepTemporary=*/true);
+}
+
+bool StageFile(const std::filesystem::path& path, const std::string& text, std::string& error) {
+    return StageFile(
+        path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);
+}
+
+bool StageWav(const std::filesystem::path& path, std::span<const float> samples, std::string& error) {
+    return WriteWav(
+        path, samples.size(), 1,
+        [&](size_t at, std::span<float> block) { return Forward(samples, at, block); }, error,
+        /*keepTemporary=*/true);
+}
+
+bool StageReversedWav(const std::filesystem::path& path, std::span<const float> samples, std::string& error) {
+    return WriteWav(
+        path, samples.size(), 1,
+        [&](size_t at, std::span<float> block) { return Backward(samples, at, block); }, error,
+        /*keepTemporary=*/true);
+}
+
+void DiscardStagedFiles(std::span<const std::filesystem::path> paths) {
+    for (const std::filesystem::path& path : paths) ::unlink(TemporaryPath(path).c_str());
+}
+
+bool PlaceStagedFiles(std::span<const std::filesystem::path> paths,
+                      std::span<const std::filesystem::path> alsoRemove, std::string& error) {
+    auto remove = [](std::filesystem::path path) -> FileTask {
+        return [path = std::move(path)](std::string&) {
+            ::unlink(path.c_str());
+            return true;
+        };
+    };
+    std::string ignored;
+    std::vector<FileTask> asides;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::filesystem::path& path = paths[i];
+        if (i + 1 == paths.size()) {
+            std::vector<FileTask> removals;
+            for (const std::filesystem::path& stale : alsoRemove) removals.push_back(remove(stale));
+            RunFileTasks(removals, ignored);
+        }
+        // The old file goes aside under a hidden name first: a rename that replaced it would make ext4 write
+        // the new file to the disk at once. Removing a long file takes a while (its cached pages are freed),
+        // so those removals run together at the end, on a few threads.
+        const std::filesystem::path aside = TemporaryPath(path).string() + ".old";
+        const bool movedAside = std::rename(path.c_str(), aside.c_str()) == 0;
+        if (std::rename(TemporaryPath(path).c_str(), path.c_str()) != 0) {
+            error = "cannot write " + path.string() + ": " + std::strerror(errno);
+            if (movedAside) std::rename(aside.c_str(), path.c_str());
+            DiscardStagedFiles(paths.subspan(i));
+            RunFileTasks(asides, ignored);
+            return false;
+        }
+        if (movedAside) asides.push_back(remove(aside));
+    }
+    RunFileTasks(asides, ignored);
+    return true;
+}
+
+bool IsTemporaryName(std::string_view name) {
+    if (name.size() < 2 || name[0] != '.') return false;
+    const std::string_view infix = ".tmp-";
+    const size_t at = name.rfind(infix);
+    if (at == std::string_view::npos || at < 2) return false;
+    std::string_view digits = name.substr(at + infix.size());
+    if (digits.ends_with(".old")) digits.remove_suffix(4);
+    return !digits.empty() && digits.size() <= 9 && digits.find_first_not_of("0123456789") == digits.npos;
+}
+
+bool FlushStandardOutput(std::string& error) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    error = std::string("cannot write the standard output: ") + std::strerror(errno ? errno : EIO);
+    return false;
 }
 
 void RemoveStaleTemporaries(const std::filesystem::path& dir) {
     DIR* listing = ::opendir(dir.c_str());
     if (!listing) return;
-    const std::string_view infix = ".tmp-";
     while (const dirent* entry = ::readdir(listing)) {
         const std::string_view name = entry->d_name;
-        if (name.size() < 2 || name[0] != '.') continue;
-        const size_t at = name.rfind(infix);
-        if (at == std::string_view::npos || at < 2) continue;
-        std::string_view digits = name.substr(at + infix.size());
+        if (!IsTemporaryName(name)) continue;
+        std::string_view digits = name.substr(name.rfind(".tmp-") + 5);
         if (digits.ends_with(".old")) digits.remove_suffix(4);
-        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != digits.npos)
-            continue;
         const pid_t pid = pid_t(std::stol(std::string(digits)));
         if (pid <= 0 || pid == ::getpid()) continue;
         // ESRCH: no such process. A process of another user (EPERM) still runs.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cli {
@@ -25,6 +26,33 @@ bool WriteWavAtomically(const std::filesystem::path& path, std::span<const float
 // processing keeps, without a reversed copy of a long buffer).
 bool WriteReversedWavAtomically(const std::filesystem::path& path, std::span<const float> samples,
                                 std::string& error);
+
+// A round is written in two steps, so that a failure leaves the old files whole: every file is first
+// staged (written under its temporary name), then all are put in place together. On a failure the staged
+// files are discarded and nothing else has changed.
+//
+// The hidden name a file is written under: ".NAME.tmp-PID" in its folder.
+std::filesystem::path TemporaryPath(const std::filesystem::path& path);
+// Whether a file name is such a temporary (or ".NAME.tmp-PID.old", an old file moved aside).
+bool IsTemporaryName(std::string_view name);
+// The Write…Atomically functions, leaving the file under its temporary name.
+bool StageFile(const std::filesystem::path& path, std::span<const uint8_t> bytes, std::string& error);
+bool StageFile(const std::filesystem::path& path, const std::string& text, std::string& error);
+bool StageWav(const std::filesystem::path& path, std::span<const float> samples, std::string& error);
+bool StageReversedWav(const std::filesystem::path& path, std::span<const float> samples, std::string& error);
+// Removes the staged files of these paths (those that were made).
+void DiscardStagedFiles(std::span<const std::filesystem::path> paths);
+// Renames the staged file of each path into place, in order. The files of `alsoRemove` (those of an
+// earlier round the new one does not make) are removed just before the last path is placed: a round's
+// analysis.json goes last, once nothing of the old round is left beside the new one. False with the
+// reason when a rename fails (rare: every byte is written by then): the paths from that one on keep their
+// old files, their staged ones are discarded.
+bool PlaceStagedFiles(std::span<const std::filesystem::path> paths,
+                      std::span<const std::filesystem::path> alsoRemove, std::string& error);
+
+// Flushes standard output; false with the reason when what was printed could not all be written (a full
+// disk, a closed pipe).
+bool FlushStandardOutput(std::string& error);
 
 // Removes the temporary files that killed runs of the tool left in `dir`: ".NAME.tmp-PID" (and
 // ".NAME.tmp-PID.old") whose process PID no longer runs. Those of running processes stay.

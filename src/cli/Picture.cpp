@@ -5,10 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <mutex>
 
 #include "cli/Analysis.h"
@@ -101,6 +102,25 @@ std::string RefusalText(const OriginalResult& r, size_t rawSamples) {
         std::snprintf(detail, sizeof detail,
                       "Nothing stands above the silence threshold long enough to keep.");
     return std::string("Refused: nothing usable\n") + detail;
+}
+
+// The length of the well-formed UTF-8 sequence at the start of `text` (RFC 3629: no overlong forms, no
+// surrogates, nothing above U+10FFFF), or 0.
+size_t Utf8SequenceLength(std::string_view text) {
+    const auto byte = [&](size_t i) { return i < text.size() ? (unsigned char)text[i] : 0u; };
+    const unsigned c = byte(0);
+    const auto continuation = [&](size_t i) { return (byte(i) & 0xC0u) == 0x80u; };
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) return continuation(1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        const unsigned lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+        return byte(1) >= lo && byte(1) <= hi && continuation(2) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        const unsigned lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+        return byte(1) >= lo && byte(1) <= hi && continuation(2) && continuation(3) ? 4 : 0;
+    }
+    return 0;
 }
 
 // The module, loaded and prepared once per process (a second caller waits for the first). Its absolute path
@@ -198,6 +218,29 @@ bool ResolvePictureTarget(const PictureOptions& o, const std::string& defaultDir
         }
         target.path = *o.file;
     }
+    // The picture's place is checked before any work: a run that cannot write it writes nothing.
+    std::error_code ec;
+    const fs::path folder = target.path.has_parent_path() ? target.path.parent_path() : fs::path(".");
+    if (fs::is_directory(target.path, ec)) {
+        error = "--picture names a folder: " + target.path.string();
+        return false;
+    }
+    const fs::file_status st = fs::status(folder, ec);
+    if (fs::exists(st)) {
+        if (!fs::is_directory(st)) {
+            error = "no folder " + folder.string() + " for the picture " + target.path.string();
+            return false;
+        }
+        if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+            error = "cannot write the picture " + target.path.string() + ": " + std::strerror(errno);
+            return false;
+        }
+    } else if (auto normal = [](const fs::path& d) { return (d / "x").lexically_normal().parent_path(); };
+               defaultDir.empty() || normal(defaultDir) != normal(folder)) {
+        // Only the command's own folder (the one analyze --out makes) may be missing yet.
+        error = "no folder " + folder.string() + " for the picture " + target.path.string();
+        return false;
+    }
     target.wanted = true;
     return true;
 }
@@ -242,14 +285,17 @@ RoundPicture AnalysisPicture(const std::string& phrase, const OriginalResult& r,
     return p;
 }
 
-bool FolderPicture(const fs::path& dir, RoundPicture& p, std::string& error) {
-    std::vector<TrimInfo> slices;
-    if (!LoadSlices(dir, slices, error)) return false;
-    const fs::path analysisPath = dir / "analysis.json";
-    std::ifstream in(analysisPath);
-    const Json a = Json::parse(in, nullptr, /*allow_exceptions=*/false);
+bool FolderPicture(const fs::path& dir, RoundPicture& p, std::string& error,
+                   std::vector<TrimInfo>* slicesOut) {
+    // The envelope has a value per window of the original, which is at most the longest phrase the tool
+    // reads: values past that are no analysis's, and the picture would not show them.
+    AnalysisRecord record;
+    const auto windows =
+        size_t(kLongestInputSeconds * kRate) / size_t(std::max(Globals::samplesWindowSize, 1)) + 2;
+    if (!LoadAnalysis(dir, record, error, windows)) return false;
     auto original = std::make_shared<std::vector<float>>();
     if (!ReadAudioFileMono((dir / "original.wav").string(), kRate, *original, error)) return false;
+    const std::vector<TrimInfo>& slices = record.slices;
 
     PictureStrip strip;
     strip.caption = "original, reversed";
@@ -257,11 +303,8 @@ bool FolderPicture(const fs::path& dir, RoundPicture& p, std::string& error) {
     strip.keep = original;
     strip.samples = *original;
     strip.reversed = true;  // original.wav holds the phrase forwards
-    if (a.is_object() && a.contains("envelope") && a["envelope"].is_array()) {
-        for (const Json& v : a["envelope"]) strip.envelope.push_back(v.is_number() ? v.get<float>() : 0.f);
-    }
-    if (a.is_object() && a.contains("threshold") && a["threshold"].is_number())
-        strip.threshold = a["threshold"].get<float>();
+    strip.envelope = std::move(record.envelope);
+    strip.threshold = record.threshold;
     strip.windowSamples = Globals::samplesWindowSize;
     strip.slices = SlicesOf(slices);
     strip.shadeGroups = true;
@@ -274,6 +317,7 @@ bool FolderPicture(const fs::path& dir, RoundPicture& p, std::string& error) {
               Plural(PauseCount(slices), "pause", "pauses");
     p.subtitle = "The original reversed and trimmed, as the game cuts it: slice 0 is the end of the phrase.";
     p.strips.push_back(std::move(strip));
+    if (slicesOut) *slicesOut = std::move(record.slices);
     return true;
 }
 
@@ -287,14 +331,13 @@ void SetSliceStars(RoundPicture& p, std::span<const int> stars) {
 bool WriteFolderPicture(const fs::path& dir, std::span<const int> stars, const PictureTarget& target,
                         std::string& error) {
     RoundPicture p;
-    if (!FolderPicture(dir, p, error)) return false;
+    std::vector<TrimInfo> slices;
+    if (!FolderPicture(dir, p, error, &slices)) return false;
     SetSliceStars(p, stars);
     // The final solve, when its length is that of the folder's solves and pauses: a final assembled from
     // other solves (one redone since) would not line up with them.
-    std::vector<TrimInfo> slices;
     std::error_code ec;
-    std::string unused;
-    if (fs::exists(dir / "final.wav", ec) && LoadSlices(dir, slices, unused)) {
+    if (fs::exists(dir / "final.wav", ec)) {
         std::vector<int64_t> lengths;
         int64_t total = 0;
         for (size_t i = 0; i < slices.size(); ++i) {
@@ -338,21 +381,49 @@ void AddFinalStrip(RoundPicture& p, std::span<const float> finalSamples,
     p.strips.push_back(std::move(strip));
 }
 
+std::string ValidUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = Utf8SequenceLength(text.substr(i));
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";  // U+FFFD REPLACEMENT CHARACTER
+            ++i;
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
 bool WriteRoundPicture(const RoundPicture& p, const PictureTarget& target, std::string& error) {
+    std::vector<uint8_t> png;
+    return DrawRoundPicture(p, target, png, error) && WriteFileAtomically(target.path, png, error);
+}
+
+bool DrawRoundPicture(const RoundPicture& p, const PictureTarget& target, std::vector<uint8_t>& png,
+                      std::string& error) {
     const fs::path& path = target.path;
+    png.clear();
     const TalomirDrawRoundPictureFn draw = LoadModule(error);
     if (!draw) return false;
     if (p.strips.empty() || p.strips.size() > size_t(picture::kMaxStrips)) {
         error = "a picture has 1 to " + std::to_string(picture::kMaxStrips) + " strips";
         return false;
     }
+    // The drawing takes UTF-8 only, and a file or folder name need not be: its bad bytes are replaced.
+    const std::string title = ValidUtf8(p.title), subtitle = ValidUtf8(p.subtitle),
+                      refusal = ValidUtf8(p.refusal);
+    std::vector<std::string> captions;
+    for (const PictureStrip& s : p.strips) captions.push_back(ValidUtf8(s.caption));
     std::vector<std::vector<TalomirPictureSlice>> slices(p.strips.size());
     std::vector<TalomirPictureStrip> strips;
     for (size_t i = 0; i < p.strips.size(); ++i) {
         const PictureStrip& s = p.strips[i];
         for (const PictureSlice& slice : s.slices) slices[i].push_back({slice.from, slice.to, slice.stars});
         TalomirPictureStrip c{};
-        c.caption = s.caption.c_str();
+        c.caption = captions[i].c_str();
         c.colour = s.colour;
         c.samples = s.samples.data();
         c.sampleCount = int64_t(s.samples.size());
@@ -367,15 +438,14 @@ bool WriteRoundPicture(const RoundPicture& p, const PictureTarget& target, std::
         c.shadeGroups = s.shadeGroups;
         strips.push_back(c);
     }
-    std::vector<uint8_t> png;
     TalomirPicture request{};
     request.abi = TALOMIR_PICTURE_ABI;
     request.width = target.width;
     request.height = target.height;
     request.sampleRate = kRate;
-    request.title = p.title.c_str();
-    request.subtitle = p.subtitle.c_str();
-    request.refusal = p.refusal.empty() ? nullptr : p.refusal.c_str();
+    request.title = title.c_str();
+    request.subtitle = subtitle.c_str();
+    request.refusal = refusal.empty() ? nullptr : refusal.c_str();
     request.fontFile = kFontFile;
     request.boldFontFile = kBoldFontFile;
     request.strips = strips.data();
@@ -391,7 +461,7 @@ bool WriteRoundPicture(const RoundPicture& p, const PictureTarget& target, std::
         error = "cannot draw " + path.string() + ": " + reason;
         return false;
     }
-    return WriteFileAtomically(path, png, error);
+    return true;
 }
 
 }  // namespace cli

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -55,7 +56,8 @@ struct PictureTarget {
     int width = 1600, height = 500;
 };
 // `defaultDir` is the folder that takes round.png for a --picture without a file name (empty: none).
-// False with a one-line reason for a bad size, a name that is not a .png file, or no place to put it.
+// False with a one-line reason for a bad size, a name that is not a .png file, or no place to put it (no
+// such folder, or one that cannot be written; only `defaultDir` may be missing yet).
 bool ResolvePictureTarget(const PictureOptions& options, const std::string& defaultDir, PictureTarget& target,
                           std::string& error);
 
@@ -64,8 +66,10 @@ bool ResolvePictureTarget(const PictureOptions& options, const std::string& defa
 RoundPicture AnalysisPicture(const std::string& phrase, const OriginalResult& result,
                              std::span<const float> raw);
 
-// The picture of the analysis kept in a round's folder (analysis.json and original.wav).
-bool FolderPicture(const std::filesystem::path& dir, RoundPicture& picture, std::string& error);
+// The picture of the analysis kept in a round's folder (analysis.json and original.wav); the slice
+// records go to `slices` when it is given.
+bool FolderPicture(const std::filesystem::path& dir, RoundPicture& picture, std::string& error,
+                   std::vector<TrimInfo>* slices = nullptr);
 
 // Stars over the original's slices, one value per slice (0 to 3; -1 for a slice without a score).
 void SetSliceStars(RoundPicture& picture, std::span<const int> stars);
@@ -94,8 +98,15 @@ class PictureWarmUp {
     std::thread loader_;
 };
 
+// The text with each byte that does not start a well-formed UTF-8 sequence replaced by U+FFFD (a file
+// name in Latin-1, say): what the picture's texts are drawn from.
+std::string ValidUtf8(std::string_view text);
+
 // Draws the picture at the target's size and writes it there as a PNG (through a temporary name). False
 // with a one-line reason.
 bool WriteRoundPicture(const RoundPicture& picture, const PictureTarget& target, std::string& error);
+// The drawing alone: the PNG file's bytes.
+bool DrawRoundPicture(const RoundPicture& picture, const PictureTarget& target, std::vector<uint8_t>& png,
+                      std::string& error);
 
 }  // namespace cli

@@ -8,28 +8,35 @@
 //   help [COMMAND]
 // (--picture-size WxH goes with --picture.)
 //
-// Exit status: 0 done; 1 bad input (one line on standard error, nothing written); 2 the recording was
-// refused as the game would refuse it. Every output file is written under a temporary name and renamed.
+// Exit status: 0 done; 1 bad input or a failed write, standard output included (one line on standard
+// error, nothing written); 2 the recording was refused as the game would refuse it. Every output file is
+// written under a temporary name and renamed.
+#include <csignal>
+#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Heap.h"
-#include "cli/ScoreCommand.h"
+#include "cli/OutputFile.h"
 #include "platform/Log.h"
-#include "util/Version.h"
 
 int main(int argc, char** argv) {
     cli::PrepareHeap(96u << 20);
-    cli::CommandLine line("talomir-cli", "talomir-cli: the reverse-singing game's processing on audio files",
-                          std::string("talomir-cli ") + TalomirVersion());
     bool verbose = false;
-    line.Global().Flag("--verbose", verbose, "Print the processing's log lines on standard error");
-    cli::AddAnalyzeCommand(line);
-    cli::AddSolveCommand(line);
-    cli::AddAssembleCommand(line);
-    cli::AddScoreCommand(line);
-    line.Footer(cli::LimitsAndExitStatusText());
+    const std::unique_ptr<cli::CommandLine> line = cli::MakeToolCommandLine(verbose);
+    // A file size limit (ulimit -f) fails a write with its reason instead of ending the tool.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The processing's log lines are for debugging; the tool says what matters itself.
-    return line.Run(argc, argv, [&] { Log::SetEchoToStderr(verbose); });
+    int status = line->Run(argc, argv, [&] { Log::SetEchoToStderr(verbose); });
+    // What was printed must have reached standard output (not a full disk): else the run failed.
+    std::string error;
+    const bool flushed = cli::FlushStandardOutput(error);
+    if (std::fclose(stdout) != 0 && flushed) error = "cannot write the standard output";
+    if (!error.empty()) {
+        std::fprintf(stderr, "talomir-cli: %s\n", error.c_str());
+        if (status == cli::kExitOk) status = cli::kExitBadInput;
+    }
+    return status;
 }

@@ -10,14 +10,16 @@
 namespace {
 
 // A value that is not finite would turn the whole filtered copy into NaN: such values are taken as 0.
-// Returns how many there were.
+// A value beyond full scale (a float file may hold any) is clamped to it: a single huge one would
+// otherwise shrink everything else to silence once the detection copy is normalised. Returns how many
+// values were not finite.
 int TakeNonFiniteAsZero(std::span<float> samples) {
     int replaced = 0;
     // Without a branch (the test is false for NaN and both infinities), so the loop vectorises.
     for (float& v : samples) {
         const bool finite = std::fabs(v) <= std::numeric_limits<float>::max();
         replaced += int(!finite);
-        v = finite ? v : 0.f;
+        v = finite ? std::min(std::max(v, -1.f), 1.f) : 0.f;
     }
     return replaced;
 }

@@ -1,7 +1,10 @@
 #include "outreach/DonationSettings.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -25,20 +28,27 @@ bool HostChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
 }
 
-// Checks "host", "host:port", "[v6]" or "[v6]:port".
-bool ValidAuthority(std::string_view authority) {
+// Checks "host", "host:port", "[v6]" or "[v6]:port": empty, or why the address cannot be used. A
+// bracketed host must be an IPv6 address, and a port is 1 to 65535.
+std::string AuthorityProblem(std::string_view authority) {
     std::string_view host = authority;
     std::string_view port;
     if (!authority.empty() && authority.front() == '[') {
         size_t close = authority.find(']');
-        if (close == std::string_view::npos || close == 1) return false;
-        for (char c : authority.substr(1, close - 1))
-            if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return false;
+        if (close == std::string_view::npos) return "its bracketed host has no closing bracket";
+        const std::string v6(authority.substr(1, close - 1));
+        // Only the characters of an IPv6 address: a NUL would end the text inet_pton reads early.
+        const bool v6Chars = std::all_of(v6.begin(), v6.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
+        });
+        in6_addr address{};
+        if (!v6Chars || ::inet_pton(AF_INET6, v6.c_str(), &address) != 1)
+            return "its bracketed host [" + v6 + "] is not an IPv6 address";
         std::string_view rest = authority.substr(close + 1);
         if (!rest.empty()) {
-            if (rest.front() != ':') return false;
+            if (rest.front() != ':') return "it has something other than a port after its host";
             port = rest.substr(1);
-            if (port.empty()) return false;
+            if (port.empty()) return "it has an empty port";
         }
         host = {};
     } else {
@@ -46,17 +56,18 @@ bool ValidAuthority(std::string_view authority) {
         if (colon != std::string_view::npos) {
             host = authority.substr(0, colon);
             port = authority.substr(colon + 1);
-            if (port.empty()) return false;
+            if (port.empty()) return "it has an empty port";
         }
-        if (host.empty()) return false;
+        if (host.empty()) return "it has no host";
         for (char c : host)
-            if (!HostChar(c)) return false;
+            if (!HostChar(c)) return "its host has a character a host name cannot have";
     }
-    if (port.size() > 5) return false;
-    for (char c : port)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    if (!port.empty() && std::stoi(std::string(port)) > 65535) return false;
-    return true;
+    if (port.empty()) return {};
+    if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos)
+        return "its port " + std::string(port) + " is not a number from 1 to 65535";
+    const int number = std::stoi(std::string(port));
+    if (number < 1 || number > 65535) return "its port " + std::string(port) + " is not from 1 to 65535";
+    return {};
 }
 
 struct FileValues {
@@ -114,8 +125,8 @@ std::string DonationSettings::EndpointFrom(std::string_view address, std::string
         problem = "the donation address carries a user name or password; it is refused";
         return {};
     }
-    if (!ValidAuthority(authority)) {
-        problem = "the donation address has no valid host and port; it is refused";
+    if (const std::string why = AuthorityProblem(authority); !why.empty()) {
+        problem = "the donation address has no valid host and port (" + why + "); it is refused";
         return {};
     }
     return "https://" + std::string(authority) + std::string(kPath);

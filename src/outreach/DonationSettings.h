@@ -9,7 +9,8 @@
 // broken file is ignored with a warning, and so is one that is not a regular file (a FIFO, a link to a
 // device) or is larger than 64 KiB: it is not read at all.
 //
-// The address: only https is accepted; its scheme, host and port are kept and the endpoint's path
+// The address: only https is accepted, with a host name, an IPv4 address or a bracketed IPv6 address
+// and a port from 1 to 65535; its scheme, host and port are kept and the endpoint's path
 // "/games/talomir/talomir.php" is put after them (any path, query or user name given is not used: an
 // address with a user name or password is refused, since it would put a credential into the logs).
 //

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
@@ -191,4 +192,35 @@ TEST(GameOptions, ConfigDirWinsOverTheEnvironmentWhichWinsOverTheXdgFolder) {
     else
         unsetenv("TALOMIR_PREFS_DIR");
     Prefs::Reset();
+}
+
+TEST(GameOptions, CheckDonationRefusesAnAddressItCannotUseWithStatusOneAndTheReason) {
+    const fs::path out = testenv::FreshDir("checkdonation") / "out";
+    struct Case {
+        const char* url;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"https://[:::]", "[:::] is not an IPv6 address"},
+        {"https://[1.2.3.4]", "[1.2.3.4] is not an IPv6 address"},
+        {"https://[:]", "[:] is not an IPv6 address"},
+        {"https://[]:443", "[] is not an IPv6 address"},
+        {"https://example.org:0", "port 0 is not from 1 to 65535"},
+        {"https://[::1]:00", "port 00 is not from 1 to 65535"},
+        {"https://[::1]x", "something other than a port"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const std::string game = (testenv::BinaryDir() / "talomir").string();
+        const int status =
+            testenv::Shell("env -u TALOMIR_DONATION_URL timeout 60 '" + game + "' --check-donation --url '" +
+                           c.url + "' >'" + out.string() + "' 2>/dev/null");
+        EXPECT_EQ(status, 1);
+        std::ifstream in(out);
+        const nlohmann::json result = nlohmann::json::parse(in, nullptr, false);
+        ASSERT_TRUE(result.is_object());
+        EXPECT_EQ(result["outcome"], "no address");
+        EXPECT_EQ(result["requests"], 0);
+        EXPECT_NE(result["reason"].get<std::string>().find(c.says), std::string::npos) << result["reason"];
+    }
 }

@@ -2,12 +2,14 @@
 // files that are not regular files, unusable imitations, bad --out names, stale temporary files and the
 // command line itself. Each refusal is one line on standard error and leaves the folders as they were.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "CliSupport.h"
@@ -168,6 +170,44 @@ TEST(CliBadAudio, DamagedOrUnreadableFilesAreRefusedWithOneLineAndNothingWritten
                    fifoAnalysis);
 }
 
+TEST(CliBadAudio, FloatSamplesBeyondFullScaleAreClampedNotTakenForTheLoudestSound) {
+    const fs::path dir = testenv::FreshDir("beyond");
+    // The three words as 32-bit floats, then one sample far beyond full scale.
+    Sh("sox " + Quote(Audio("three")) + " -e floating-point -b 32 " + Quote(dir / "float.wav"));
+    std::vector<float> samples;
+    int rate = 0;
+    {
+        SF_INFO info{};
+        SNDFILE* f = sf_open((dir / "float.wav").c_str(), SFM_READ, &info);
+        ASSERT_NE(f, nullptr);
+        rate = info.samplerate;
+        samples.resize(size_t(info.frames));
+        sf_readf_float(f, samples.data(), info.frames);
+        sf_close(f);
+    }
+    for (const float spike : {1e6f, -1e6f, 40.f}) {
+        SCOPED_TRACE(spike);
+        std::vector<float> spoilt = samples;
+        spoilt[spoilt.size() / 2] = spike;
+        const fs::path file = dir / "spike.wav";
+        SF_INFO info{.frames = 0,
+                     .samplerate = rate,
+                     .channels = 1,
+                     .format = SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                     .sections = 0,
+                     .seekable = 0};
+        SNDFILE* f = sf_open(file.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr);
+        // Written as it is: libsndfile would otherwise scale or clip it.
+        sf_command(f, SFC_SET_NORM_FLOAT, nullptr, SF_FALSE);
+        sf_writef_float(f, spoilt.data(), sf_count_t(spoilt.size()));
+        sf_close(f);
+        const auto run = Cli("analyze " + Quote(file));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("slices: 3"), std::string::npos) << run.out;
+    }
+}
+
 TEST(CliBadAudio, RefusedRecordingsSayWhyInWordsAndInTheJson) {
     const fs::path dir = testenv::FreshDir("refusals");
     Sh("sox -n -r 22050 -c 1 -b 16 " + Quote(dir / "blip.wav") + " synth 0.05 sine 300 pad 0 2");
@@ -219,6 +259,12 @@ TEST(CliBadRecord, SpoiltAnalysisRecordsAreRefusedBeforeAnyWork) {
     const fs::path notJson = dir / "notjson";
     fs::create_directories(notJson);
     WriteText(notJson / "analysis.json", "{\"slices\": [");
+    // 60,000 arrays nested in a member before the slices (120 KB): a reader that follows the nesting by
+    // recursion runs out of stack.
+    const fs::path deep = dir / "deep";
+    fs::create_directories(deep);
+    WriteText(deep / "analysis.json", R"({"notes":)" + std::string(60000, '[') + std::string(60000, ']') +
+                                          R"(,"error":null,"slices":[)" + SliceRecord().dump() + "]}");
     // 400 slices whose pauses of 60 s each would make a final solve of 6.7 hours.
     Json many = Json::array();
     for (int i = 0; i < 400; ++i) {
@@ -236,6 +282,7 @@ TEST(CliBadRecord, SpoiltAnalysisRecordsAreRefusedBeforeAnyWork) {
     const std::vector<Case> cases = {
         {"no error member, no slices", noError, "has no slices"},
         {"not JSON", notJson, "is not an analysis of this tool"},
+        {"nested 60,000 deep", deep, "is not an analysis of this tool (its values nest more than 32 deep)"},
         {"refused recording", record("refused", Json::array(), {{"error", 1}}), "holds a refused recording"},
         {"pause wrapping to 100", record("wrap", spoilt("pauseRight", 4294967396ull)), invalid},
         {"padding of 2^40", record("huge", spoilt("leftClippedSamples", 1ull << 40)), invalid},
@@ -264,6 +311,27 @@ TEST(CliBadRecord, SpoiltAnalysisRecordsAreRefusedBeforeAnyWork) {
                             1, c.says});
         ExpectRefusals(runs, c.dir);
     }
+}
+
+TEST(CliBadRecord, ADeeplyNestedRecordInARoundIsNotAnAnalysisForEveryCommandThatReadsIt) {
+    const fs::path round = SolvedRound("deepround");
+    std::string text;
+    {
+        std::ifstream in(round / "analysis.json");
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(text.front(), '{');
+    WriteText(round / "analysis.json",
+              R"({"notes":)" + std::string(60000, '[') + std::string(60000, ']') + "," + text.substr(1));
+    const std::string says = "is not an analysis of this tool";
+    ExpectRefusals({{"solve", "solve " + Quote(round) + " 0 " + Quote(Audio("imitation")), 1, says},
+                    {"assemble", "assemble " + Quote(round) + " --seed 1", 1, says}},
+                   round);
+    // score reads the slices' files; only its picture reads the record (its scores are printed first).
+    const auto score = Cli("score " + Quote(round) + " --picture");
+    EXPECT_EQ(score.status, 1) << score.err;
+    EXPECT_NE(score.err.find(says), std::string::npos) << score.err;
+    EXPECT_FALSE(fs::exists(round / "round.png"));
 }
 
 TEST(CliBadRecord, WavFilesRefuseMoreSamplesThanTheirSizesCount) {

@@ -30,14 +30,16 @@ std::string Quote(const fs::path& p) {
     return "'" + p.string() + "'";
 }
 
-Run Cli(const std::string& args) {
+Run Cli(const std::string& args, const RunIn& in) {
     static int counter = 0;
     const fs::path dir = testenv::FreshDir("run" + std::to_string(counter++));
     const fs::path tool = testenv::BinaryDir() / "talomir-cli";
     Run run;
     // A tool that hangs (on a FIFO, say) fails its test instead of stopping the run.
-    run.status = testenv::Shell("timeout -k 5 60 " + Quote(tool) + " " + args + " >" + Quote(dir / "out") +
-                                " 2>" + Quote(dir / "err"));
+    const std::string out = in.stdoutTo.empty() ? Quote(dir / "out") : in.stdoutTo;
+    const std::string prefix = in.shell.empty() ? "" : in.shell + "; ";
+    run.status = testenv::Shell("{ " + prefix + "timeout -k 5 60 " + Quote(tool) + " " + args + " >" + out +
+                                " 2>" + Quote(dir / "err") + "; }");
     run.out = Slurp(dir / "out");
     run.err = Slurp(dir / "err");
     return run;

@@ -15,9 +15,16 @@ struct Run {
     std::string err;
 };
 
+// How a run is started: `shell` runs first in the same shell ("ulimit -f 100"); `stdoutTo` replaces the
+// captured standard output with that file ("/dev/full"; Run::out is then empty).
+struct RunIn {
+    std::string shell;
+    std::string stdoutTo;
+};
+
 // Runs talomir-cli with the arguments (already shell-quoted where needed), for at most a minute (status 124
 // when it hangs).
-Run Cli(const std::string& args);
+Run Cli(const std::string& args, const RunIn& in = {});
 
 // Runs a shell command; fails the test when it fails.
 void Sh(const std::string& command);

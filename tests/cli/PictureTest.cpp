@@ -330,3 +330,44 @@ TEST(CliPicture, ScoreRedrawsThePictureWithEachScoredSliceItsStars) {
     // The slice lines still stand where the analysis puts them.
     EXPECT_EQ(GoldColumns(image, l.strips[0].plot.Middle()), BoundaryColumns(l, ranges, scale));
 }
+
+TEST(RoundPicture, TextsThatAreNotUtf8GetTheirBadBytesReplaced) {
+    const std::string bad = "\xEF\xBF\xBD";
+    struct Case {
+        std::string text, drawn;
+    };
+    const Case cases[] = {
+        {"caf\xC3\xA9 \xC2\xB7 \xE2\x82\xAC \xF0\x9F\x8E\xA4",
+         "caf\xC3\xA9 \xC2\xB7 \xE2\x82\xAC \xF0\x9F\x8E\xA4"},
+        {"caf\xE9.wav", "caf" + bad + ".wav"},        // Latin-1
+        {"\xC3", bad},                                // cut short
+        {"\xC0\xAF", bad + bad},                      // overlong
+        {"\xED\xA0\x80", bad + bad + bad},            // a surrogate
+        {"\xF4\x90\x80\x80", bad + bad + bad + bad},  // above U+10FFFF
+        {"\xE2\x82", bad + bad},
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cli::ValidUtf8(c.text), c.drawn) << c.text;
+}
+
+TEST(CliPicture, AFileOrFolderNameThatIsNotUtf8StillGetsItsPicture) {
+    const fs::path dir = testenv::FreshDir("latin1");
+    const fs::path phrase = dir / "caf\xE9.wav";
+    fs::copy_file(Audio("three"), phrase);
+    const fs::path round = dir / "r\xE9";
+    auto analyze = Cli("analyze " + Quote(phrase) + " --out " + Quote(round) + " --picture");
+    ASSERT_EQ(analyze.status, 0) << analyze.err;
+    EXPECT_GT(ReadPng(round / "round.png").width, 0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(
+            Cli("solve " + Quote(round) + " " + std::to_string(i) + " " + Quote(Audio("imitation"))).status,
+            0);
+    fs::remove(round / "round.png");
+    for (const std::string command : {"assemble --seed 1", "score"}) {
+        SCOPED_TRACE(command);
+        auto run = Cli(command + " " + Quote(round) + " --picture");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_GT(ReadPng(round / "round.png").width, 0);
+        fs::remove(round / "round.png");
+    }
+}

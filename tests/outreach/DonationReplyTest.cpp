@@ -246,12 +246,21 @@ TEST_F(DonationSettingsTest, EndpointKeepsSchemeHostAndPortAndAppendsThePath) {
         {"https://example.org:99999", ""},
         {"https://example.org:", ""},
         {"https://[::1", ""},
+        {"https://[::ffff:10.0.0.1]:1", "https://[::ffff:10.0.0.1]:1/games/talomir/talomir.php"},
+        {"https://[:::]", ""},
+        {"https://[1.2.3.4]", ""},
+        {"https://[:]", ""},
+        {"https://example.org:0", ""},
     };
     for (const auto& c : cases) {
         std::string problem;
         EXPECT_EQ(DonationSettings::EndpointFrom(c.address, problem), c.endpoint) << c.address;
         EXPECT_EQ(problem.empty(), *c.endpoint != 0) << c.address;
     }
+    // A NUL inside the brackets (donation.json may hold "\u0000") must not cut the host short.
+    std::string problem;
+    EXPECT_EQ(DonationSettings::EndpointFrom(std::string("https://[::") + '\0' + "1]", problem), "");
+    EXPECT_FALSE(problem.empty());
 }
 
 TEST_F(DonationSettingsTest, VariablesWinOverTheFileValueByValue) {
