@@ -205,12 +205,11 @@ std::vector<Features> Extract(std::span<const float> samples, int firstWarp, int
     }
     // The absolute part of the floor keeps a clip of almost nothing finite.
     const float floor = std::max(1e-12f, float(loudestBin * std::pow(10.0, -kBinRangeDb / 10.0)));
-    // The log spectrum smoothed along frequency (a running mean over +-smooth bins) so that the bands
+    // The log spectrum smoothed along frequency (a running mean over +-kSmoothBins) so that the bands
     // follow the envelope rather than the harmonics of the voice's pitch.
     std::vector<float> logSpectrum(kBins), sums(kBins + 1);
-    constexpr int nb = kBands;
     std::vector<std::vector<float>> cepstra(out.size(), std::vector<float>(size_t(frames) * kCepstra));
-    std::vector<float> logBands(static_cast<size_t>(nb));
+    std::array<float, kBands> logBands{};
     for (int f = 0; f < frames; ++f) {
         const float* p = power.data() + size_t(f) * kBins;
         for (int k = 0; k < kBins; ++k) logSpectrum[size_t(k)] = std::log(std::max(p[k], floor));
@@ -222,7 +221,7 @@ std::vector<Features> Extract(std::span<const float> samples, int firstWarp, int
         }
         for (size_t w = 0; w < out.size(); ++w) {
             const Bank& bank = t.banks[size_t(firstWarp) + w];
-            for (int b = 0; b < nb; ++b) {
+            for (int b = 0; b < kBands; ++b) {
                 const Bank::Band& band = bank.bands[size_t(b)];
                 float e = 0;
                 for (size_t i = 0; i < band.weights.size(); ++i)
@@ -232,7 +231,7 @@ std::vector<Features> Extract(std::span<const float> samples, int firstWarp, int
             float* c = cepstra[w].data() + size_t(f) * kCepstra;
             for (int k = 0; k < kCepstra; ++k) {
                 float sum = 0;
-                for (int b = 0; b < nb; ++b) sum += t.dct[size_t(k)][size_t(b)] * logBands[size_t(b)];
+                for (int b = 0; b < kBands; ++b) sum += t.dct[size_t(k)][size_t(b)] * logBands[size_t(b)];
                 c[k] = sum;
             }
         }
@@ -386,7 +385,6 @@ WarpedFeatures ExtractWarpedFeatures(std::span<const float> samples) {
     const Tables& t = GetTables();
     WarpedFeatures w;
     w.warps = Extract(samples, 0, int(t.warps.size()) - 1);
-    w.unwarped = t.unwarped;
     return w;
 }
 

@@ -75,12 +75,11 @@ Features ExtractFeatures(std::span<const float> samples);
 // Only the first this many seconds of a clip count (the longest solve the game records).
 constexpr double kLongestClipSeconds = 10.0;
 
-// A solve's features under each warp factor of the search, the unwarped one among them.
+// A solve's features under each warp factor of the search (the unwarped ones among them: the same as
+// ExtractFeatures gives).
 struct WarpedFeatures {
     std::vector<Features> warps;
-    int unwarped = 0;
     bool Silent() const { return warps.empty() || warps.front().Silent(); }
-    const Features& Unwarped() const { return warps[size_t(unwarped)]; }
 };
 WarpedFeatures ExtractWarpedFeatures(std::span<const float> samples);
 

@@ -92,6 +92,7 @@ struct Figures {
 TEST(ImitationScoreSpeechSet, StarsFollowTheWordsInAnyVoiceAtAnyPitch) {
     ASSERT_TRUE(fs::exists(SetDir() / "complete"));
     Figures whole, heldOut, tuning;
+    std::map<std::string, std::pair<int, int>> starredByKind;  // over the whole set: (with a star, all)
     for (size_t tv = 0; tv < kVoices.size(); ++tv) {
         // A round: every utterance of the voice, reversed.
         std::vector<std::vector<float>> slices;
@@ -106,7 +107,7 @@ TEST(ImitationScoreSpeechSet, StarsFollowTheWordsInAnyVoiceAtAnyPitch) {
             EXPECT_EQ(score(slices[u]), 100.f);
             EXPECT_EQ(score(std::vector<float>(kRate * 3 / 2, 0.f)), 0.f);
 
-            // Each imitation with whether it is good and whether all its voices are held out.
+            // Each imitation of the target: its kind, whether it is good, and which half it belongs to.
             struct Imitation {
                 std::string kind;
                 bool good;
@@ -147,6 +148,10 @@ TEST(ImitationScoreSpeechSet, StarsFollowTheWordsInAnyVoiceAtAnyPitch) {
             auto in = [&](const Figures* f, const Imitation& a) {
                 return f == &whole || (f == &heldOut ? a.heldOut : a.tuning);
             };
+            for (const Imitation& a : imitations) {
+                starredByKind[a.kind].first += is::Stars(a.score) >= 1;
+                ++starredByKind[a.kind].second;
+            }
             for (Figures* f : {&whole, &heldOut, &tuning}) {
                 for (const Imitation& a : imitations) {
                     if (!in(f, a)) continue;
@@ -168,6 +173,8 @@ TEST(ImitationScoreSpeechSet, StarsFollowTheWordsInAnyVoiceAtAnyPitch) {
     whole.Print("whole set");
     heldOut.Print("held-out half");
     tuning.Print("tuning half");
+    for (const auto& [kind, counts] : starredByKind)
+        std::printf("  %s: %.1f %% with a star\n", kind.c_str(), 100.0 * counts.first / counts.second);
     for (const Figures* f : {&whole, &heldOut}) {
         SCOPED_TRACE(f == &whole ? "whole set" : "held-out half");
         EXPECT_GE(f->GoodShare(), 0.85);
