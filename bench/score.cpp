@@ -99,10 +99,9 @@ void BM_RoundAnchorsPerSlice(benchmark::State& state) {
         ImitationScore::RoundAnchors anchors = ImitationScore::ComputeRoundAnchors(slices);
         benchmark::DoNotOptimize(anchors.anchors.data());
     }
-    // Seconds per slice: the inverse of the slices' rate.
-    state.counters["ms_per_slice"] =
-        benchmark::Counter(double(state.range(0)) / 1000.0,
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Seconds per slice (printed with a milli prefix): the inverse of the slices' rate.
+    state.counters["s_per_slice"] = benchmark::Counter(
+        double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RoundAnchorsPerSlice)->Arg(40)->Arg(2500)->Unit(benchmark::kMillisecond);
 
