@@ -1,9 +1,11 @@
-// Benchmarks of the imitation score: one solve of 1.5 s against its slice (the anchors ready), and the
-// anchors of a 60-s round. The round is the processing's own slicing of synthetic speech-like audio
-// (bursts of harmonics under a syllable-rate envelope with short pauses, 22050 Hz). Single-threaded: the
-// scorer uses no threads of its own.
+// Benchmarks of the imitation score: one solve of 1.5 s against its slice (the anchors ready), the
+// anchors of a 60-s round, and the anchors' time per slice in rounds of 40 and 2,500 slices (which must
+// grow with the round, not its square: at 2,500 at most 1.5 times that at 40). The round is the processing's
+// own slicing of synthetic speech-like audio (bursts of harmonics under a syllable-rate envelope with short
+// pauses, 22050 Hz). Single-threaded: the scorer uses no threads of its own.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -77,6 +79,31 @@ void BM_ScoreSolve1_5s(benchmark::State& state) {
     state.counters["target_s"] = double(anchors.lengths[size_t(index)]) / kRate;
 }
 BENCHMARK(BM_ScoreSolve1_5s)->Unit(benchmark::kMillisecond);
+
+// A round of `count` slices of 0.5 to 1.3 s, each one word of speech-like audio of its own.
+std::vector<std::vector<float>> ManySlices(int count) {
+    std::vector<std::vector<float>> slices;
+    slices.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        std::vector<float> word = SpeechLike(0.5f + 0.2f * float(i % 5), uint32_t(100 + i));
+        // The generator's pause after the word is left out.
+        word.resize(std::min(word.size(), size_t((0.5f + 0.2f * float(i % 5)) * kRate)));
+        slices.push_back(std::move(word));
+    }
+    return slices;
+}
+
+void BM_RoundAnchorsPerSlice(benchmark::State& state) {
+    const std::vector<std::vector<float>> slices = ManySlices(int(state.range(0)));
+    for (auto _ : state) {
+        ImitationScore::RoundAnchors anchors = ImitationScore::ComputeRoundAnchors(slices);
+        benchmark::DoNotOptimize(anchors.anchors.data());
+    }
+    // Seconds per slice (printed with a milli prefix): the inverse of the slices' rate.
+    state.counters["s_per_slice"] = benchmark::Counter(
+        double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RoundAnchorsPerSlice)->Arg(40)->Arg(2500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

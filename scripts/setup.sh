@@ -11,7 +11,7 @@ packages=(
   libsndfile1-dev libsamplerate0-dev libcli11-dev libkissfft-dev libcairo2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgl1-mesa-dri libegl1 libgles-dev
-  fonts-dejavu-core xvfb xauth xdotool espeak-ng sox libsox-fmt-all
+  fonts-dejavu-core xvfb xauth xdotool espeak-ng flite sox libsox-fmt-all
   python3 openssl iproute2
 )
 

@@ -36,6 +36,17 @@ bool ParseRoundFileName(const std::string& name, std::string& stem, int& index) 
     return false;
 }
 
+// A round of this many slices or more takes a few seconds to score: its progress goes to standard error,
+// one line at each tenth of the slices.
+constexpr int kProgressSlices = 100;
+
+void PrintProgress(int done, int count) {
+    if (count < kProgressSlices) return;
+    const int tenth = (count + 9) / 10;
+    if (done % tenth != 0 && done != count) return;
+    std::fprintf(stderr, "talomir-cli: scoring the round: %d of %d slices\n", done, count);
+}
+
 double Rounded(float score) {
     return std::round(double(score) * 10.0) / 10.0;
 }
@@ -101,16 +112,27 @@ bool ScoreRound(const fs::path& dir, RoundScores& out, std::string& error) {
             return false;
         }
 
+    // Only a clip's first part counts (the longest solve the game records): a longer slice is kept only
+    // that far, though the total still weighs it by its whole length.
+    const size_t longest = size_t(ImitationScore::kLongestClipSeconds * kRate);
     std::vector<std::vector<float>> targets;
+    std::vector<int> lengths;
     for (const auto& [index, path] : slices) {
         targets.emplace_back();
         if (!ReadAudioFileMono(path.string(), kRate, targets.back(), error)) return false;
+        lengths.push_back(int(targets.back().size()));
+        if (targets.back().size() > longest) {
+            targets.back().resize(longest);
+            targets.back().shrink_to_fit();
+        }
     }
-    const ImitationScore::RoundAnchors round = ImitationScore::ComputeRoundAnchors(targets);
+    ImitationScore::RoundAnchors round = ImitationScore::ComputeRoundAnchors(targets, PrintProgress);
+    round.lengths = lengths;
     out.sliceCount = int(slices.size());
     for (const auto& [index, path] : solves) {
         std::vector<float> solve;
         if (!ReadAudioFileMono(path.string(), kRate, solve, error)) return false;
+        if (solve.size() > longest) solve.resize(longest);
         out.slices.push_back(ImitationScore::ScoreSolve(round, index, solve));
     }
     out.total = ImitationScore::Total(round, out.slices);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -100,6 +101,54 @@ TEST(CliScore, SilentSolveScoresNothingAndARoundWithoutSolvesTotalsNothing) {
     clitest::Sh("sox -n -r 22050 -c 1 -b 16 " + Quote(dir / "solve_01.wav") + " trim 0 1.5");
     EXPECT_EQ(ScoreJson(dir), Json::parse(R"({"slices": [{"index": 1, "score": 0.0, "stars": 0}],
                                               "total": {"score": 0.0, "stars": 0}})"));
+}
+
+TEST(CliScore, ASliceLongerThanTheLongestSolveIsScoredOnItsFirstPart) {
+    // A 13-s slice: 9 s of read text and a second of silence, then other speech. Its first 10 s as the
+    // solve is an exact imitation of the part that counts.
+    const fs::path dir = testenv::FreshDir("long") / "r";
+    fs::create_directories(dir);
+    const fs::path reading = Audio("reading"), speech = Audio("short");
+    clitest::Sh("sox " + Quote(reading) + " -p trim 0 9 pad 0 1 | sox - " + Quote(speech) + " " +
+                Quote(speech) + " " + Quote(speech) + " -r 22050 -c 1 -b 16 " + Quote(dir / "slice_00.wav"));
+    clitest::Sh("sox " + Quote(dir / "slice_00.wav") + " " + Quote(dir / "solve_00.wav") + " trim 0 10");
+    ASSERT_GT(Frames(dir / "slice_00.wav"), 12 * 22050);
+    const Json j = ScoreJson(dir);
+    EXPECT_EQ(j["slices"][0]["score"], 100.0) << j;
+}
+
+TEST(CliScore, ALongRoundReportsItsProgressOnStandardError) {
+    struct Case {
+        int slices;
+        int progressLines;  // one at the start and one at each tenth
+    };
+    for (const Case c : {Case{3, 0}, Case{120, 11}}) {
+        SCOPED_TRACE(std::to_string(c.slices) + " slices");
+        const fs::path dir = testenv::FreshDir("many") / "r";
+        fs::create_directories(dir);
+        for (int i = 0; i < c.slices; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "slice_%03d.wav", i);
+            fs::copy_file(Audio("short"), dir / name);
+        }
+        fs::copy_file(Audio("imitation"), dir / "solve_001.wav");
+        const auto run = Cli("score " + Quote(dir));
+        ASSERT_EQ(run.status, 0) << run.err;
+        size_t lines = 0;
+        for (size_t at = run.err.find("talomir-cli: scoring the round: "); at != std::string::npos;
+             at = run.err.find("talomir-cli: scoring the round: ", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, size_t(c.progressLines)) << run.err;
+        if (c.progressLines > 0) {
+            EXPECT_NE(
+                run.err.find(std::to_string(c.slices) + " of " + std::to_string(c.slices) + " slices\n"),
+                std::string::npos)
+                << run.err;
+        }
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), c.progressLines) << run.err;
+        // The progress stays off standard output.
+        EXPECT_EQ(run.out.find("scoring"), std::string::npos) << run.out;
+    }
 }
 
 TEST(CliScore, HasHelpAndNeedsAFolder) {

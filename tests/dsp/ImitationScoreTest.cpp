@@ -1,5 +1,5 @@
-// The imitation score: the gate, the warped distance, the anchors, the score and stars, and how it ranks
-// imitations of espeak-ng speech (made when the test runs, once per test process).
+// The imitation score: the gate, the warped distance, the anchors (and their bound), the score and stars, and
+// how it ranks imitations of espeak-ng speech (made when the test runs, once per test process).
 #include "dsp/ImitationScore.h"
 
 #include <gtest/gtest.h>
@@ -142,21 +142,26 @@ TEST(ImitationScore, ScoreFollowsTheRatioToTheAnchorAndStarsTheScore) {
     for (const auto& [score, n] : stars) EXPECT_EQ(is::Stars(score), n) << "score " << score;
 }
 
-TEST(ImitationScore, AnchorsMeanTheForwardSliceAndTheOtherSlices) {
+TEST(ImitationScore, AnchorsMeanTheForwardSliceAndTheNextSlices) {
     const std::vector<std::vector<float>> slices = {Voiced(1.0, 120), Voiced(1.3, 200, 0.7),
                                                     Voiced(0.9, 90, 2.0), std::vector<float>(kRate, 0.f)};
     const is::RoundAnchors round = is::ComputeRoundAnchors(slices);
     ASSERT_EQ(round.Count(), 4);
     std::vector<is::Features> f;
     for (const auto& s : slices) f.push_back(is::ExtractFeatures(s));
-    for (int i = 0; i < 3; ++i) {
+    // What slice i costs as an imitation of target `of`, over the warps.
+    auto cost = [&](size_t of, const std::vector<float>& solve) {
+        return is::WarpedDistance(f[of], is::ExtractWarpedFeatures(solve));
+    };
+    for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const float forward = is::Distance(f[size_t(i)], is::ExtractFeatures(Reversed(slices[size_t(i)])));
+        const float forward = cost(i, Reversed(slices[i]));
+        // The others as target j against slice i warped (the warp on the other side).
         float others = 0;
-        for (int j = 0; j < 3; ++j)
-            if (j != i) others += is::Distance(f[size_t(i)], f[size_t(j)]) / 2;
-        EXPECT_NEAR(round.anchors[size_t(i)], (forward + others) / 2, 1e-4f * forward);
-        EXPECT_EQ(round.lengths[size_t(i)], int(slices[size_t(i)].size()));
+        for (size_t j = 0; j < 3; ++j)
+            if (j != i) others += cost(j, slices[i]) / 2;
+        EXPECT_NEAR(round.anchors[i], (forward + others) / 2, 1e-4f * forward);
+        EXPECT_EQ(round.lengths[i], int(slices[i].size()));
     }
     // The silent slice has no anchor, and a solve of it scores nothing.
     EXPECT_EQ(round.anchors[3], 0.f);
@@ -164,7 +169,43 @@ TEST(ImitationScore, AnchorsMeanTheForwardSliceAndTheOtherSlices) {
 
     // A round of one slice: the forward slice alone.
     const is::RoundAnchors one = is::ComputeRoundAnchors(std::span(slices.data(), 1));
-    EXPECT_FLOAT_EQ(one.anchors[0], is::Distance(f[0], is::ExtractFeatures(Reversed(slices[0]))));
+    EXPECT_FLOAT_EQ(one.anchors[0], cost(0, Reversed(slices[0])));
+}
+
+TEST(ImitationScore, AnAnchorIsMeasuredAgainstAtMostEightOtherSlices) {
+    // Twelve slices: the anchor of the fifth is measured against the eight that follow it in play
+    // order, wrapping round to the first, so that the anchors' time grows with the round, not its square.
+    std::vector<std::vector<float>> slices;
+    for (int i = 0; i < 12; ++i) slices.push_back(Voiced(0.6 + 0.05 * i, 90 + 15 * i, i % 2 ? 0.7 : 1.6));
+    const is::RoundAnchors round = is::ComputeRoundAnchors(slices);
+    const size_t i = 4;
+    const is::WarpedFeatures self = is::ExtractWarpedFeatures(slices[i]);
+    float others = 0;
+    for (size_t step = 1; step <= 8; ++step)
+        others += is::WarpedDistance(round.targets[(i + step) % 12], self) / 8;
+    const float forward =
+        is::WarpedDistance(round.targets[i], is::ExtractWarpedFeatures(Reversed(slices[i])));
+    EXPECT_NEAR(round.anchors[i], (forward + others) / 2, 1e-4f * forward);
+
+    // The progress reaches the count once, after every slice.
+    std::vector<int> done;
+    is::ComputeRoundAnchors(std::span(slices.data(), 3), [&](int d, int count) {
+        EXPECT_EQ(count, 3);
+        done.push_back(d);
+    });
+    EXPECT_EQ(done, (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST(ImitationScore, OnlyTheFirstTenSecondsOfAClipCount) {
+    // A 14-s clip with a louder sound after its first 10 s: that sound changes neither the gate nor
+    // the features.
+    const std::vector<float> first = Concat({Voiced(9.0, 120), std::vector<float>(kRate, 0.f)});
+    std::vector<float> loud = Voiced(4.0, 300);
+    for (float& s : loud) s *= 3.f;
+    const is::Features cut = is::ExtractFeatures(first), whole = is::ExtractFeatures(Concat({first, loud}));
+    ASSERT_FALSE(cut.Silent());
+    EXPECT_EQ(whole.frames, cut.frames);
+    EXPECT_EQ(is::Distance(cut, whole), 0.f);
 }
 
 TEST(ImitationScore, AnchorsComputedOnSeveralThreadsAtOnceAgree) {
