@@ -158,9 +158,15 @@ class Recorder : public Component, public RecorderSignalExtra {
     // Refused when every slice is solved (currentSegmentID is the slice count) or there are no slices.
     void RecordSolve();
     void StopRecordSolve();
+    // Ends a running take and throws it away (the round starts over under it): nothing recorded is
+    // stored, the record buttons are back at rest (a held press ends too: its release starts nothing),
+    // the timer is stopped and the controls a take greys are usable again. Nothing when no take runs.
+    void DiscardTake();
     void StopAudioPlayback();
 
     // --- Slices, playback, the final solve ------------------------------------------------------------
+    // While a take runs the current piece stays where it is (the take belongs to it): Previous, Next and
+    // putting the pieces together are refused then, and their buttons are greyed (Menu::RefreshPrevNext).
     void SetSegment(int val);
     void SetSegmentPrevious();
     void SetSegmentNext();

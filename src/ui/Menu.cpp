@@ -206,16 +206,22 @@ Task Menu::ShowLabelsForStepTask(int stepNum) {
 
 void Menu::RefreshPrevNext() {
     Recorder* recorder = Recorder::main;
+    // A running take belongs to the current piece: nothing moves away from it until it ends.
+    const bool taking = recorder && recorder->recFlag;
+    for (const Ref<UI_LabelEasing>& label : {label_Step2_Back, label_Step2_Complete})
+        if (MenuButton* button = label ? label->gameObject()->GetComponent<MenuButton>() : nullptr)
+            button->interactable = !taking;
     if (!recorder || recorder->stepNum == 0) {
         if (mBtn_Step1_PrevSegment) mBtn_Step1_PrevSegment->SetInteractableImmediate(false);
         if (mBtn_Step1_NextSegment) mBtn_Step1_NextSegment->SetInteractableImmediate(false);
         return;
     }
     const int count = int(recorder->list_trimInfo.size());
-    if (mBtn_Step1_PrevSegment) mBtn_Step1_PrevSegment->interactable = recorder->currentSegmentID > 0;
+    if (mBtn_Step1_PrevSegment)
+        mBtn_Step1_PrevSegment->interactable = !taking && recorder->currentSegmentID > 0;
     if (mBtn_Step1_NextSegment)
         mBtn_Step1_NextSegment->interactable =
-            recorder->currentSegmentID < std::min(recorder->solvedSegments, count);
+            !taking && recorder->currentSegmentID < std::min(recorder->solvedSegments, count);
 }
 
 void Menu::ShowError(int id) {
@@ -272,6 +278,8 @@ Task Menu::ButtonMoveTask() {
 }
 
 void Menu::StartOver() {
+    // A take that runs is thrown away: nothing of it is stored, and the next record press starts afresh.
+    if (Recorder::main) Recorder::main->DiscardTake();
     if (Recorder::main) Recorder::main->StopAudioPlayback();
     ShowLabelsForStep(0);
     if (Spectre::main) Spectre::main->Reset();

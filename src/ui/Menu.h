@@ -103,13 +103,15 @@ class Menu : public Component {
 
     // Starts the step-change task for `stepNum` (0..4), stopping one that runs.
     void ShowLabelsForStep(int stepNum);
-    // Enables Previous and Next for the current segment (both off at step 0).
+    // Enables Previous and Next for the current segment (both off at step 0); while a take runs they,
+    // and the last step's Back and Put together, are off.
     void RefreshPrevNext();
     // Shows error line `id` on the error panel, then starts the round over.
     void ShowError(int id);
     // Starts the button-move task of the final view (no handle is kept: it ends by itself).
     void ShowButtonOriginal();
-    // Stops playback, returns to step 0 and clears the track view and the camera.
+    // Throws a running take away, stops playback, returns to step 0 and clears the track view and the
+    // camera.
     void StartOver();
     // What the error panel's OK does for the line shown last: nothing (0), the settings screen (1, the
     // microphone may be the cause), a new round (2).
