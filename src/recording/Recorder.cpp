@@ -557,8 +557,9 @@ void Recorder::ApplyOriginal(OriginalResult&& result) {
     }
     clipsSolve.assign(list_trimInfo.size(), nullptr);
     if (CameraController::main) CameraController::main->StopFollow();
-    SetSegment(0);
+    // Nothing of the round before: the progress dots are drawn from the solved count.
     solvedSegments = 0;
+    SetSegment(0);
     if (menu) menu->ShowLabelsForStep(1);
     if (tellLost) onMicrophoneLost.Invoke(true);
 }

@@ -193,6 +193,8 @@ class Recorder : public Component, public RecorderSignalExtra {
 
     // Read access for the views and the tests.
     const AudioClipPtr& clipSolve() const { return clip_Solve; }
+    // The round holds a result (steps 3 and 4) that has not been saved since it was put together.
+    bool resultUnsaved() const { return stepNum >= 3 && clip_Solve && clip_Solve != savedResult_; }
     const std::vector<float>& recLastSamplesData() const { return recLast_SamplesData; }
     const std::vector<float>& pinkNoise() const { return pinkNoiseSamples; }
     float threshold() const { return spectreThreshold; }
@@ -250,6 +252,7 @@ class Recorder : public Component, public RecorderSignalExtra {
     // The playback slider of the current strip.
     void SetCurrentSlider(float value);
 
+    AudioClipPtr savedResult_;  // the result last saved (SaveSound)
     // The processing of the last original while its helper thread runs.
     std::future<OriginalResult> processing_;
     bool originalFromFile_ = false;  // the original in processing came from a file: no live strip

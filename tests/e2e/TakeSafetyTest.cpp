@@ -157,6 +157,16 @@ class TakeSafety : public GameFixture {
         }
     }
 
+    void StartOverAnd(SDL_Keycode answer) {
+        Tap(rec()->stepNum >= 3 ? menu()->mBtn_Step3_StartOver->gameObject()
+                                : menu()->label_Step1_StartOver->gameObject(),
+            "start over");
+        ASSERT_TRUE(Until([&] { return Shown(menu()->label_StartOver); }, 2.f)) << "the start-over question";
+        TapKey(answer);
+        ASSERT_TRUE(Until(
+            [&] { return menu()->label_StartOver->isHided && !menu()->label_StartOver->inProcess; }, 2.f));
+    }
+
     fs::path long_, longest_;
 
   protected:
@@ -192,12 +202,9 @@ TEST_F(TakeSafety, NoPressStoresATakeForAnotherPieceAndTheNextRecordPressStartsA
         {"▶ play", [this] { Tap(menu()->mBtn_Step1_PlaySegment->gameObject(), "play"); }},
         {"◀ previous", [this] { Tap(menu()->mBtn_Step1_PrevSegment->gameObject(), "◀"); }},
         {"▶ next", [this] { Tap(menu()->mBtn_Step1_NextSegment->gameObject(), "▶"); }},
-        {"start over",
-         [this] {
-             Tap(rec()->stepNum >= 3 ? menu()->mBtn_Step3_StartOver->gameObject()
-                                     : menu()->label_Step1_StartOver->gameObject(),
-                 "start over");
-         }},
+        // With a piece imitated the start-over button asks first: Enter answers Yes, Escape No.
+        {"start over, and Yes", [this] { StartOverAnd(SDLK_RETURN); }},
+        {"start over, and No", [this] { StartOverAnd(SDLK_ESCAPE); }},
         {"the menu's start over", [this] { menu()->StartOver(); }},
         {"the result", [this] { Tap(menu()->mBtn_Step3_PlaySolve->gameObject(), "result"); }},
         {"⚙", [this] { Tap(menu()->mBtn_Step0_Settings->gameObject(), "⚙"); }},
@@ -258,7 +265,8 @@ TEST_F(TakeSafety, NoPressStoresATakeForAnotherPieceAndTheNextRecordPressStartsA
         {S::RecordingImitation, "Escape, and Escape again", O::TakeGoesOn},
         {S::RecordingImitation, "●", O::StopsTake},
         {S::RecordingImitation, "Space", O::StopsTake},
-        {S::RecordingImitation, "start over", O::StartsOver},
+        {S::RecordingImitation, "start over, and No", O::TakeGoesOn},
+        {S::RecordingImitation, "start over, and Yes", O::StartsOver},
         {S::RecordingImitation, "Backspace twice", O::StartsOver},
 
         {S::RecordingLastPiece, "▶ next", O::TakeGoesOn},
@@ -276,6 +284,7 @@ TEST_F(TakeSafety, NoPressStoresATakeForAnotherPieceAndTheNextRecordPressStartsA
         {S::PlayingPiece, "▶ next", O::MovesOn},
         {S::PlayingPiece, "→", O::MovesOn},
         {S::PlayingPiece, "Escape, and Escape again", O::Nothing},
+        {S::PlayingPiece, "start over, and Yes", O::StartsOver},
         {S::PlayingPiece, "Backspace twice", O::StartsOver},
 
         {S::PlayingResult, "the result", O::Nothing},
@@ -284,7 +293,8 @@ TEST_F(TakeSafety, NoPressStoresATakeForAnotherPieceAndTheNextRecordPressStartsA
         {S::PlayingResult, "←", O::Nothing},
         {S::PlayingResult, "→", O::Nothing},
         {S::PlayingResult, "Escape, and Escape again", O::Nothing},
-        {S::PlayingResult, "start over", O::StartsOver},
+        {S::PlayingResult, "start over, and No", O::Nothing},
+        {S::PlayingResult, "start over, and Yes", O::StartsOver},
         {S::PlayingResult, "Backspace twice", O::StartsOver},
     };
     const char* stateNames[] = {"recording the original", "processing the original",
