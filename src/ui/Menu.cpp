@@ -138,8 +138,12 @@ void Menu::LateUpdate() {
 
 void Menu::ShowExit() {
     if (!label_Exit) return;
-    if (txt_ExitUnsaved)
-        txt_ExitUnsaved->gameObject()->SetActive(Recorder::main && Recorder::main->resultUnsaved());
+    const bool unsaved = Recorder::main && Recorder::main->resultUnsaved();
+    if (txt_ExitUnsaved) txt_ExitUnsaved->gameObject()->SetActive(unsaved);
+    // The title stands midway between the top and the buttons when it stands alone.
+    if (GameObject* title = label_Exit->gameObject()->FindChild("Title"))
+        if (auto* rt = title->GetComponent<RectTransform>())
+            rt->SetAnchoredPosition({0.f, unsaved ? 130.f : 80.f});
     label_Exit->Show();
 }
 
