@@ -557,8 +557,9 @@ void Recorder::ApplyOriginal(OriginalResult&& result) {
     }
     clipsSolve.assign(list_trimInfo.size(), nullptr);
     if (CameraController::main) CameraController::main->StopFollow();
-    SetSegment(0);
+    // Nothing of the round before: the progress dots are drawn from the solved count.
     solvedSegments = 0;
+    SetSegment(0);
     if (menu) menu->ShowLabelsForStep(1);
     if (tellLost) onMicrophoneLost.Invoke(true);
 }
@@ -596,6 +597,28 @@ void Recorder::RecordSolve() {
     if (CameraController::main) CameraController::main->FollowTrack(false);
     if (menu && menu->mBtn_Step1_PlaySegment) menu->mBtn_Step1_PlaySegment->SetInteractable(false);
     isPlayState = true;
+    // The take belongs to this piece: no moving to another one until it ends.
+    if (menu) menu->RefreshPrevNext();
+}
+
+void Recorder::DiscardTake() {
+    if (!recFlag) return;
+    Log::Info(stepNum == 0 ? "Recorder: the take of the original was thrown away"
+                           : "Recorder: the take of piece " + std::to_string(currentSegmentID + 1) +
+                                 " was thrown away");
+    recFlag = false;
+    isPlayState = false;
+    if (aSrc) aSrc->Stop();
+    if (Timer::main) Timer::main->StopTimer();
+    if (Spectre::main && Spectre::main->cor_DrawPeaks.IsRunning()) Spectre::main->StopDrawPeaks();
+    if (CameraController::main) CameraController::main->StopFollow();
+    if (Menu* menu = TheMenu()) {
+        ReleaseRecordButton(menu->mBtn_Step0_Record.get());
+        ReleaseRecordButton(menu->mBtn_Step1_RecordSolveSegment.get());
+        if (menu->mBtn_Step0_Settings) menu->mBtn_Step0_Settings->SetInteractable(true);
+        if (menu->mBtn_Step1_PlaySegment) menu->mBtn_Step1_PlaySegment->SetInteractable(true);
+        menu->RefreshPrevNext();
+    }
 }
 
 void Recorder::StopRecordSolve() {
@@ -679,12 +702,20 @@ void Recorder::SetSegment(int val) {
 }
 
 void Recorder::SetSegmentPrevious() {
+    if (recFlag) {
+        Log::Warning("Recorder: a take runs; the piece stays " + std::to_string(currentSegmentID + 1));
+        return;
+    }
     if (currentSegmentID == int(list_trimInfo.size()))
         if (Menu* menu = TheMenu()) menu->ShowLabelsForStep(1);
     SetSegment(currentSegmentID - 1);
 }
 
 void Recorder::SetSegmentNext() {
+    if (recFlag) {
+        Log::Warning("Recorder: a take runs; the piece stays " + std::to_string(currentSegmentID + 1));
+        return;
+    }
     SetSegment(currentSegmentID + 1);
     if (currentSegmentID == int(list_trimInfo.size()))
         if (Menu* menu = TheMenu()) menu->ShowLabelsForStep(2);
@@ -719,6 +750,10 @@ void Recorder::PlayCurrentSegment() {
 }
 
 void Recorder::ShowFinalSolve() {
+    if (recFlag) {
+        Log::Warning("Recorder: a take runs; the pieces are put together once it has ended");
+        return;
+    }
     FinalSolveResult joined = JoinFinalSolve(clipsSolve, list_trimInfo, pinkNoiseSamples);
     if (!joined.ok) {
         Log::Error("Recorder: the final solve cannot be made: " + joined.error);

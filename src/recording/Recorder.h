@@ -158,9 +158,15 @@ class Recorder : public Component, public RecorderSignalExtra {
     // Refused when every slice is solved (currentSegmentID is the slice count) or there are no slices.
     void RecordSolve();
     void StopRecordSolve();
+    // Ends a running take and throws it away (the round starts over under it): nothing recorded is
+    // stored, the record buttons are back at rest (a held press ends too: its release starts nothing),
+    // the timer is stopped and the controls a take greys are usable again. Nothing when no take runs.
+    void DiscardTake();
     void StopAudioPlayback();
 
     // --- Slices, playback, the final solve ------------------------------------------------------------
+    // While a take runs the current piece stays where it is (the take belongs to it): Previous, Next and
+    // putting the pieces together are refused then, and their buttons are greyed (Menu::RefreshPrevNext).
     void SetSegment(int val);
     void SetSegmentPrevious();
     void SetSegmentNext();
@@ -187,6 +193,8 @@ class Recorder : public Component, public RecorderSignalExtra {
 
     // Read access for the views and the tests.
     const AudioClipPtr& clipSolve() const { return clip_Solve; }
+    // The round holds a result (steps 3 and 4) that has not been saved since it was put together.
+    bool resultUnsaved() const { return stepNum >= 3 && clip_Solve && clip_Solve != savedResult_; }
     const std::vector<float>& recLastSamplesData() const { return recLast_SamplesData; }
     const std::vector<float>& pinkNoise() const { return pinkNoiseSamples; }
     float threshold() const { return spectreThreshold; }
@@ -244,6 +252,7 @@ class Recorder : public Component, public RecorderSignalExtra {
     // The playback slider of the current strip.
     void SetCurrentSlider(float value);
 
+    AudioClipPtr savedResult_;  // the result last saved (SaveSound)
     // The processing of the last original while its helper thread runs.
     std::future<OriginalResult> processing_;
     bool originalFromFile_ = false;  // the original in processing came from a file: no live strip

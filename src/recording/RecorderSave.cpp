@@ -43,6 +43,7 @@ void Recorder::SaveSound(bool isOriginal) {
         return;
     }
     Log::Info("Saved " + result.path.string());
+    if (!isOriginal) savedResult_ = clip;
     if (menu && menu->txt_SavedToPath)
         menu->txt_SavedToPath->text = SavedPathText(MediaSaver::DisplayPath(result.path));
     if (menu && menu->label_Saved) menu->label_Saved->Show(0.5f);

@@ -60,10 +60,21 @@ bool GameController::AnyPanelShown() const {
     return false;
 }
 
+const GameController::PanelKeys* GameController::ShownPanelKeys() const {
+    for (const PanelKeys& keys : panelKeys)
+        if (keys.panel && !keys.panel->isHided) return &keys;
+    return nullptr;
+}
+
 MenuButton* GameController::ButtonForKey(KeyCode key) const {
     Menu* menu = Menu::main;
     Recorder* recorder = Recorder::main;
     if (!menu || !recorder) return nullptr;
+    if (const PanelKeys* keys = ShownPanelKeys()) {
+        if (key == KeyCode::Return || (key == KeyCode::Space && keys->space))
+            return Usable(keys->confirm.get());
+        return nullptr;
+    }
     // In the save panel only its own keys.
     if (menu->label_Save && !menu->label_Save->isHided) {
         if (key == KeyCode::O) return Usable(mBtn_Save_Original.get());
@@ -172,10 +183,11 @@ void GameController::Notices() {
     label_Notice->Show();
 }
 
-void GameController::Toast(const std::string& en, const std::string& ru) {
+ToastMessage* GameController::Toast(const std::string& en, const std::string& ru) {
     Menu* menu = Menu::main;
-    if (!menu || !Globals::canvas) return;
-    menu->CreateToastMessage(Lang::UseRussian() ? ru : en, Globals::canvas->SurfaceToScreen({0.f, -180.f}));
+    if (!menu || !Globals::canvas) return nullptr;
+    return menu->CreateToastMessage(Lang::UseRussian() ? ru : en,
+                                    Globals::canvas->SurfaceToScreen({0.f, -180.f}));
 }
 
 void GameController::DeviceToast(Device device, const DeviceMessages::Text& text, float seconds) {
@@ -261,6 +273,10 @@ void GameController::Keys() {
             ++it;
         }
     }
+    // Escape presses a shown panel's cancel button (the panel hides itself on Escape too).
+    if (Input::GetKeyDown(KeyCode::Escape))
+        if (const PanelKeys* keys = ShownPanelKeys())
+            if (MenuButton* cancel = Usable(keys->cancel.get())) cancel->OnClick.Invoke();
     for (KeyCode key : kKeys) {
         // A held key repeats its down event: only the first counts.
         if (!Input::GetKeyDown(key) || held_.count(key)) continue;
@@ -274,11 +290,16 @@ void GameController::Keys() {
             const float now = Time::realtimeSinceStartup();
             if (now - backspaceAt_ > kStartOverWindow) {
                 backspaceAt_ = now;
-                Toast("Press Backspace again to start over",
-                      "Нажмите Backspace ещё раз, чтобы начать заново");
+                backspaceToast_ = Ref<ToastMessage>(Toast("Press Backspace again to start over",
+                                                          "Нажмите Backspace ещё раз, чтобы начать заново"));
                 continue;
             }
             backspaceAt_ = -100.f;
+            // Twice is the player's answer already: no question, and the toast goes with it.
+            if (backspaceToast_) Destroy(backspaceToast_->gameObject());
+            backspaceToast_ = {};
+            if (Menu::main) Menu::main->StartOver();
+            continue;
         }
         if (button->KeyDown()) held_[key] = button;
     }

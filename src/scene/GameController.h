@@ -14,9 +14,12 @@
 //   - the keys. While no panel is shown: Space presses and releases the step's record button (down on
 //     key press, up on release, so it works in click and hold mode); Enter the step's main button (play
 //     the piece, put together, play the result, play the original); Left and Right the previous and next
-//     piece (Left at step 2 is Back); Backspace twice within 2 s the start-over button (the first press
-//     says so in a toast); S the save button at step 4; F1 a toast with the keys. In the save panel O
-//     saves the original and S the result (Escape closes it, as every panel does).
+//     piece (Left at step 2 is Back); Backspace twice within 2 s starts over at once, without the
+//     start-over question (the first press says so in a toast, which goes when the start-over begins);
+//     S the save button at step 4; F1 a toast with the keys. In the save panel O saves the original and
+//     S the result (Escape closes it, as every panel does);
+//   - the keys of the panels with buttons (panelKeys): Enter presses the panel's default button, Space
+//     too where a slip of the record key does no harm, Escape its cancel button (or closes it).
 //
 // A key acts only where its button is shown and interactable, exactly as a click on it would: it
 // presses the button on key down and releases it on key up (MenuButton::KeyDown / KeyUp), with the same
@@ -75,6 +78,18 @@ class GameController : public Component {
     // The panels: while one is shown, the game's keys rest (the panel's own keys apart).
     std::vector<Ref<UI_LabelEasing>> panels;
 
+    // A panel's keys: Enter presses `confirm`, and Space too when `space` is set (not where the default
+    // ends the game or the round: Space is the record key, pressed by habit); Escape presses `cancel`
+    // where there is one (else the panel closes by itself, as every panel does on Escape).
+    struct PanelKeys {
+        Ref<UI_LabelEasing> panel;
+        Ref<MenuButton> confirm;
+        Ref<MenuButton> cancel;
+        bool space = true;
+    };
+    // Topmost first: where two are shown, the keys go to the first of them.
+    std::vector<PanelKeys> panelKeys;
+
     // The file to start the first round with (the command line's --original), taken once the game is
     // ready at step 0.
     std::string originalFile;
@@ -131,7 +146,9 @@ class GameController : public Component {
     void FileToast(const std::string& text);
 
     void Keys();
-    void Toast(const std::string& en, const std::string& ru);
+    // The keyed panel that takes the keys now (null: none is shown).
+    const PanelKeys* ShownPanelKeys() const;
+    ToastMessage* Toast(const std::string& en, const std::string& ru);
     // Shows a device message. The sound device's messages tell a state (without sound, the sound back):
     // a new one takes the place of the last while that is still shown. The microphone's tell what
     // happened (what was kept among it) and stay their time.
@@ -154,6 +171,7 @@ class GameController : public Component {
     std::deque<std::string> notices_;
     bool repairedTold_ = false;
     float backspaceAt_ = -100.f;
+    Ref<ToastMessage> backspaceToast_;
     // The buttons held down by keys, until the key comes up.
     std::map<KeyCode, Ref<MenuButton>> held_;
 };

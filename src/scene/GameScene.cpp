@@ -63,7 +63,19 @@ struct Builder {
     MenuButton* saveButton = nullptr;
     MenuButton* saveOriginal = nullptr;
     MenuButton* saveResult = nullptr;
+    Donate* donate = nullptr;
+    RateThisApp* rate = nullptr;
 };
+
+// The first object named `name` under `root` (depth first), or null.
+GameObject* FindDescendant(GameObject* root, const std::string& name) {
+    for (int i = 0; i < root->childCount(); ++i) {
+        GameObject* child = root->GetChild(i);
+        if (child->name == name) return child;
+        if (GameObject* found = FindDescendant(child, name)) return found;
+    }
+    return nullptr;
+}
 
 UI_LabelEasing* LabelOf(const Ref<MenuButton>& b) {
     return b->gameObject()->GetComponent<UI_LabelEasing>();
@@ -235,7 +247,7 @@ void BuildStep1(Builder& b) {
         .size = {360.f, 110.f}, .glyphs = {"↺"}, .glyphSize = 56.f, .en = "Start over", .ru = "Заново"};
     MenuButton* startOver = MakeStepButton(b.s, b.canvas, "Step1_StartOver", {0.f, kBottomRowY}, over);
     m->label_Step1_StartOver = LabelOf(startOver);
-    startOver->OnClick.AddListener([m] { m->StartOver(); });
+    startOver->OnClick.AddListener([m] { m->AskStartOver(); });
     b.sets[2] = {LabelOf(m->mBtn_Step1_PrevSegment), LabelOf(m->mBtn_Step1_NextSegment), LabelOf(startOver)};
 }
 
@@ -279,15 +291,15 @@ void BuildStep3(Builder& b) {
                           .ru = "Заново"};
     m->mBtn_Step3_StartOver = MakeStepButton(b.s, b.canvas, "Step3_StartOver", {0.f, kBottomRowY}, over);
     m->label_Step3_StartOver = LabelOf(m->mBtn_Step3_StartOver);
-    m->mBtn_Step3_StartOver->OnClick.AddListener([m] { m->StartOver(); });
+    m->mBtn_Step3_StartOver->OnClick.AddListener([m] { m->AskStartOver(); });
     b.sets[4] = {tip->gameObject()->GetComponent<UI_LabelEasing>(), LabelOf(m->mBtn_Step3_PlaySolve),
                  m->label_Step3_StartOver.get()};
 }
 
 void BuildStep4(Builder& b) {
     Menu* m = b.menu;
-    Text* tip = Tip(b, "Tip4", "Compare it with the original, or save both",
-                    "Сравните с оригиналом или сохраните обе записи", false);
+    Text* tip = Tip(b, "Tip4", "Compare it with the original, or save either of them",
+                    "Сравните с оригиналом или сохраните любую из записей", false);
     const ButtonLook original{.round = true,
                               .size = {200.f, 200.f},
                               .glyphs = {"▶", "■"},
@@ -395,15 +407,39 @@ void BuildErrorPanel(Builder& b) {
 
 void BuildExitPanel(Builder& b) {
     Menu* m = b.menu;
-    UI_LabelEasing* panel = MakePanel(b.s, b.canvas, "Exit", kPanelAt, {900.f, 420.f});
+    UI_LabelEasing* panel = MakePanel(b.s, b.canvas, "Exit", kPanelAt, {900.f, 480.f});
     GameObject* o = panel->gameObject();
-    AddText(b.s, o, "Title", {0.f, 90.f}, {800.f, 100.f}, kTitleSize, "Quit Talomir?", "Выйти из игры?");
+    AddText(b.s, o, "Title", {0.f, 130.f}, {800.f, 100.f}, kTitleSize, "Quit Talomir?", "Выйти из игры?");
+    m->txt_ExitUnsaved =
+        AddText(b.s, o, "Unsaved", {0.f, 40.f}, {800.f, 70.f}, kPanelTextSize, "Your result is not saved.",
+                "Ваш результат не сохранён.", TextAnchor::MiddleCenter, kSoftBlue);
+    m->txt_ExitUnsaved->gameObject()->SetActive(false);
     Ref<UI_LabelEasing> self(panel);
-    MakePanelButton(b.s, o, "Quit", {-200.f, -90.f}, {340.f, 120.f}, "Quit", "Выйти", [m] { m->Quit(); });
-    MakePanelButton(b.s, o, "Stay", {200.f, -90.f}, {340.f, 120.f}, "Stay", "Остаться", [self] {
+    MakePanelButton(b.s, o, "Quit", {-200.f, -120.f}, {340.f, 120.f}, "Quit", "Выйти", [m] { m->Quit(); });
+    MakePanelButton(b.s, o, "Stay", {200.f, -120.f}, {340.f, 120.f}, "Stay", "Остаться", [self] {
         if (self) self->Hide();
     });
     m->label_Exit = panel;
+}
+
+// The question before a start-over that would lose imitations.
+void BuildStartOverPanel(Builder& b) {
+    Menu* m = b.menu;
+    UI_LabelEasing* panel = MakePanel(b.s, b.canvas, "StartOverQuestion", kPanelAt, {900.f, 480.f});
+    GameObject* o = panel->gameObject();
+    AddText(b.s, o, "Title", {0.f, 130.f}, {800.f, 100.f}, kTitleSize, "Start over?", "Начать заново?");
+    AddText(b.s, o, "Text", {0.f, 40.f}, {800.f, 70.f}, kPanelTextSize,
+            "This round's imitations will be lost.", "Повторы этого раунда пропадут.",
+            TextAnchor::MiddleCenter, kSoftBlue);
+    Ref<UI_LabelEasing> self(panel);
+    MakePanelButton(b.s, o, "Yes", {-200.f, -120.f}, {340.f, 120.f}, "Yes", "Да", [m, self] {
+        if (self) self->Hide();
+        m->StartOver();
+    });
+    MakePanelButton(b.s, o, "No", {200.f, -120.f}, {340.f, 120.f}, "No", "Нет", [self] {
+        if (self) self->Hide();
+    });
+    m->label_StartOver = panel;
 }
 
 void BuildSavePanels(Builder& b, Recorder* recorder) {
@@ -621,6 +657,8 @@ void BuildOutreach(Builder& b, Data* data) {
     Donate* donate = b.s.CreateObject("Donate", b.canvas)->AddComponent<Donate>();
     RateThisApp* rate = b.s.CreateObject("RateThisApp", b.canvas)->AddComponent<RateThisApp>();
     rate->url = RateThisApp::StorePageSetting();
+    b.donate = donate;
+    b.rate = rate;
     OutreachPanels::SetBarTemplates(data);
     OutreachPanels::BuildDonationPanel(b.s, b.canvas, donate);
     OutreachPanels::BuildRatePrompt(b.s, b.canvas, rate);
@@ -708,6 +746,7 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
     BuildSavePanels(b, recorder);
     BuildPermissionPanels(b, out.controller);
     BuildSettingsPanel(b);
+    BuildStartOverPanel(b);
     BuildExitPanel(b);
     BuildBlurOverlay(b);
     Data* data = BuildToastTemplate(b);
@@ -719,8 +758,37 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
     for (const Ref<UI_LabelEasing>& panel :
          {Ref<UI_LabelEasing>(b.menu->label_Settings), b.menu->label_Error, b.menu->label_Exit,
           b.menu->label_Save, b.menu->label_Saved, b.menu->label_SaveFailed,
-          b.menu->label_PermissionMicrophone, controller->label_NoMicrophone, controller->label_Notice})
+          b.menu->label_PermissionMicrophone, controller->label_NoMicrophone, controller->label_Notice,
+          b.menu->label_StartOver})
         controller->panels.push_back(panel);
+    // The panels' keys, topmost first: the outreach panels, the quit prompt, the start-over question,
+    // then the message panels (their OK closes them).
+    {
+        auto button = [](UI_LabelEasing* panel, const std::string& name) -> Ref<MenuButton> {
+            GameObject* o = panel ? FindDescendant(panel->gameObject(), name) : nullptr;
+            return Ref<MenuButton>(o ? o->GetComponent<MenuButton>() : nullptr);
+        };
+        Menu* m = b.menu;
+        RateThisApp* rate = b.rate;
+        Donate* donate = b.donate;
+        auto& keys = controller->panelKeys;
+        if (rate) {
+            keys.push_back({rate->lab_ThankForRating, button(rate->lab_ThankForRating, "OK"), {}});
+            keys.push_back({rate->lab_RateThisApp, button(rate->lab_RateThisApp, "Rate"),
+                            button(rate->lab_RateThisApp, "Later")});
+        }
+        if (donate)
+            keys.push_back({donate->lab_DonateInfo, button(donate->lab_DonateInfo, "Close"),
+                            button(donate->lab_DonateInfo, "Close")});
+        keys.push_back(
+            {m->label_Exit, button(m->label_Exit.get(), "Quit"), button(m->label_Exit.get(), "Stay"), false});
+        keys.push_back({m->label_StartOver, button(m->label_StartOver.get(), "Yes"),
+                        button(m->label_StartOver.get(), "No"), false});
+        for (UI_LabelEasing* panel : {m->label_Saved.get(), m->label_SaveFailed.get(), m->label_Error.get(),
+                                      controller->label_Notice.get(), controller->label_NoMicrophone.get(),
+                                      m->label_PermissionMicrophone.get()})
+            keys.push_back({Ref<UI_LabelEasing>(panel), button(panel, "OK"), {}});
+    }
 
     // The microphone's comings and goings, told on screen.
     Ref<GameController> ctl(controller);
@@ -757,13 +825,22 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
         button->OnPointerDown.AddListener(action);
         button->OnPointerUp.AddListener(action);
     }
-    bind(m->mBtn_Step1_PlaySegment.get(), [rec] {
+    // The play buttons: ▶ plays, and ■ (captioned Stop while it plays) stops.
+    auto bindPlay = [&](MenuButton* button, std::function<void()> play) {
+        bind(button, play);
+        if (button->OnClickMultiState.size() < 2) return;
+        button->OnClickMultiState[1] = {};
+        button->OnClickMultiState[1].AddListener([rec] {
+            if (rec && rec->isPlayState && !rec->recFlag) rec->StopAudioPlayback();
+        });
+    };
+    bindPlay(m->mBtn_Step1_PlaySegment.get(), [rec] {
         if (rec) rec->PlayCurrentSegment();
     });
-    bind(m->mBtn_Step3_PlaySolve.get(), [rec] {
+    bindPlay(m->mBtn_Step3_PlaySolve.get(), [rec] {
         if (rec) rec->PlaySolve();
     });
-    bind(m->mBtn_Step4_PlayOriginal.get(), [rec] {
+    bindPlay(m->mBtn_Step4_PlayOriginal.get(), [rec] {
         if (rec) rec->PlayOriginal();
     });
     m->mBtn_Step1_PrevSegment->OnClick.AddListener([rec] {

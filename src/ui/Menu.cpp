@@ -47,6 +47,27 @@ float Clamp01(float x) {
     return std::clamp(x, 0.f, 1.f);
 }
 
+struct Words {
+    const char* en;
+    const char* ru;
+    std::string Get() const { return Lang::UseRussian() ? ru : en; }
+};
+constexpr Words kStop{"Stop", "Стоп"};
+constexpr Words kDoneClick{"Press ■ when you are done", "Нажмите ■, когда закончите"};
+constexpr Words kDoneHold{"Release when you are done", "Отпустите, когда закончите"};
+constexpr Words kHoldTip[2] = {
+    {"Hold ● and say a short phrase", "Удерживайте ● и скажите короткую фразу"},
+    {"Listen to the reversed piece ▶, then hold ● and repeat it",
+     "Послушайте перевёрнутый кусочек ▶ и повторите его, удерживая ●"},
+};
+
+std::string LangText(GameObject* o) {
+    auto* lang = o ? o->GetComponent<Lang>() : nullptr;
+    if (!lang) return {};
+    lang->Init();
+    return lang->mainString;
+}
+
 }  // namespace
 
 void Menu::Awake() {
@@ -66,9 +87,40 @@ void Menu::Start() {
         for (auto& label : list_Step[i].labels_Step)
             if (label) label->gameObject()->SetActive(false);
     SetRecordButtonsType(Settings::recordClick);
+    for (const Ref<MenuButton>& button :
+         {mBtn_Step0_Record, mBtn_Step1_RecordSolveSegment, mBtn_Step1_PlaySegment, mBtn_Step3_PlaySolve,
+          mBtn_Step4_PlayOriginal}) {
+        if (!button) continue;
+        GameObject* caption = button->gameObject()->FindChild(button->gameObject()->name + "_Caption");
+        if (auto* text = caption ? caption->GetComponent<Text>() : nullptr)
+            captions_.push_back({button, text, LangText(caption)});
+    }
+    for (size_t k = 0; k < 2 && k < txt_Tips.size(); ++k)
+        tipBase_.push_back(txt_Tips[k] ? LangText(txt_Tips[k]->gameObject()) : std::string());
+}
+
+void Menu::FollowState() {
+    for (const Caption& c : captions_) {
+        if (!c.button || !c.text) continue;
+        const std::string want = c.button->GetState() == 1 ? kStop.Get() : c.base;
+        if (c.text->text != want) c.text->text = want;
+    }
+    Recorder* recorder = Recorder::main;
+    if (!recorder) return;
+    for (size_t k = 0; k < tipBase_.size(); ++k) {
+        Text* tip = txt_Tips[k].get();
+        if (!tip) continue;
+        std::string want = tipBase_[k];
+        if (recorder->recFlag && recorder->stepNum == int(k))
+            want = (Settings::recordClick ? kDoneClick : kDoneHold).Get();
+        else if (!Settings::recordClick)
+            want = kHoldTip[k].Get();
+        if (tip->text != want) tip->text = want;
+    }
 }
 
 void Menu::Update() {
+    FollowState();
     if (label_Settings && !label_Settings->isHided && img_MicLine && Spectre::main) {
         const float level = Spectre::main->GetMicLevel();
         const float b = Clamp01(level);
@@ -81,8 +133,18 @@ void Menu::LateUpdate() {
     // A showing label that hides on the back key takes the key itself (UI_LabelEasing). Read after every
     // Update of the frame: otherwise the exit prompt, shown here, would take this same key press in its
     // own Update and hide again at once.
-    if (Input::GetKeyDown(KeyCode::Escape) && !UI_LabelEasing::isAnyLabelShowed && label_Exit)
-        label_Exit->Show();
+    if (Input::GetKeyDown(KeyCode::Escape) && !UI_LabelEasing::isAnyLabelShowed && label_Exit) ShowExit();
+}
+
+void Menu::ShowExit() {
+    if (!label_Exit) return;
+    const bool unsaved = Recorder::main && Recorder::main->resultUnsaved();
+    if (txt_ExitUnsaved) txt_ExitUnsaved->gameObject()->SetActive(unsaved);
+    // The title stands midway between the top and the buttons when it stands alone.
+    if (GameObject* title = label_Exit->gameObject()->FindChild("Title"))
+        if (auto* rt = title->GetComponent<RectTransform>())
+            rt->SetAnchoredPosition({0.f, unsaved ? 130.f : 80.f});
+    label_Exit->Show();
 }
 
 void Menu::AppendSet(std::vector<UI_LabelEasing*>& list, int set) const {
@@ -102,6 +164,12 @@ std::vector<UI_LabelEasing*> Menu::HideListFor(int oldStep, int newStep) const {
             if (newStep == 0) {
                 AppendSet(list, 2);
                 HideFirst(list, label_Step1_StartOver.get());
+            } else if (newStep == 2) {
+                // The put-together step has one way back, its own Back: Previous and Next go with the
+                // counter they step (they come back with it).
+                for (const Ref<MenuButton>& arrow : {mBtn_Step1_PrevSegment, mBtn_Step1_NextSegment})
+                    if (auto* label = arrow ? arrow->gameObject()->GetComponent<UI_LabelEasing>() : nullptr)
+                        list.push_back(label);
             }
             break;
         case 2:
@@ -206,16 +274,22 @@ Task Menu::ShowLabelsForStepTask(int stepNum) {
 
 void Menu::RefreshPrevNext() {
     Recorder* recorder = Recorder::main;
+    // A running take belongs to the current piece: nothing moves away from it until it ends.
+    const bool taking = recorder && recorder->recFlag;
+    for (const Ref<UI_LabelEasing>& label : {label_Step2_Back, label_Step2_Complete})
+        if (MenuButton* button = label ? label->gameObject()->GetComponent<MenuButton>() : nullptr)
+            button->interactable = !taking;
     if (!recorder || recorder->stepNum == 0) {
         if (mBtn_Step1_PrevSegment) mBtn_Step1_PrevSegment->SetInteractableImmediate(false);
         if (mBtn_Step1_NextSegment) mBtn_Step1_NextSegment->SetInteractableImmediate(false);
         return;
     }
     const int count = int(recorder->list_trimInfo.size());
-    if (mBtn_Step1_PrevSegment) mBtn_Step1_PrevSegment->interactable = recorder->currentSegmentID > 0;
+    if (mBtn_Step1_PrevSegment)
+        mBtn_Step1_PrevSegment->interactable = !taking && recorder->currentSegmentID > 0;
     if (mBtn_Step1_NextSegment)
         mBtn_Step1_NextSegment->interactable =
-            recorder->currentSegmentID < std::min(recorder->solvedSegments, count);
+            !taking && recorder->currentSegmentID < std::min(recorder->solvedSegments, count);
 }
 
 void Menu::ShowError(int id) {
@@ -272,6 +346,8 @@ Task Menu::ButtonMoveTask() {
 }
 
 void Menu::StartOver() {
+    // A take that runs is thrown away: nothing of it is stored, and the next record press starts afresh.
+    if (Recorder::main) Recorder::main->DiscardTake();
     if (Recorder::main) Recorder::main->StopAudioPlayback();
     ShowLabelsForStep(0);
     if (Spectre::main) Spectre::main->Reset();
@@ -280,6 +356,18 @@ void Menu::StartOver() {
     if (Spectre::main) Spectre::main->originalSpectreIsFirst = true;
     // Between games, the donation panel when its schedule says so (it also moves the rate prompt on).
     if (Donate::main) Donate::main->ShowOnSchedule();
+}
+
+void Menu::AskStartOver() {
+    Recorder* recorder = Recorder::main;
+    bool imitated = recorder && recorder->stepNum >= 3;
+    if (recorder && recorder->stepNum > 0)
+        for (const auto& clip : recorder->clipsSolve) imitated = imitated || clip != nullptr;
+    if (!imitated || !label_StartOver) {
+        StartOver();
+        return;
+    }
+    if (label_StartOver->isHided) label_StartOver->Show();
 }
 
 void Menu::ErrorAction(LangError* le) {

@@ -88,6 +88,10 @@ class Menu : public Component {
     // Shown by the recorder at start when the microphone permission is missing.
     Ref<UI_LabelEasing> label_PermissionMicrophone;
     Ref<UI_LabelEasing> label_Exit;
+    // The quit prompt's line "Your result is not saved.", shown while the round holds an unsaved result.
+    Ref<Text> txt_ExitUnsaved;
+    // The start-over question (Yes / No).
+    Ref<UI_LabelEasing> label_StartOver;
     Ref<UI_LabelEasing> label_Error;
     Ref<LangError> langError_txt;
     std::vector<Step> list_Step;
@@ -103,14 +107,21 @@ class Menu : public Component {
 
     // Starts the step-change task for `stepNum` (0..4), stopping one that runs.
     void ShowLabelsForStep(int stepNum);
-    // Enables Previous and Next for the current segment (both off at step 0).
+    // Enables Previous and Next for the current segment (both off at step 0); while a take runs they,
+    // and the last step's Back and Put together, are off.
     void RefreshPrevNext();
     // Shows error line `id` on the error panel, then starts the round over.
     void ShowError(int id);
     // Starts the button-move task of the final view (no handle is kept: it ends by itself).
     void ShowButtonOriginal();
-    // Stops playback, returns to step 0 and clears the track view and the camera.
+    // Throws a running take away, stops playback, returns to step 0 and clears the track view and the
+    // camera.
     void StartOver();
+    // The start-over buttons' click: once a piece of the round is imitated it asks first
+    // (label_StartOver); at step 0 or with nothing imitated it starts over at once.
+    void AskStartOver();
+    // Shows the quit prompt, with its unsaved-result line when the round holds one.
+    void ShowExit();
     // What the error panel's OK does for the line shown last: nothing (0), the settings screen (1, the
     // microphone may be the cause), a new round (2).
     void ErrorAction(LangError* le);
@@ -148,6 +159,16 @@ class Menu : public Component {
     void OnDestroy() override;
 
   private:
+    // The words that follow the state: the Stop caption of a button showing ■, and the hints of the
+    // two recording steps (what to do now while recording; "hold" in hold mode).
+    struct Caption {
+        Ref<MenuButton> button;
+        Ref<Text> text;
+        std::string base;  // the caption at rest, in the game's language
+    };
+    std::vector<Caption> captions_;
+    std::vector<std::string> tipBase_;
+    void FollowState();
     void AppendSet(std::vector<UI_LabelEasing*>& list, int set) const;
     Task ShowLabelsForStepTask(int stepNum);
     Task ButtonMoveTask();

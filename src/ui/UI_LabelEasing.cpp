@@ -38,8 +38,11 @@ void UI_LabelEasing::Awake() {
         // Over the whole window whatever its size (see the header).
         rt_LabelHider->coverSurface = true;
         trigger_Hider = hider->AddComponent<EventTrigger>();
-        trigger_Hider->onPointerDown.AddListener([this] { HideNow(); });
-        trigger_Hider->onPointerDown.AddListener([this] { OnHideByHider.Invoke(); });
+        trigger_Hider->onPointerDown.AddListener([this] {
+            if (PressShowedIt()) return;
+            HideNow();
+            OnHideByHider.Invoke();
+        });
         if (isHided) ParkHider();
     }
     if (!isInit) {
@@ -62,7 +65,12 @@ void UI_LabelEasing::ParkHider() {
     rt_LabelHider->gameObject()->SetActive(false);
 }
 
+bool UI_LabelEasing::PressShowedIt() const {
+    return shownFrame_ == Time::frameCount();
+}
+
 void UI_LabelEasing::PlaceHiderBehind() {
+    shownFrame_ = Time::frameCount();
     if (!rt_LabelHider) return;
     GameObject* hider = rt_LabelHider->gameObject();
     hider->SetActive(true);
@@ -181,7 +189,7 @@ void UI_LabelEasing::HideForced() {
 
 void UI_LabelEasing::Update() {
     if (isHided) return;
-    if (createLabelHider && Input::GetMouseButtonDown(0) &&
+    if (createLabelHider && Input::GetMouseButtonDown(0) && !PressShowedIt() &&
         !Sys::UIIntersects(rectTransform, Input::mousePosition(), canvas)) {
         HideNow();
         return;

@@ -74,6 +74,10 @@ class UI_LabelEasing : public Component {
     void Update() override;
 
   private:
+    // The frame the label was last shown in: the press that showed it (a click whose press and release
+    // came in one frame) is no press outside it.
+    uint64_t shownFrame_ = 0;
+    bool PressShowedIt() const;
     void PlaceHiderBehind();
     void ParkHider();
     void HideNow();

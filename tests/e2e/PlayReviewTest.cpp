@@ -37,8 +37,13 @@ TEST_F(PlayReview, StartingOverFromTheEndPositionLeavesNoneOfTheRoundsButtonsOnT
     UI_LabelEasing* roundControls[] = {LabelOn(menu->mBtn_Step1_PrevSegment),
                                        LabelOn(menu->mBtn_Step1_NextSegment),
                                        menu->label_Step1_StartOver.get()};
-    for (UI_LabelEasing* label : roundControls) ASSERT_TRUE(label && !label->isHided);
+    // Previous and Next stand at the pieces' step only; the put-together step has its own Back.
+    for (UI_LabelEasing* label : roundControls) ASSERT_TRUE(label);
+    ASSERT_FALSE(menu->label_Step1_StartOver->isHided);
     Click(menu->label_Step1_StartOver->gameObject(), "start over");
+    // With the pieces imitated it asks first.
+    ASSERT_TRUE(Until([&] { return Shown(menu->label_StartOver); }, 2.f));
+    Click(menu->label_StartOver->gameObject()->FindChild("Yes"), "yes");
     ASSERT_TRUE(Until([&] { return SettledAt(0); }));
     Seconds(0.5f);
     Shot("0-after-start-over");

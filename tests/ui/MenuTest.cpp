@@ -128,6 +128,12 @@ TEST_F(MenuTest, TheHideListDependsOnTheMoveAndPutsThePressedControlFirst) {
         list.insert(list.begin(), f);
         return list;
     };
+    auto plus = [](L list, L more) {
+        list.insert(list.end(), more.begin(), more.end());
+        return list;
+    };
+    auto* prev = menu->mBtn_Step1_PrevSegment->gameObject()->GetComponent<UI_LabelEasing>();
+    auto* next = menu->mBtn_Step1_NextSegment->gameObject()->GetComponent<UI_LabelEasing>();
     struct Case {
         int from, to;
         L hide;
@@ -136,7 +142,8 @@ TEST_F(MenuTest, TheHideListDependsOnTheMoveAndPutsThePressedControlFirst) {
         {0, 1, join({0})},
         {0, 0, join({0})},
         {1, 0, first(join({1, 2}), sets[1].back())},
-        {1, 2, join({1})},
+        // The put-together step has its own Back: Previous and Next go with the counter.
+        {1, 2, plus(join({1}), {prev, next})},
         {2, 3, first(join({3, 2}), sets[3][0])},
         {2, 1, first(join({3}), sets[3].back())},
         // Start over from the end position: the round's Previous, Next and start-over go too.
