@@ -485,7 +485,22 @@ void Recorder::StopRecordOriginal() {
     RestartTask(cor_ProcessOriginal, ProcessOriginalTask());
 }
 
+void Recorder::OriginalFileComing() {
+    originalComing_ = true;
+    if (Menu* menu = TheMenu(); menu && menu->mBtn_Step0_Settings)
+        menu->mBtn_Step0_Settings->SetInteractableImmediate(false);
+}
+
+void Recorder::OriginalFileDropped() {
+    if (!originalComing_) return;
+    originalComing_ = false;
+    if (Menu* menu = TheMenu(); menu && menu->mBtn_Step0_Settings && stepNum == 0 && !recFlag &&
+                                !processingOriginal())
+        menu->mBtn_Step0_Settings->SetInteractableImmediate(true);
+}
+
 bool Recorder::ProcessOriginalFrom(std::vector<float> samples) {
+    originalComing_ = false;
     if (stepNum != 0 || recFlag || processingOriginal()) {
         Log::Warning("Recorder: an original from a file is taken only at step 0, with nothing recording");
         return false;

@@ -148,8 +148,14 @@ class Recorder : public Component, public RecorderSignalExtra {
     // a recorded one, of at most kOriginalLimit seconds (a longer one is cut there, as the automatic
     // stop cuts a recording). Only at step 0 with nothing recording or processing; false when refused.
     bool ProcessOriginalFrom(std::vector<float> samples);
-    // True from the stop of an original until its result has been taken.
-    bool processingOriginal() const { return cor_ProcessOriginal.IsRunning(); }
+    // A file is being read to become the original (on another owner's worker): from then on the round
+    // is as busy as while an original is processed, so no recording, settings or other file starts.
+    // Ended by ProcessOriginalFrom (the samples came) or by OriginalFileDropped (the file was refused).
+    void OriginalFileComing();
+    void OriginalFileDropped();
+    // True from the stop of an original (or the start of a file's reading) until its result has been
+    // taken.
+    bool processingOriginal() const { return originalComing_ || cor_ProcessOriginal.IsRunning(); }
     // Blocks until the helper thread has processed the stopped original (the next frame takes the result).
     // For callers that must not let frames run meanwhile: tests and benchmarks.
     void WaitForProcessing() const {
@@ -256,6 +262,7 @@ class Recorder : public Component, public RecorderSignalExtra {
     // The processing of the last original while its helper thread runs.
     std::future<OriginalResult> processing_;
     bool originalFromFile_ = false;  // the original in processing came from a file: no live strip
+    bool originalComing_ = false;   // a file is being read to become the original
     std::string captureDevice_;
     std::string chosenDevice_;
     // The device list as the watch last acted on it.

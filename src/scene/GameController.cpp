@@ -328,6 +328,7 @@ bool GameController::StartRoundFromFile(const std::string& path) {
         l->done.store(true, std::memory_order_release);
     });
     originalLoad_ = std::move(load);
+    recorder->OriginalFileComing();
     Log::Info("Reading " + path + " as the original");
     return true;
 }
@@ -338,14 +339,16 @@ void GameController::TakeLoadedOriginal() {
     const std::unique_ptr<OriginalLoad> load = std::move(originalLoad_);
     AudioFileRead& read = load->result;
     const std::string name = std::filesystem::path(load->path).filename().string();
+    Recorder* recorder = Recorder::main;
     if (!read.ok()) {
+        if (recorder) recorder->OriginalFileDropped();
         Log::Error("Cannot read " + load->path + ": " + read.error);
         FileToast(LangFile::RefusalText(name, read.problem, Lang::UseRussian()));
         return;
     }
-    Recorder* recorder = Recorder::main;
-    // The player may have started a recording while the file was read: that one goes on.
-    if (!recorder || recorder->stepNum != 0 || recorder->recFlag || recorder->processingOriginal()) {
+    // The round was left meanwhile (the game is ending, or a round was begun some other way).
+    if (!recorder || recorder->stepNum != 0 || recorder->recFlag) {
+        if (recorder) recorder->OriginalFileDropped();
         Log::Warning("The file read as the original is not taken, a round has begun meanwhile: " +
                      load->path);
         return;

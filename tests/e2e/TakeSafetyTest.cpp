@@ -117,7 +117,8 @@ class TakeSafety : public GameFixture {
             case State::ProcessingOriginal:
                 AtStepZero();
                 Drop(longest_);
-                ASSERT_TRUE(rec()->processingOriginal());
+                // The dropped file is read on a worker first, then processed on the recorder's helper.
+                ASSERT_TRUE(game_.controller->loadingOriginal() || rec()->processingOriginal());
                 return;
             case State::RecordingImitation:
             case State::PlayingPiece:
