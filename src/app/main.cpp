@@ -31,6 +31,8 @@ class QuitAfterFrames : public Component {
   public:
     explicit QuitAfterFrames(int frames) : left_(frames) {}
     void LateUpdate() override {
+        // Every counted frame draws, at the full rate, as it would with something moving on the screen.
+        scene().RequestRedraw();
         if (--left_ <= 0) scene().Quit();
     }
 

@@ -66,6 +66,8 @@ class HeadlessRenderer : public RenderBackend {
     void Upload(Texture2D& texture, bool updateMipmaps) override;
     std::vector<uint8_t> ReadPixels(const RectInt& area) override;
     void Present() override { ++presents_; }
+    // No shader runs here: no picture changes with the clock.
+    bool ReadsTime(const Shader&) const override { return false; }
     bool Dispatch(const ComputeShader& shader, int x, int y, int z) override;
 
     // The pixels of a render target (made on first use, all 0).

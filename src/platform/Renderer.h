@@ -395,6 +395,16 @@ struct Graphics {
     // What the renderCameras slot runs: every camera of the scene in order.
     static void RenderCameras(Scene& scene);
 
+    // The change probe AttachTo puts in the scene's `changed` slot: runs the render slots without drawing
+    // (nothing reaches the backend) and tells whether the picture differs from the one presented last.
+    // The picture is a hash of the cameras (targets, viewports, clears), of every draw (mesh and its
+    // version, the material's shader, blend and properties, a texture's size and uploads, the matrix) and
+    // of what the render slots add with AddToPicture (the UI's list).
+    static bool PictureChanged(Scene& scene);
+    // True while the probe runs the render slots: they describe the picture and draw nothing.
+    static bool probing();
+    static void AddToPicture(const void* data, size_t size);
+
     // The target later draws go to: nullptr is the screen. Setting it also sets the viewport to the
     // whole target.
     static void SetRenderTarget(RenderTexture* target);
