@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
     Window::RunGameLoop(scene);
     scene.Teardown();
     CurlHttp::Shutdown();
-    SdlAudio::Shutdown();
+    // The devices close; SDL's audio subsystem is left to the exit (its quit waits for a sleeping thread).
+    SdlAudio::CloseDevicesForExit();
     SdlUI::Shutdown();
     Window::Close();
     return 0;
