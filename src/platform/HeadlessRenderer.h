@@ -53,7 +53,7 @@ class HeadlessRenderer : public RenderBackend {
     // Every compute dispatch asked of this backend.
     const std::vector<DispatchRecord>& dispatches() const { return dispatches_; }
     // The screen's pixels (RGBA8, rows bottom-up): clears and plain copies write them, draws do not.
-    const std::vector<uint8_t>& screenPixels() const { return screen_; }
+    const std::vector<uint8_t>& screenPixels() const { return ScreenPixels(); }
 
     const char* name() const override { return "headless"; }
     glm::ivec2 screenSize() const override { return {width_, height_}; }
@@ -79,7 +79,8 @@ class HeadlessRenderer : public RenderBackend {
     void EnterFrame();
 
     int width_, height_;
-    std::vector<uint8_t> screen_;
+    std::vector<uint8_t>& ScreenPixels() const;
+    mutable std::vector<uint8_t> screen_;
     RenderTexture* target_ = nullptr;
     RectInt viewport_{};
     std::vector<DrawRecord> draws_;
