@@ -25,7 +25,10 @@ struct GraphicsState {
     uint64_t signature = 0;
     uint64_t drawnSignature = 0;
     bool drawn = false;
+    // Inside Graphics::RenderCameras: its draws into camera targets are the frame's own.
+    bool inCameras = false;
 };
+
 
 GraphicsState& State() {
     static GraphicsState state;
@@ -66,9 +69,7 @@ void HashTexture(uint64_t& h, const Texture* texture) {
     if (!texture) return;
     HashValue(
         h, glm::ivec4(texture->width(), texture->height(), int(texture->filterMode), int(texture->wrapMode)));
-    // A texture's pixels change only through an upload (render targets: through the draws into them,
-    // which are in the hash themselves).
-    if (const auto* t2 = dynamic_cast<const Texture2D*>(texture)) HashWord(h, t2->uploadCount());
+    HashWord(h, texture->changeCount());
 }
 
 void HashMaterial(uint64_t& h, const Material& material) {
@@ -89,6 +90,12 @@ void HashMaterial(uint64_t& h, const Material& material) {
     }
     // A shader that reads the clock changes its picture every frame.
     if (material.shader && State().backend->ReadsTime(*material.shader)) HashValue(h, Time::time());
+}
+
+// Counts a change of the current target's pixels made outside the cameras' pass.
+void MarkTargetWritten() {
+    GraphicsState& st = State();
+    if (st.target && !st.inCameras && !st.probing) st.target->MarkChanged();
 }
 
 uint8_t ToByte(float v) {
@@ -210,6 +217,7 @@ bool Texture2D::SetPixelData(std::span<const uint8_t> bytes) {
 void Texture2D::Apply(bool updateMipmaps) {
     Graphics::backend().Upload(*this, updateMipmaps);
     ++uploads_;
+    ++changes_;
     dirty_ = {};
 }
 
@@ -587,6 +595,7 @@ void Graphics::RenderCameras(Scene& scene) {
     GraphicsState& st = State();
     uint64_t& h = st.signature;
     h = kHashSeed;
+    st.inCameras = true;
     HashValue(h, b.screenSize());
     if (!st.probing) b.BeginFrame();
 
@@ -652,6 +661,7 @@ void Graphics::RenderCameras(Scene& scene) {
         if (DebugDraw::shown() && cam->cullingMask != 0) DebugDraw::DrawLines(viewProjection, int(ci));
     }
     SetRenderTarget(nullptr);
+    st.inCameras = false;
 }
 
 void Graphics::SetRenderTarget(RenderTexture* target) {
@@ -682,6 +692,7 @@ RectInt Graphics::viewport() {
 void Graphics::Clear(bool color, bool depth, const glm::vec4& clearColor) {
     if (!color && !depth) return;
     if (State().probing) return;
+    MarkTargetWritten();
     backend().Clear(State().viewport, color, depth, clearColor);
 }
 
@@ -693,7 +704,9 @@ void Graphics::DrawMeshNow(const Mesh& mesh, const Material& material, const glm
     command.material = &material;
     command.mvp = mvp;
     command.state = state;
-    if (!State().probing) backend().Draw(command);
+    if (State().probing) return;
+    MarkTargetWritten();
+    backend().Draw(command);
 }
 
 glm::mat4 Graphics::PixelProjection() {
@@ -724,6 +737,7 @@ void Graphics::Blit(const std::shared_ptr<Texture>& source, RenderTexture* dest,
         // The unit quad scaled by 2 covers clip space exactly.
         DrawMeshNow(*Mesh::Quad(), copy, glm::scale(glm::mat4(1.f), glm::vec3(2.f, 2.f, 1.f)));
     } else if (!State().probing) {
+        MarkTargetWritten();
         backend().Copy(*source);
     }
     SetRenderTarget(previous);

@@ -87,10 +87,17 @@ class Texture {
     // Textures alive now, of every kind (leak checks of long runs).
     static int liveCount();
 
+    // Counts the changes of its pixels seen from outside the cameras' pass: uploads of a Texture2D; blits,
+    // captures and immediate draws into a RenderTexture (what the cameras draw into their targets is part
+    // of the frame itself). The renderer's change probe reads it.
+    uint64_t changeCount() const { return changes_; }
+    void MarkChanged() { ++changes_; }
+
   protected:
     Texture(int width, int height);
     int width_;
     int height_;
+    uint64_t changes_ = 0;
 };
 
 // A texture whose pixels live in memory; Apply() sends what changed to the GPU.

@@ -35,6 +35,8 @@ struct World {
     Camera* camera = nullptr;
     MeshRenderer* quad = nullptr;
     std::shared_ptr<Texture2D> texture = Texture2D::Create(2, 2);
+    // Shown by a second quad; its pixels change by blits outside the cameras' pass (a blur's steps).
+    std::shared_ptr<RenderTexture> target = RenderTexture::Create(4, 4, false);
     Mover* mover = nullptr;
     std::vector<double> woke;  // game times at which a timed task resumed
 
@@ -49,6 +51,9 @@ struct World {
             material->SetMainTexture(texture);
             quad = MeshRenderer::CreateQuad(s, "Quad", nullptr, material);
             mover = quad->gameObject()->AddComponent<Mover>();
+            auto shown = Material::Create("Unlit");
+            shown->SetMainTexture(target);
+            MeshRenderer::CreateQuad(s, "Shown", nullptr, shown)->transform()->localPosition.y = 1.f;
         });
     }
     uint64_t drawn() { return rt.scene().drawnFrames(); }
@@ -97,6 +102,8 @@ TEST(FramePacing, ASecondAtRestDrawsNoFrameAndEachChangeDrawsTheNextOne) {
              w.texture->Fill(glm::vec4(1.f));
              w.texture->Apply();
          },
+         kRest + kTick},
+        {"a blit into a target that is shown", [](World& w) { Graphics::Blit(w.texture, w.target.get()); },
          kRest + kTick},
         {"a camera's background",
          [](World& w) {

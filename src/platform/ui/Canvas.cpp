@@ -330,10 +330,10 @@ static void AddToPicture(const UIDrawList& list) {
             numbers[16] = q.clip.x, numbers[17] = q.clip.y, numbers[18] = q.clip.width,
             numbers[19] = q.clip.height;
         Graphics::AddToPicture(numbers, sizeof numbers);
-        const Texture2D* t2 = dynamic_cast<const Texture2D*>(q.texture.get());
+        const Texture* t2 = q.texture.get();
         const uint64_t ids[5] = {
             q.image ? q.image->id : 0, uint64_t(reinterpret_cast<uintptr_t>(q.texture.get())),
-            t2 ? t2->uploadCount() : 0, uint64_t(reinterpret_cast<uintptr_t>(q.material.get())),
+            t2 ? t2->changeCount() : 0, uint64_t(reinterpret_cast<uintptr_t>(q.material.get())),
             q.clipped ? 1u : 0u};
         Graphics::AddToPicture(ids, sizeof ids);
         // A material's properties can change under the same pointer.
@@ -346,8 +346,8 @@ static void AddToPicture(const UIDrawList& list) {
                 if (const auto* t = std::get_if<std::shared_ptr<Texture>>(&value)) {
                     const void* ptr = t->get();
                     Graphics::AddToPicture(&ptr, sizeof ptr);
-                    if (const auto* t2 = dynamic_cast<const Texture2D*>(t->get())) {
-                        const uint64_t n = t2->uploadCount();
+                    if (*t) {
+                        const uint64_t n = (*t)->changeCount();
                         Graphics::AddToPicture(&n, sizeof n);
                     }
                 }
