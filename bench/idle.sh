@@ -2,9 +2,11 @@
 # Whole-process figures of the game beside a bare SDL + GL ES 3 window (bench_bare_window, built with the
 # benchmarks), under Xvfb with Mesa's software renderer, a 540 x 960 window, on processors 0 and 1:
 #   - idle CPU at the first step: the share of one core used over IDLE seconds after SETTLE seconds of
-#     start-up (the phrase in the file microphone has been heard out by then);
+#     start-up (the phrase in the file microphone heard out, the first notices faded);
 #   - start-up to the first frame and exit (--frames 1), RUNS runs of each in turn, median wall time.
-# Usage: bash bench/idle.sh [build dir] [game binary]   (env: IDLE=10 SETTLE=8 RUNS=9)
+# Mesa's shader cache is off (every start compiles its shaders, as a first start does) unless SHADER_CACHE=1:
+# then it is on in the script's own HOME and warmed by the first run, as on a player's second start.
+# Usage: bash bench/idle.sh [build dir] [game binary]   (env: IDLE=10 SETTLE=12 RUNS=9 SHADER_CACHE=0 AUDIO=)
 set -euo pipefail
 if [ -z "${IDLE_SH_INNER:-}" ]; then
     IDLE_SH_INNER=1 exec xvfb-run -a -s "-screen 0 1080x1920x24" bash "$0" "$@"
@@ -12,10 +14,14 @@ fi
 build=$(realpath "${1:-build}")
 game=$(realpath "${2:-$build/talomir}")
 bare=$build/bench/bench_bare_window
-idle=${IDLE:-10} settle=${SETTLE:-8} runs=${RUNS:-9}
+idle=${IDLE:-10} settle=${SETTLE:-12} runs=${RUNS:-9}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export HOME=$work/home MESA_SHADER_CACHE_DISABLE=true SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
+export HOME=$work/home LIBGL_ALWAYS_SOFTWARE=1
+# Audio as the machine has it (here: no device, the game says so once and goes on); AUDIO=dummy gives SDL's
+# dummy device, whose close at exit waits for its thread's sleep of one buffer or more.
+if [ -n "${AUDIO:-}" ]; then export SDL_AUDIODRIVER=$AUDIO; fi
+if [ "${SHADER_CACHE:-0}" = 1 ]; then unset MESA_SHADER_CACHE_DISABLE; else export MESA_SHADER_CACHE_DISABLE=true; fi
 mkdir -p "$HOME"
 espeak-ng -w "$work/phrase.wav" "hello there my good friend"
 pin=(taskset -c 0,1)
