@@ -121,8 +121,13 @@ TEST(FramePacing, ASecondAtRestDrawsNoFrameAndEachChangeDrawsTheNextOne) {
         const uint64_t settled = w.drawn();
         EXPECT_GE(settled, 1u);
         const double before = w.rt.scene().clock.realtimeSinceStartup;
+        const uint64_t probes = w.rt.scene().clock.frameCount;
+        const int presents = HeadlessRenderer::Installed()->presentCount();
         w.rt.RunLoop(1.f);
         EXPECT_EQ(w.drawn(), settled) << "a second at rest drew";
+        // Frames still ran to look for changes, and showed nothing.
+        EXPECT_GT(w.rt.scene().clock.frameCount, probes);
+        EXPECT_EQ(HeadlessRenderer::Installed()->presentCount(), presents);
         EXPECT_NEAR(w.rt.scene().clock.realtimeSinceStartup - before, 1.0, 1e-6) << "the clocks kept time";
 
         cause.make(w);
