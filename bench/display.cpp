@@ -1,7 +1,7 @@
 // The track view's frame on the software GL (SDL's offscreen driver, Mesa llvmpipe) at 1080 x 1920:
 // - during live drawing: the original's strip growing a column every 60 / 512 s from a phrase captured at
 //   367 samples a frame, the camera following the recording head and swaying, the sky behind;
-// - the same view with a finished strip and nothing drawing;
+// - the same view with a finished strip and nothing drawing, with its glow and without (the glow's share);
 // - the peer: the sky alone (clear and swap), the floor under any frame of the game.
 // Each frame ends by reading one pixel back, so the GPU work is inside the figure. See bench/README.md,
 // section "Track display".
@@ -48,7 +48,7 @@ struct Feed {
     bool recording = true;
 };
 
-enum class View { Live, Still, SkyOnly };
+enum class View { Live, Still, StillWithoutGlow, SkyOnly };
 
 // Builds the view: an empty original strip being drawn, a finished 20-second one, or no track at all.
 TrackView Build(Scene& scene, Feed& feed, View kind) {
@@ -76,6 +76,8 @@ TrackView Build(Scene& scene, Feed& feed, View kind) {
     } else {
         original->Recalculate(std::span<const float>(feed.samples).first(size_t(20 * Settings::sampleRate)));
         view.cameraController->MoveToPoint(3.f);
+        // The glow's share of the frame is the difference to the same view with it.
+        if (kind == View::StillWithoutGlow && original->goBack) original->goBack->SetActive(false);
     }
     return view;
 }
@@ -124,6 +126,14 @@ void BM_StillTrackFrameAt1080x1920(benchmark::State& state) {
     RunFrames(state, View::Still);
 }
 BENCHMARK(BM_StillTrackFrameAt1080x1920)->Unit(benchmark::kMillisecond)->Iterations(600)->UseRealTime();
+
+void BM_StillTrackFrameWithoutGlowAt1080x1920(benchmark::State& state) {
+    RunFrames(state, View::StillWithoutGlow);
+}
+BENCHMARK(BM_StillTrackFrameWithoutGlowAt1080x1920)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(600)
+    ->UseRealTime();
 
 void BM_SkyOnlyFrameAt1080x1920(benchmark::State& state) {
     RunFrames(state, View::SkyOnly);

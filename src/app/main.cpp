@@ -31,6 +31,8 @@ class QuitAfterFrames : public Component {
   public:
     explicit QuitAfterFrames(int frames) : left_(frames) {}
     void LateUpdate() override {
+        // Every counted frame draws, at the full rate, as it would with something moving on the screen.
+        scene().RequestRedraw();
         if (--left_ <= 0) scene().Quit();
     }
 
@@ -118,7 +120,8 @@ int main(int argc, char** argv) {
     Window::RunGameLoop(scene);
     scene.Teardown();
     CurlHttp::Shutdown();
-    SdlAudio::Shutdown();
+    // The devices close; SDL's audio subsystem is left to the exit (its quit waits for a sleeping thread).
+    SdlAudio::CloseDevicesForExit();
     SdlUI::Shutdown();
     Window::Close();
     return 0;

@@ -92,6 +92,8 @@ Task CameraController::MoveTo(float point, bool fromRest) {
             live->transform()->SetPosition(Sys::Wave3DLerp(src, mid, dest, e));
         camZOffset = srcZ + (0.f - srcZ) * Clamp01(e);
         if (t >= 1.f) break;
+        // The view moves every step: the next frame draws without the renderer's change probe.
+        scene().RequestRedraw();
         co_await NextFrame{};
     }
     cor_MoveTo.Reset();
@@ -135,6 +137,7 @@ Task CameraController::FollowRecording(bool isOrig) {
             live->transform()->SetPosition(p);
         }
         camZOffset = PerlinNoise(0.f, time * 0.05f) * -0.5f * sway;
+        scene().RequestRedraw();
         co_await NextFrame{};
     }
     cor_FollowTrack.Reset();
@@ -158,6 +161,7 @@ Task CameraController::FollowPlaying() {
             live->transform()->SetPosition(pos);
         }
         camZOffset = c * PerlinNoise(0.f, time * 0.05f) * -0.5f;
+        scene().RequestRedraw();
         co_await NextFrame{};
     }
     cor_FollowTrack.Reset();

@@ -326,6 +326,7 @@ Task Spectre::UpdateSegmentPositionsTask() {
             row[i]->MovePosition({startX[i] + (endX[i] - startX[i]) * e, p.y, p.z});
         }
         if (t >= 1.f) break;
+        scene().RequestRedraw();
         co_await NextFrame{};
     }
     if (list_SolveSegments == row) SnapChain(sID);
@@ -393,6 +394,7 @@ Task Spectre::SwitchSpectresTask(bool originalFirst) {
                 original->materialBack->renderQueue = originalFirst ? 3001 : 2998;
         }
         if (t > 1.f) break;
+        scene().RequestRedraw();
         co_await NextFrame{};
     }
     cor_SwitchSpectres.Reset();
@@ -461,6 +463,8 @@ Task Spectre::DrawPeaks() {
             }
             segment->tempLength = float(column) / float(textureWidth);
             ++column;
+            // A new column shows in the next frame.
+            scene().RequestRedraw();
         }
         if (!segment->texMain || column >= segment->texMain->width()) {
             Log::Info("draw ended");

@@ -2,6 +2,7 @@
 
 #include "display/CameraController.h"
 #include "display/CheckFinish.h"
+#include "display/Sky.h"
 #include "display/Spectre.h"
 
 namespace {
@@ -76,6 +77,7 @@ TrackView TrackView::Build(Scene& scene, Rect viewport, glm::vec4 clearColor) {
     view.camera->rect = viewport;
     view.camera->backgroundColor = clearColor;
     view.camera->clearFlags = clearColor.a > 0.f ? CameraClearFlags::SolidColor : CameraClearFlags::DepthOnly;
+    view.camera->cullingMask = Sky::kOtherLayers;
     view.cameraController = rig->AddComponent<CameraController>();
     view.cameraController->cameraTarget = view.cameraTarget;
     return view;

@@ -38,8 +38,14 @@ void SourceTexel(const Texture& source, const std::vector<uint8_t>* targetPixels
 }  // namespace
 
 HeadlessRenderer::HeadlessRenderer(int screenWidth, int screenHeight)
-    : width_(std::max(screenWidth, 0)), height_(std::max(screenHeight, 0)) {
-    screen_.assign(size_t(width_) * size_t(height_) * 4, 0);
+    : width_(std::max(screenWidth, 0)), height_(std::max(screenHeight, 0)) {}
+
+std::vector<uint8_t>& HeadlessRenderer::ScreenPixels() const {
+    // Made on first use: the renderer the game installs at start-up and puts back at exit never needs
+    // them (8 MB at the default size).
+    const size_t bytes = size_t(width_) * size_t(height_) * 4;
+    if (screen_.size() != bytes) screen_.assign(bytes, 0);
+    return screen_;
 }
 
 HeadlessRenderer* HeadlessRenderer::Installed() {
@@ -49,7 +55,7 @@ HeadlessRenderer* HeadlessRenderer::Installed() {
 void HeadlessRenderer::SetScreenSize(int width, int height) {
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
-    screen_.assign(size_t(width_) * size_t(height_) * 4, 0);
+    screen_.clear();
     // Like a resized window: when this backend draws to the screen, the viewport follows the new size.
     if (HeadlessRenderer::Installed() == this && Graphics::renderTarget() == nullptr)
         Graphics::SetRenderTarget(nullptr);
@@ -96,7 +102,7 @@ std::vector<uint8_t>& HeadlessRenderer::TargetPixels(glm::ivec2& size) {
         return PixelsOf(*target_);
     }
     size = {width_, height_};
-    return screen_;
+    return ScreenPixels();
 }
 
 void HeadlessRenderer::Clear(const RectInt& area, bool color, bool depth, const glm::vec4& clearColor) {

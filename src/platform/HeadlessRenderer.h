@@ -53,7 +53,7 @@ class HeadlessRenderer : public RenderBackend {
     // Every compute dispatch asked of this backend.
     const std::vector<DispatchRecord>& dispatches() const { return dispatches_; }
     // The screen's pixels (RGBA8, rows bottom-up): clears and plain copies write them, draws do not.
-    const std::vector<uint8_t>& screenPixels() const { return screen_; }
+    const std::vector<uint8_t>& screenPixels() const { return ScreenPixels(); }
 
     const char* name() const override { return "headless"; }
     glm::ivec2 screenSize() const override { return {width_, height_}; }
@@ -66,6 +66,8 @@ class HeadlessRenderer : public RenderBackend {
     void Upload(Texture2D& texture, bool updateMipmaps) override;
     std::vector<uint8_t> ReadPixels(const RectInt& area) override;
     void Present() override { ++presents_; }
+    // No shader runs here: no picture changes with the clock.
+    bool ReadsTime(const Shader&) const override { return false; }
     bool Dispatch(const ComputeShader& shader, int x, int y, int z) override;
 
     // The pixels of a render target (made on first use, all 0).
@@ -77,7 +79,8 @@ class HeadlessRenderer : public RenderBackend {
     void EnterFrame();
 
     int width_, height_;
-    std::vector<uint8_t> screen_;
+    std::vector<uint8_t>& ScreenPixels() const;
+    mutable std::vector<uint8_t> screen_;
     RenderTexture* target_ = nullptr;
     RectInt viewport_{};
     std::vector<DrawRecord> draws_;

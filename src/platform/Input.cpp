@@ -62,8 +62,16 @@ const std::vector<std::string>& Input::droppedFiles() {
     return S().dropped;
 }
 
+namespace {
+// Input waiting for the next frame: that frame draws (and a resting loop runs it at once).
+void Queued() {
+    if (Scene* scene = Scene::Current()) scene->RequestRedraw();
+}
+}  // namespace
+
 void Input::QueueDroppedFile(const std::string& path) {
     S().queue.push_back({QueuedEvent::Drop, {}, KeyCode::None, path});
+    Queued();
 }
 
 const std::string& Input::inputString() {
@@ -72,24 +80,31 @@ const std::string& Input::inputString() {
 
 void Input::QueuePointerDown(glm::vec2 p) {
     S().queue.push_back({QueuedEvent::Down, p, KeyCode::None, {}});
+    Queued();
 }
 void Input::QueuePointerUp(glm::vec2 p) {
     S().queue.push_back({QueuedEvent::Up, p, KeyCode::None, {}});
+    Queued();
 }
 void Input::QueuePointerMove(glm::vec2 p) {
     S().queue.push_back({QueuedEvent::Move, p, KeyCode::None, {}});
+    Queued();
 }
 void Input::QueueScroll(glm::vec2 steps) {
     S().queue.push_back({QueuedEvent::Scroll, steps, KeyCode::None, {}});
+    Queued();
 }
 void Input::QueueKeyDown(KeyCode key) {
     S().queue.push_back({QueuedEvent::KeyDown, {}, key, {}});
+    Queued();
 }
 void Input::QueueKeyUp(KeyCode key) {
     S().queue.push_back({QueuedEvent::KeyUp, {}, key, {}});
+    Queued();
 }
 void Input::QueueText(const std::string& utf8) {
     S().queue.push_back({QueuedEvent::Text, {}, KeyCode::None, utf8});
+    Queued();
 }
 
 void Input::BeginFrame() {

@@ -43,6 +43,12 @@ class RenderBackend {
     virtual std::vector<uint8_t> ReadPixels(const RectInt& area) = 0;
     // Shows the finished frame.
     virtual void Present() = 0;
+    // Whether draws with this shader read the clock ("_Time"), so that its picture changes every frame.
+    // When the backend cannot tell, true.
+    virtual bool ReadsTime(const Shader& shader) const {
+        (void)shader;
+        return true;
+    }
 
     // Whether compute shaders and storage buffers are available (GL ES 3.1 / desktop 4.3); the analysis
     // laboratory's compute test uses them (Compute.h).

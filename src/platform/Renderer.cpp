@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <unordered_map>
 
@@ -18,7 +19,16 @@ struct GraphicsState {
     std::unique_ptr<RenderBackend> backend;
     RenderTexture* target = nullptr;
     RectInt viewport{};
+    // The frame's picture as a hash of what the render slots ask for (the change probe compares it with
+    // the one of the last frame drawn); while probing nothing reaches the backend.
+    bool probing = false;
+    uint64_t signature = 0;
+    uint64_t drawnSignature = 0;
+    bool drawn = false;
+    // Inside Graphics::RenderCameras: its draws into camera targets are the frame's own.
+    bool inCameras = false;
 };
+
 
 GraphicsState& State() {
     static GraphicsState state;
@@ -28,6 +38,64 @@ GraphicsState& State() {
         state.viewport = {0, 0, size.x, size.y};
     }
     return state;
+}
+
+// FNV-1a over 64-bit words: the picture hash needs no strength, only to change when its inputs do.
+constexpr uint64_t kHashSeed = 0xcbf29ce484222325ull;
+void HashWord(uint64_t& h, uint64_t word) {
+    h = (h ^ word) * 0x100000001b3ull;
+}
+void HashBytes(uint64_t& h, const void* data, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (; size >= 8; p += 8, size -= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        HashWord(h, w);
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, p, size);
+    HashWord(h, tail ^ (uint64_t(size) << 56));
+}
+template <class T>
+void HashValue(uint64_t& h, const T& value) {
+    HashBytes(h, &value, sizeof value);
+}
+void HashPointer(uint64_t& h, const void* p) {
+    HashWord(h, uint64_t(reinterpret_cast<uintptr_t>(p)));
+}
+
+void HashTexture(uint64_t& h, const Texture* texture) {
+    HashPointer(h, texture);
+    if (!texture) return;
+    HashValue(
+        h, glm::ivec4(texture->width(), texture->height(), int(texture->filterMode), int(texture->wrapMode)));
+    HashWord(h, texture->changeCount());
+}
+
+void HashMaterial(uint64_t& h, const Material& material) {
+    HashPointer(h, material.shader.get());
+    HashValue(h, glm::ivec2(material.renderQueue, int(material.blend)));
+    for (const auto& [name, value] : material.properties()) {
+        HashBytes(h, name.data(), name.size());
+        HashWord(h, value.index());
+        std::visit(
+            [&](const auto& v) {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, std::shared_ptr<Texture>>)
+                    HashTexture(h, v.get());
+                else
+                    HashValue(h, v);
+            },
+            value);
+    }
+    // A shader that reads the clock changes its picture every frame.
+    if (material.shader && State().backend->ReadsTime(*material.shader)) HashValue(h, Time::time());
+}
+
+// Counts a change of the current target's pixels made outside the cameras' pass.
+void MarkTargetWritten() {
+    GraphicsState& st = State();
+    if (st.target && !st.inCameras && !st.probing) st.target->MarkChanged();
 }
 
 uint8_t ToByte(float v) {
@@ -149,6 +217,7 @@ bool Texture2D::SetPixelData(std::span<const uint8_t> bytes) {
 void Texture2D::Apply(bool updateMipmaps) {
     Graphics::backend().Upload(*this, updateMipmaps);
     ++uploads_;
+    ++changes_;
     dirty_ = {};
 }
 
@@ -464,6 +533,8 @@ void Graphics::InstallBackend(std::unique_ptr<RenderBackend> backend) {
     GraphicsState& state = State();
     state.backend = std::move(backend);
     state.target = nullptr;
+    // The new backend shows nothing yet.
+    state.drawn = false;
     auto size = state.backend->screenSize();
     state.viewport = {0, 0, size.x, size.y};
     state.backend->SetTarget(nullptr);
@@ -479,7 +550,10 @@ void Graphics::AttachTo(Scene& scene) {
     if (!scene.AttachOnce(&kFacility)) return;
     Scene* s = &scene;
     scene.slots.renderCameras.push_back([s] { RenderCameras(*s); });
+    scene.slots.changed.push_back([s] { return PictureChanged(*s); });
     scene.slots.present.push_back([] {
+        State().drawnSignature = State().signature;
+        State().drawn = true;
         backend().Present();
         RenderTexture::TrimTemporaryPool();
         DebugDraw::ClearLines();
@@ -493,9 +567,37 @@ bool DrawsNothing(const Material& material) {
 }
 }  // namespace
 
+bool Graphics::probing() {
+    return State().probing;
+}
+
+void Graphics::AddToPicture(const void* data, size_t size) {
+    HashBytes(State().signature, data, size);
+}
+
+bool Graphics::PictureChanged(Scene& scene) {
+    GraphicsState& st = State();
+    const RenderTexture* target = st.target;
+    const RectInt viewport = st.viewport;
+    st.probing = true;
+    for (auto& f : scene.slots.renderCameras) f();
+    for (auto& f : scene.slots.renderUI) f();
+    st.probing = false;
+    st.target = const_cast<RenderTexture*>(target);
+    st.viewport = viewport;
+    // A frame that does not draw shows nothing of this frame's lines.
+    DebugDraw::ClearLines();
+    return !st.drawn || st.signature != st.drawnSignature;
+}
+
 void Graphics::RenderCameras(Scene& scene) {
     RenderBackend& b = backend();
-    b.BeginFrame();
+    GraphicsState& st = State();
+    uint64_t& h = st.signature;
+    h = kHashSeed;
+    st.inCameras = true;
+    HashValue(h, b.screenSize());
+    if (!st.probing) b.BeginFrame();
 
     std::vector<MeshRenderer*> renderers;
     for (const auto& root : scene.roots())
@@ -509,6 +611,10 @@ void Graphics::RenderCameras(Scene& scene) {
         SetRenderTarget(cam->targetTexture.get());
         const RectInt vp = cam->pixelRect();
         SetViewport(vp);
+        HashPointer(h, cam->targetTexture.get());
+        HashValue(h, vp);
+        HashValue(h, cam->clearFlags);
+        HashValue(h, cam->backgroundColor);
         if (vp.width <= 0 || vp.height <= 0) continue;
         if (cam->clearFlags == CameraClearFlags::SolidColor)
             Clear(true, true, cam->backgroundColor);
@@ -545,18 +651,23 @@ void Graphics::RenderCameras(Scene& scene) {
             command.state.depthTest = true;
             command.object = item.renderer->gameObject();
             command.camera = int(ci);
-            b.Draw(command);
+            HashPointer(h, command.mesh);
+            HashWord(h, command.mesh->version);
+            HashMaterial(h, material);
+            HashValue(h, command.mvp);
+            if (!st.probing) b.Draw(command);
         }
         // A camera that draws no layer only clears (the background under the 3D band): no lines there.
         if (DebugDraw::shown() && cam->cullingMask != 0) DebugDraw::DrawLines(viewProjection, int(ci));
     }
     SetRenderTarget(nullptr);
+    st.inCameras = false;
 }
 
 void Graphics::SetRenderTarget(RenderTexture* target) {
     GraphicsState& state = State();
     state.target = target;
-    state.backend->SetTarget(target);
+    if (!state.probing) state.backend->SetTarget(target);
     const glm::ivec2 size = SizeOf(target);
     SetViewport({0, 0, size.x, size.y});
 }
@@ -571,7 +682,7 @@ glm::ivec2 Graphics::targetSize() {
 
 void Graphics::SetViewport(const RectInt& viewport) {
     State().viewport = viewport;
-    State().backend->SetViewport(viewport);
+    if (!State().probing) State().backend->SetViewport(viewport);
 }
 
 RectInt Graphics::viewport() {
@@ -580,6 +691,8 @@ RectInt Graphics::viewport() {
 
 void Graphics::Clear(bool color, bool depth, const glm::vec4& clearColor) {
     if (!color && !depth) return;
+    if (State().probing) return;
+    MarkTargetWritten();
     backend().Clear(State().viewport, color, depth, clearColor);
 }
 
@@ -591,6 +704,8 @@ void Graphics::DrawMeshNow(const Mesh& mesh, const Material& material, const glm
     command.material = &material;
     command.mvp = mvp;
     command.state = state;
+    if (State().probing) return;
+    MarkTargetWritten();
     backend().Draw(command);
 }
 
@@ -621,7 +736,8 @@ void Graphics::Blit(const std::shared_ptr<Texture>& source, RenderTexture* dest,
         copy.SetMainTexture(source);
         // The unit quad scaled by 2 covers clip space exactly.
         DrawMeshNow(*Mesh::Quad(), copy, glm::scale(glm::mat4(1.f), glm::vec3(2.f, 2.f, 1.f)));
-    } else {
+    } else if (!State().probing) {
+        MarkTargetWritten();
         backend().Copy(*source);
     }
     SetRenderTarget(previous);
@@ -702,6 +818,8 @@ void DebugDraw::DrawLines(const glm::mat4& viewProjection, int cameraIndex) {
         m->blend = BlendMode::Alpha;
         return m;
     }();
+    for (const auto& line : lines) HashValue(State().signature, line);
+    if (State().probing) return;
     mesh->vertices.clear();
     mesh->indices.clear();
     for (const auto& line : lines) {

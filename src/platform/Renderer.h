@@ -87,10 +87,17 @@ class Texture {
     // Textures alive now, of every kind (leak checks of long runs).
     static int liveCount();
 
+    // Counts the changes of its pixels seen from outside the cameras' pass: uploads of a Texture2D; blits,
+    // captures and immediate draws into a RenderTexture (what the cameras draw into their targets is part
+    // of the frame itself). The renderer's change probe reads it.
+    uint64_t changeCount() const { return changes_; }
+    void MarkChanged() { ++changes_; }
+
   protected:
     Texture(int width, int height);
     int width_;
     int height_;
+    uint64_t changes_ = 0;
 };
 
 // A texture whose pixels live in memory; Apply() sends what changed to the GPU.
@@ -394,6 +401,16 @@ struct Graphics {
     static void AttachTo(Scene& scene);
     // What the renderCameras slot runs: every camera of the scene in order.
     static void RenderCameras(Scene& scene);
+
+    // The change probe AttachTo puts in the scene's `changed` slot: runs the render slots without drawing
+    // (nothing reaches the backend) and tells whether the picture differs from the one presented last.
+    // The picture is a hash of the cameras (targets, viewports, clears), of every draw (mesh and its
+    // version, the material's shader, blend and properties, a texture's size and uploads, the matrix) and
+    // of what the render slots add with AddToPicture (the UI's list).
+    static bool PictureChanged(Scene& scene);
+    // True while the probe runs the render slots: they describe the picture and draw nothing.
+    static bool probing();
+    static void AddToPicture(const void* data, size_t size);
 
     // The target later draws go to: nullptr is the screen. Setting it also sets the viewport to the
     // whole target.

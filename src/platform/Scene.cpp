@@ -1,6 +1,7 @@
 #include "platform/Scene.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/Log.h"
 
@@ -16,6 +17,11 @@ std::vector<std::function<void()>>& StaticResets() {
 // Game and real times are compared with a little slack, so a wait of 0.3 s ends in the frame whose clock
 // reads 0.3 s even when the frame times do not add up exactly in binary.
 constexpr double kTimeSlack = 1e-6;
+
+// A redraw asked for by another thread, taken up by the next frame; and the platform's way to wake a loop
+// asleep at rest.
+std::atomic<bool> g_redrawFromThread{false};
+std::atomic<void (*)()> g_wakeHook{nullptr};
 
 }  // namespace
 
@@ -35,6 +41,7 @@ bool Component::isActiveAndEnabled() const {
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    if (object_) scene().RequestRedraw();
     if (!awoken_ || destroyed_) return;
     if (enabled && object_->activeInHierarchy() && !enabledHooked_) scene().CallEnable(this);
     if (!enabled && enabledHooked_) scene().CallDisable(this);
@@ -67,6 +74,7 @@ void GameObject::SetActive(bool active) {
     activeSelf_ = active;
     bool now = activeInHierarchy();
     if (was == now) return;
+    scene_->RequestRedraw();
     if (now)
         scene_->ActivateSubtree(this);
     else
@@ -85,6 +93,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
             return;
         }
     }
+    scene_->RequestRedraw();
     glm::vec3 worldPos = transform_.position();
     glm::quat worldRot = transform_.rotation();
     glm::vec3 worldScale = transform_.lossyScale();
@@ -134,6 +143,7 @@ void GameObject::SetSiblingIndex(int index) {
     auto self = std::move(list[size_t(from)]);
     list.erase(list.begin() + from);
     list.insert(list.begin() + to, std::move(self));
+    scene_->RequestRedraw();
 }
 
 GameObject* GameObject::FindChild(const std::string& path) const {
@@ -201,6 +211,7 @@ GameObject* Scene::Instantiate(const ObjectTemplate& objectTemplate, GameObject*
 
 GameObject* Scene::CreateObject(std::string name, GameObject* parent) {
     live_ = true;
+    redrawRequested_ = true;
     auto object = std::make_unique<GameObject>(*this, std::move(name));
     GameObject* raw = object.get();
     raw->parent_ = parent;
@@ -304,6 +315,7 @@ void Scene::DeactivateSubtree(GameObject* object) {
 
 void Scene::Destroy(GameObject* object) {
     if (!object || object->destroyPending_) return;
+    redrawRequested_ = true;
     std::vector<GameObject*> objects;
     CollectSubtree(object, objects);
     for (GameObject* o : objects) {
@@ -318,6 +330,7 @@ void Scene::Destroy(GameObject* object) {
 
 void Scene::Destroy(Component* component) {
     if (!component || component->destroyPending_) return;
+    redrawRequested_ = true;
     component->destroyPending_ = true;
     StopTasksOf(component);
     destroyComponentQueue_.push_back(component);
@@ -369,7 +382,7 @@ void Scene::FlushDestroyed() {
     }
 }
 
-void Scene::Frame(float realSeconds) {
+void Scene::Frame(float realSeconds, FrameDraw draw) {
     clock.unscaledDeltaTime = realSeconds;
     clock.deltaTime = realSeconds * clock.timeScale;
     clock.time += double(clock.deltaTime);
@@ -407,16 +420,66 @@ void Scene::Frame(float realSeconds) {
         if (c->started_ && eligible(c)) c->LateUpdate();
     }
 
-    // 5. Rendering.
-    for (auto& f : slots.renderCameras) f();
-    for (auto& f : slots.renderUI) f();
+    // 5. Rendering, unless nothing asks for a picture. Requests made from here on (while drawing, by
+    // end-of-frame tasks) are for the next frame.
+    if (g_redrawFromThread.exchange(false)) redrawRequested_ = true;
+    bool drawing = draw == FrameDraw::Always || redrawRequested_ || slots.changed.empty() ||
+                   std::any_of(tasks_.begin(), tasks_.end(),
+                               [](const auto& t) { return t->running && t->wait == TaskWait::EndOfFrame; });
+    for (size_t i = 0; !drawing && i < slots.changed.size(); ++i) drawing = slots.changed[i]();
+    redrawRequested_ = false;
+    lastFrameDrew_ = drawing;
+    if (drawing) {
+        ++drawnFrames_;
+        for (auto& f : slots.renderCameras) f();
+        for (auto& f : slots.renderUI) f();
+    }
 
     // 6. End-of-frame tasks, 7. present.
     RunTaskPass(true);
-    for (auto& f : slots.present) f();
+    if (drawing)
+        for (auto& f : slots.present) f();
 
     // 8. Deferred destruction, last.
     FlushDestroyed();
+}
+
+void Scene::RequestRedrawFromAnyThread() {
+    g_redrawFromThread = true;
+    if (auto wake = g_wakeHook.load()) wake();
+}
+
+void Scene::SetWakeHook(void (*wake)()) {
+    g_wakeHook = wake;
+}
+
+double Scene::SecondsUntilNextFrame(double rest) const {
+    if (lastFrameDrew_ || redrawRequested_ || quitRequested_ || g_redrawFromThread) return 0.0;
+    double wait = rest;
+    for (const auto& t : tasks_) {
+        if (!t->running) continue;
+        switch (t->wait) {
+            case TaskWait::GameTime:
+                // Game time runs at the time scale; stopped, the wait lasts until something else changes it.
+                if (clock.timeScale > 0.f)
+                    wait = std::min(wait, (t->due - clock.time) / double(clock.timeScale));
+                break;
+            case TaskWait::RealTime:
+                wait = std::min(wait, t->due - clock.realtimeSinceStartup);
+                break;
+            default:
+                // The next frame, a condition checked every frame, the end of a frame: a frame at once.
+                return 0.0;
+        }
+    }
+    return std::max(wait, 0.0);
+}
+
+void Scene::Rest(double realSeconds) {
+    if (realSeconds <= 0) return;
+    clock.time += realSeconds * double(clock.timeScale);
+    clock.unscaledTime += realSeconds;
+    clock.realtimeSinceStartup += realSeconds;
 }
 
 void Scene::Quit() {
@@ -452,6 +515,8 @@ void Scene::Teardown() {
     for (auto& reset : StaticResets()) reset();
     if (g_current == this) g_current = nullptr;
     quitRequested_ = false;
+    redrawRequested_ = false;
+    lastFrameDrew_ = false;
     live_ = false;
     tearingDown_ = false;
 }

@@ -239,6 +239,10 @@ struct SceneClock {
     uint64_t frameCount = 0;  // frames begun so far
 };
 
+// Whether a frame draws: always (the headless runtime's Step, tests that look at every frame's draws), or
+// only when the picture may differ from the one shown (the real loop, HeadlessRuntime::RunLoop).
+enum class FrameDraw { Always, WhenChanged };
+
 class Scene {
   public:
     Scene();
@@ -274,7 +278,32 @@ class Scene {
     //   7. present slots
     //   8. deferred destruction
     // `realSeconds` is the real time the frame stands for; game time advances by it times the time scale.
-    void Frame(float realSeconds);
+    // With FrameDraw::WhenChanged steps 5 and 7 are skipped (the frame runs its logic and draws nothing)
+    // unless something asks for a picture: a redraw request, a task waiting for the end of the frame, no
+    // change probe in the slots, or a probe that finds the picture would differ from the last one drawn.
+    void Frame(float realSeconds, FrameDraw draw = FrameDraw::Always);
+
+    // Redraw requests: the next frame draws (main thread; cheap, call it every frame you animate). Input,
+    // window and device events, and changes to the scene's objects ask for one by themselves.
+    void RequestRedraw() { redrawRequested_ = true; }
+    bool redrawRequested() const { return redrawRequested_; }
+    // From any thread (a worker that finished): the next frame draws, and a loop asleep at rest wakes
+    // through the hook its platform installs.
+    static void RequestRedrawFromAnyThread();
+    static void SetWakeHook(void (*wake)());
+
+    // The frame loop's pacing: the real seconds from now until the next frame is wanted. 0 when one is
+    // wanted at once (the last frame drew, a redraw was asked for, a task waits for the next frame or a
+    // condition, quit was asked for); else the time until the earliest timed task is due, at most `rest`
+    // (the pause after which a resting loop still runs a frame to probe for changes). With a time scale of
+    // 0 game-time waits never come due.
+    double SecondsUntilNextFrame(double rest) const;
+    // Advances every clock by real seconds spent at rest, between frames, without a frame (the frame after
+    // it then stands for one frame interval, not for the whole pause).
+    void Rest(double realSeconds);
+    // Frames that drew (ran steps 5 and 7) so far, and whether the last frame did.
+    uint64_t drawnFrames() const { return drawnFrames_; }
+    bool lastFrameDrew() const { return lastFrameDrew_; }
 
     // Calls OnApplicationQuit on every component and asks the loop to stop after this frame.
     void Quit();
@@ -293,6 +322,10 @@ class Scene {
         std::vector<std::function<void()>> renderCameras;
         std::vector<std::function<void()>> renderUI;
         std::vector<std::function<void()>> present;
+        // Asked in a FrameDraw::WhenChanged frame that nothing else made draw: true when the picture of
+        // this frame would differ from the one drawn last (the renderer runs the render slots without
+        // drawing and compares). Without any probe such a frame always draws.
+        std::vector<std::function<bool()>> changed;
     } slots;
 
     // Registers a function that resets static state (a `main` instance, a button collection...). Every
@@ -350,6 +383,9 @@ class Scene {
     int building_ = 0;
     int taskPassDepth_ = 0;
     bool quitRequested_ = false;
+    bool redrawRequested_ = false;
+    bool lastFrameDrew_ = false;
+    uint64_t drawnFrames_ = 0;
     // Something was built since the last teardown; a teardown of an empty scene touches no statics (an
     // old scene going away must not reset the statics of a newer one).
     bool live_ = false;

@@ -6,6 +6,7 @@
 
 #include "display/BlurEffect.h"
 #include "display/SegmentLine.h"
+#include "display/Sky.h"
 #include "display/Spectre.h"
 #include "dsp/FilterData.h"
 #include "outreach/BarDonationInfo.h"
@@ -84,26 +85,17 @@ UI_LabelEasing* LabelOf(const Ref<MenuButton>& b) {
 // --- The sky, the band, the top bar ------------------------------------------------------------------
 
 void BuildBackground(Builder& b) {
-    // The night sky behind everything, top #0B1026 to bottom #1D2A5C. The UI is drawn over the 3D view, so
-    // the sky cannot be a UI image: cameras that draw nothing clear horizontal bands of the window, one
-    // colour step each (finer than the colours' own steps, so the gradient shows no bands), before the
-    // track's camera draws the strips over them.
+    // The night sky behind everything, top #0B1026 to bottom #1D2A5C: the UI is drawn over the 3D view, so
+    // the sky is a camera of its own, drawn first (display/Sky.h).
     auto* scheme = b.s.CreateObject("ColorScheme")->AddComponent<ColorScheme>();
-    constexpr int kBands = 64;
-    GameObject* sky = b.s.CreateObject("Sky");
-    for (int i = 0; i < kBands; ++i) {
-        auto* camera = b.s.CreateObject("Sky_" + std::to_string(i), sky)->AddComponent<Camera>();
-        const float t = (float(i) + 0.5f) / float(kBands);  // 0 at the bottom
-        camera->rect = {0.f, float(i) / float(kBands), 1.f, 1.f / float(kBands) + 0.0005f};
-        camera->backgroundColor = glm::mix(scheme->color_BackgroundBottom, scheme->color_BackgroundTop, t);
-        camera->cullingMask = 0;
-        camera->depth = -100.f;
-    }
+    Sky::Build(b.s, scheme->color_BackgroundBottom, scheme->color_BackgroundTop);
 }
 
 void BuildBand(Builder& b) {
     // The camera draws the track over the sky into the band; the menu lays the band out with the tips.
     b.out.view = TrackView::Build(b.s, {0.f, 0.5f, 1.f, 0.4f}, glm::vec4(0.f));
+    // The sky's clear has left the depth cleared too: the track's camera clears nothing.
+    b.out.view.camera->clearFlags = CameraClearFlags::Nothing;
     b.menu->mainCamera = b.out.view.camera;
 
     // A faint pixel grid with scanlines over the band.

@@ -218,6 +218,14 @@ class GlRenderer : public RenderBackend {
 
     void BeginFrame() override { CheckErrors("the previous frame"); }
 
+    bool ReadsTime(const Shader& shader) const override {
+        // A program not built yet (or built for an older source) may read it.
+        const auto* p = dynamic_cast<const GlProgram*>(shader.gpu.get());
+        if (!p || p->owner != serial() || p->version != shader.version) return true;
+        return std::any_of(p->uniforms.begin(), p->uniforms.end(),
+                           [](const Uniform& u) { return u.name == "_Time"; });
+    }
+
     void SetTarget(RenderTexture* target) override {
         if (!target) {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);

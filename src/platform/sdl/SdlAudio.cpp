@@ -301,4 +301,14 @@ void Shutdown() {
     g_sdlStarted = false;
 }
 
+void CloseDevicesForExit() {
+    const bool started = g_sdlStarted;
+    // Everything Shutdown does but quitting SDL's audio: its driver's device-watching thread sleeps in
+    // steps of 100 ms and the quit waits for it. The process ends right after; SDL's own memory stays
+    // reachable from its globals until then.
+    g_sdlStarted = false;
+    Shutdown();
+    g_sdlStarted = started;
+}
+
 }  // namespace SdlAudio

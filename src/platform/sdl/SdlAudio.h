@@ -25,6 +25,9 @@ inline constexpr int kOutputRate = 22050;
 // True when SDL's audio subsystem started (devices may still be missing).
 bool Install();
 void Shutdown();
+// At the end of the game: closes the devices (their threads end) and puts the headless backends back as
+// Shutdown does, but leaves SDL's audio subsystem to the process's exit instead of waiting for its quit.
+void CloseDevicesForExit();
 
 // SDL's id of the open capture on `device` and of the output device; 0 when none (tests push device
 // events with them).

@@ -4,6 +4,8 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -58,8 +60,23 @@ bool TryCreate(const WindowOptions& options, bool gles) {
     return true;
 }
 
+// The event another thread pushes to wake a loop asleep at rest (Scene::RequestRedrawFromAnyThread).
+std::atomic<Uint32> g_wakeEvent{0};
+void Wake() {
+    if (g_wakeEvent == 0) return;
+    SDL_Event e{};
+    e.type = g_wakeEvent;
+    SDL_PushEvent(&e);
+}
+
+// A resting loop still runs a frame this often, to see changes nothing announced (a worker's result that a
+// component polls for); the frame draws only if the picture changed.
+constexpr double kRestSeconds = 0.1;
+
 void OnEvent(const SDL_Event& e) {
     WindowState& s = State();
+    // Input, a resize, a device coming or going: whatever came, the next picture may differ.
+    if (s.attached) s.attached->RequestRedraw();
     switch (e.type) {
         case SDL_QUIT:
             if (s.attached) s.attached->Quit();
@@ -109,6 +126,11 @@ bool Window::Open(const WindowOptions& options) {
     if (SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
     Graphics::InstallBackend(MakeGlRenderer(s.window, s.gles));
     s.handler = EventPump::AddHandler(&OnEvent);
+    if (g_wakeEvent == 0) {
+        const Uint32 type = SDL_RegisterEvents(1);
+        if (type != Uint32(-1)) g_wakeEvent = type;
+    }
+    Scene::SetWakeHook(&Wake);
     return true;
 }
 
@@ -116,6 +138,7 @@ void Window::Close() {
     WindowState& s = State();
     if (!s.window) return;
     EventPump::RemoveHandler(s.handler);
+    Scene::SetWakeHook(nullptr);
     // Resources still alive (pooled targets, textures held by the scene) are freed while the context is
     // current; those that live on are dropped by their owners later without touching GL.
     RenderTexture::ClearTemporaryPool();
@@ -160,26 +183,44 @@ void Window::RunGameLoop(Scene& scene) {
     auto now = [&] { return double(SDL_GetPerformanceCounter()) / frequency; };
     double previous = now();
     double deadline = previous;
+    double rested = 0;  // real seconds of the last pause at rest, already on the scene's clocks
     bool first = true;
     while (!scene.quitRequested()) {
         const double start = now();
         // The first frame stands for one frame interval, not for the start-up time.
         const int fps = Time::targetFrameRate() > 0 ? Time::targetFrameRate() : 60;
         const double interval = 1.0 / double(fps);
-        const float elapsed = first ? float(interval) : float(std::min(start - previous, 0.25));
+        const float elapsed = first ? float(interval) : float(std::min(start - previous - rested, 0.25));
         first = false;
         previous = start;
-        scene.Frame(elapsed);
+        rested = 0;
+        scene.Frame(elapsed, FrameDraw::WhenChanged);
+        if (scene.quitRequested()) break;
 
         // The cap: sleep to the next due time; after a late frame, count from now instead of catching up.
         deadline += interval;
         const double after = now();
         if (deadline < after - interval) deadline = after;
-        for (double left = deadline - now(); left > 0; left = deadline - now()) {
-            if (left > 0.002)
+        // At rest (nothing drew, nothing waits for the next frame) the loop sleeps until an event, the
+        // earliest timed task or the rest probe; a frame then stands for one interval and the rest of the
+        // pause goes onto the clocks first, so timed tasks come due on time.
+        const double wait = scene.SecondsUntilNextFrame(kRestSeconds);
+        const double wake = std::max(deadline, start + wait);
+        for (double left = wake - now(); left > 0; left = wake - now()) {
+            if (wait > interval) {
+                // Rounded up: waking early would run a frame whose timed task is not due yet.
+                if (SDL_WaitEventTimeout(nullptr, int(std::ceil(left * 1000.0)))) break;
+            } else if (left > 0.002) {
                 SDL_Delay(Uint32((left - 0.001) * 1000.0));
-            else
+            } else {
                 SDL_Delay(0);
+            }
+        }
+        const double pause = now() - start - interval;
+        if (wait > interval && pause > 0) {
+            scene.Rest(pause);
+            rested = pause;
+            deadline = now();
         }
     }
 }

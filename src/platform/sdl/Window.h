@@ -38,7 +38,10 @@ class Window {
     // the buffer swap (present). Once per scene; RunGameLoop calls it.
     static void AttachTo(Scene& scene);
     // Runs frames until the scene quits, each standing for the real time since the previous one (at most
-    // 0.25 s, so a stall does not leap the game clock), then sleeps until the next frame is due.
+    // 0.25 s, so a stall does not leap the game clock), then sleeps until the next frame is due. A frame
+    // draws only when the picture may have changed (FrameDraw::WhenChanged). At rest (the last frame drew
+    // nothing and nothing waits for the next one, Scene::SecondsUntilNextFrame) the loop sleeps until an
+    // event, the earliest timed task or a probe 0.1 s on; the pause goes onto the scene's clocks.
     static void RunGameLoop(Scene& scene);
 
     // Asks for a screenshot at the end of the current frame (what F12 does).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/Input.h"
 #include "platform/Log.h"
@@ -316,12 +317,52 @@ void Dispatch() {
     d.lastPosition = pos;
 }
 
+// The UI's share of the frame's picture hash (Graphics::PictureChanged): every quad as it would be drawn.
+static void AddToPicture(const UIDrawList& list) {
+    Graphics::AddToPicture(&list.screen, sizeof list.screen);
+    for (const UIQuad& q : list.quads) {
+        // Plain numbers, no padding: corners, uvs, colour, clip, then the identities.
+        float numbers[20] = {};
+        for (int c = 0; c < 4; ++c) numbers[2 * c] = q.corners[c].x, numbers[2 * c + 1] = q.corners[c].y;
+        numbers[8] = q.uvMin.x, numbers[9] = q.uvMin.y, numbers[10] = q.uvMax.x, numbers[11] = q.uvMax.y;
+        numbers[12] = q.color.r, numbers[13] = q.color.g, numbers[14] = q.color.b, numbers[15] = q.color.a;
+        if (q.clipped)
+            numbers[16] = q.clip.x, numbers[17] = q.clip.y, numbers[18] = q.clip.width,
+            numbers[19] = q.clip.height;
+        Graphics::AddToPicture(numbers, sizeof numbers);
+        const Texture* t2 = q.texture.get();
+        const uint64_t ids[5] = {
+            q.image ? q.image->id : 0, uint64_t(reinterpret_cast<uintptr_t>(q.texture.get())),
+            t2 ? t2->changeCount() : 0, uint64_t(reinterpret_cast<uintptr_t>(q.material.get())),
+            q.clipped ? 1u : 0u};
+        Graphics::AddToPicture(ids, sizeof ids);
+        // A material's properties can change under the same pointer.
+        if (q.material) {
+            for (const auto& [name, value] : q.material->properties()) {
+                Graphics::AddToPicture(name.data(), name.size());
+                if (const auto* f = std::get_if<float>(&value)) Graphics::AddToPicture(f, sizeof *f);
+                if (const auto* v = std::get_if<glm::vec4>(&value)) Graphics::AddToPicture(v, sizeof *v);
+                if (const auto* i = std::get_if<int>(&value)) Graphics::AddToPicture(i, sizeof *i);
+                if (const auto* t = std::get_if<std::shared_ptr<Texture>>(&value)) {
+                    const void* ptr = t->get();
+                    Graphics::AddToPicture(&ptr, sizeof ptr);
+                    if (*t) {
+                        const uint64_t n = (*t)->changeCount();
+                        Graphics::AddToPicture(&n, sizeof n);
+                    }
+                }
+            }
+        }
+    }
+}
+
 void Render() {
     UIDrawList& list = g_lastList;
     list.Clear();
     for (Canvas* c : Canvas::All()) c->Collect(list);
     list.screen = Canvas::screenSize();
-    Canvas::renderBackend()->Draw(list);
+    AddToPicture(list);
+    if (!Graphics::probing()) Canvas::renderBackend()->Draw(list);
 }
 
 const UIDrawList& lastDrawList() {

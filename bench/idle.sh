@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Whole-process figures of the game beside a bare SDL + GL ES 3 window (bench_bare_window, built with the
+# benchmarks), under Xvfb with Mesa's software renderer, a 540 x 960 window, on processors 0 and 1:
+#   - idle CPU at the first step: the share of one core used over IDLE seconds after SETTLE seconds of
+#     start-up (the phrase in the file microphone heard out, the first notices faded);
+#   - start-up to the first frame and exit (--frames 1), RUNS runs of each in turn, median wall time.
+# Mesa's shader cache is off (every start compiles its shaders, as a first start does) unless SHADER_CACHE=1:
+# then it is on in the script's own HOME and warmed by the first run, as on a player's second start.
+# Usage: bash bench/idle.sh [build dir] [game binary]   (env: IDLE=10 SETTLE=12 RUNS=9 SHADER_CACHE=0 AUDIO=)
+set -euo pipefail
+if [ -z "${IDLE_SH_INNER:-}" ]; then
+    IDLE_SH_INNER=1 exec xvfb-run -a -s "-screen 0 1080x1920x24" bash "$0" "$@"
+fi
+build=$(realpath "${1:-build}")
+game=$(realpath "${2:-$build/talomir}")
+bare=$build/bench/bench_bare_window
+idle=${IDLE:-10} settle=${SETTLE:-12} runs=${RUNS:-9}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME=$work/home LIBGL_ALWAYS_SOFTWARE=1
+# Audio as the machine has it (here: no device, the game says so once and goes on); AUDIO=dummy gives SDL's
+# dummy device, whose close at exit waits for its thread's sleep of one buffer or more.
+if [ -n "${AUDIO:-}" ]; then export SDL_AUDIODRIVER=$AUDIO; fi
+if [ "${SHADER_CACHE:-0}" = 1 ]; then unset MESA_SHADER_CACHE_DISABLE; else export MESA_SHADER_CACHE_DISABLE=true; fi
+mkdir -p "$HOME"
+espeak-ng -w "$work/phrase.wav" "hello there my good friend"
+pin=(taskset -c 0,1)
+ticks=$(getconf CLK_TCK)
+
+# CPU seconds (user + system, all threads) of a running process.
+cpu_of() { awk -v t="$ticks" '{ printf "%.4f", ($14 + $15) / t }' "/proc/$1/stat"; }
+
+# Share of one core (%) a command uses over $idle seconds once $settle seconds have passed.
+idle_share() {
+    "${pin[@]}" "$@" >"$work/out.log" 2>&1 &
+    local pid=$!
+    sleep "$settle"
+    local a b
+    a=$(cpu_of "$pid")
+    sleep "$idle"
+    b=$(cpu_of "$pid")
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    awk -v a="$a" -v b="$b" -v s="$idle" 'BEGIN { printf "%.2f", (b - a) / s * 100 }'
+}
+
+# Median wall seconds of $runs runs of a command.
+median_wall() {
+    local times=()
+    for _ in $(seq "$runs"); do
+        local t0 t1
+        t0=$(date +%s%N)
+        "${pin[@]}" "$@" >/dev/null 2>&1
+        t1=$(date +%s%N)
+        times+=("$(( (t1 - t0) / 1000 ))")
+    done
+    printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", v[int((NR + 1) / 2)] / 1000 }'
+}
+
+echo "== idle CPU at the first step, % of one core over ${idle} s (after ${settle} s)"
+g=$(idle_share "$game" --window 540x960 --mic-file "$work/phrase.wav")
+b=$(idle_share "$bare" --window 540x960)
+echo "game $g %   bare window $b %   ratio $(awk -v g="$g" -v b="$b" 'BEGIN { printf "%.2f", (b > 0 ? g / b : 0) }')"
+
+echo "== start-up to the first frame and exit (--frames 1), median of $runs runs, ms"
+"${pin[@]}" "$game" --window 540x960 --frames 1 --mic-file "$work/phrase.wav" >/dev/null 2>&1  # warm caches
+g=$(median_wall "$game" --window 540x960 --frames 1 --mic-file "$work/phrase.wav")
+b=$(median_wall "$bare" --window 540x960 --frames 1)
+echo "game $g ms   bare window $b ms   ratio $(awk -v g="$g" -v b="$b" 'BEGIN { printf "%.2f", g / b }')"
