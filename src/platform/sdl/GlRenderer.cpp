@@ -1,3 +1,6 @@
+// Sections, in order: GL objects of the engine's resources; formats and error names; built-in shaders;
+// the backend: targets, clears, draws, copies, uploads, read-back; start-up and GL errors; textures and
+// samplers; meshes; shaders and their programs; uniforms and blending; making the backend.
 #include "platform/sdl/GlRenderer.h"
 
 #include <SDL.h>
@@ -17,6 +20,8 @@
 #include "platform/sdl/Assets.h"
 
 namespace {
+
+// ---- GL objects of the engine's resources --------------------------------------------------------------
 
 // Set to false when the backend goes, so resources that outlive it do not touch a dead context.
 using AliveFlag = std::shared_ptr<bool>;
@@ -73,6 +78,8 @@ struct GlProgram : GpuResource {
     }
 };
 
+// ---- Formats and error names ---------------------------------------------------------------------------
+
 GLenum InternalFormat(TextureFormat f) {
     switch (f) {
         case TextureFormat::R8:
@@ -113,6 +120,8 @@ const char* ErrorName(GLenum e) {
     }
 }
 
+// ---- Built-in shaders ----------------------------------------------------------------------------------
+
 // The vertex stage of every shader file that has none of its own.
 constexpr const char* kStandardVertexSource = R"(
 uniform mat4 _MVP;
@@ -149,6 +158,8 @@ void main() { fragColor = texture(_MainTex, uv); }
 
 // Lines of GL errors are capped so a fault that repeats every frame does not flood the log.
 constexpr int kMaxErrorLines = 20;
+
+// ---- The backend: targets, clears, draws, copies, uploads, read-back -----------------------------------
 
 class GlRenderer : public RenderBackend {
   public:
@@ -309,6 +320,8 @@ class GlRenderer : public RenderBackend {
     }
 
   private:
+    // ---- Start-up and GL errors ------------------------------------------------------------------------
+
     GLuint MakeSolid(uint8_t value) {
         GLuint t = 0;
         const uint8_t px[4] = {value, value, value, value};
@@ -353,6 +366,8 @@ class GlRenderer : public RenderBackend {
             if (errorLines_ == kMaxErrorLines) Log::Error("GL: further errors are not logged");
         }
     }
+
+    // ---- Textures and samplers -------------------------------------------------------------------------
 
     // The GL texture of a texture, made when missing (and, for a Texture2D, filled from its pixels when
     // `uploadIfNew`). Render targets get their framebuffer too.
@@ -442,6 +457,8 @@ class GlRenderer : public RenderBackend {
         }
     }
 
+    // ---- Meshes ----------------------------------------------------------------------------------------
+
     GlMesh* MeshOf(const Mesh& mesh) {
         auto* m = dynamic_cast<GlMesh*>(mesh.gpu.get());
         if (!m || m->owner != serial()) {
@@ -478,6 +495,8 @@ class GlRenderer : public RenderBackend {
         }
         return m;
     }
+
+    // ---- Shaders and their programs --------------------------------------------------------------------
 
     std::string SourceOf(const Shader& shader) {
         if (const std::string* registered = Shader::RegisteredSource(shader.name())) return *registered;
@@ -586,6 +605,8 @@ class GlRenderer : public RenderBackend {
         return p;
     }
 
+    // ---- Uniforms and blending -------------------------------------------------------------------------
+
     // Every uniform of the program gets a value on every draw: programs are shared between materials, so
     // a property one material lacks must not keep another's value.
     void SetUniforms(const GlProgram& program, const Material& material, const glm::mat4& mvp) {
@@ -680,6 +701,8 @@ class GlRenderer : public RenderBackend {
 };
 
 }  // namespace
+
+// ---- Making the backend --------------------------------------------------------------------------------
 
 std::unique_ptr<RenderBackend> MakeGlRenderer(SDL_Window* window, bool gles) {
     return std::make_unique<GlRenderer>(window, gles);
