@@ -13,7 +13,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "recording/Globals.h"
-#include "ui/Data.h"
+#include "ui/ObjectTemplates.h"
 #include "util/Sys.h"
 
 namespace {
@@ -58,7 +58,7 @@ int RunCheckDonation(const std::optional<std::string>& url, const std::optional<
     {
         HeadlessRuntime runtime;
         runtime.Load([&](Scene& s) {
-            auto* data = s.CreateObject("Data")->AddComponent<Data>();
+            auto* data = s.CreateObject("Data")->AddComponent<ObjectTemplates>();
             data->pfb_BarDonationInfoCard = BarTemplate("BarCard", true);
             data->pfb_BarDonationInfoLinkButton = BarTemplate("BarLinkButton", true);
             data->pfb_BarDonationInfoLinkSimple = BarTemplate("BarLinkSimple", false);

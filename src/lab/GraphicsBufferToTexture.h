@@ -9,7 +9,7 @@
 #include <memory>
 #include <span>
 
-#include "platform/Compute.h"
+#include "lab/Compute.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
 

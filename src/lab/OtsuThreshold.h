@@ -28,7 +28,8 @@ class OtsuThreshold {
     std::shared_ptr<Texture2D> BinarizeImage(const Texture2D& image, int threshold);
 
   protected:
-    // How the new textures are made (OtsuThreshold2 makes them without mips and with point filtering).
+    // How the new textures are made (OtsuThresholdComponent makes them without mips and with point
+    // filtering).
     bool mipChain_ = true;
     bool pointFilter_ = false;
 

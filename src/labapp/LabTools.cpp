@@ -13,12 +13,12 @@
 #include "lab/FFT.h"
 #include "lab/Filter.h"
 #include "lab/FilterButterworth.h"
+#include "lab/HighPassListeningTest.h"
 #include "lab/OtsuThreshold.h"
-#include "lab/OtsuThreshold2.h"
+#include "lab/OtsuThresholdComponent.h"
 #include "lab/SoundGenerator.h"
 #include "lab/SpeechSegmentation.h"
 #include "lab/VAD.h"
-#include "lab/testGPT.h"
 #include "platform/AudioClip.h"
 #include "platform/AudioFile.h"
 #include "platform/Png.h"
@@ -149,7 +149,7 @@ int Otsu(const Options& o) {
     std::shared_ptr<Texture2D> picture = o.input.empty() ? GeneratedPicture() : LoadPicture(o.input);
     if (!picture) return 1;
     OtsuThreshold plain;
-    OtsuThreshold2 component;
+    OtsuThresholdComponent component;
     OtsuThreshold& otsu = o.otsuComponent ? static_cast<OtsuThreshold&>(component) : plain;
     auto grey = otsu.ConvertToGrayscale(*picture);
     const int threshold = OtsuThreshold::OtsuThresholdValue(OtsuThreshold::CalculateHistogram(*grey));
@@ -180,7 +180,7 @@ int Tone(const Options& o) {
 int HighPass(const Options& o) {
     std::vector<float> samples;
     if (!Read(o, samples)) return 1;
-    return WriteWav(OutPath(o, Stem(o.input) + "_hp500.wav"), testGPT::HighPass500(samples));
+    return WriteWav(OutPath(o, Stem(o.input) + "_hp500.wav"), HighPassListeningTest::HighPass500(samples));
 }
 
 int FilterSteps(const Options& o) {

@@ -12,7 +12,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "recording/Globals.h"
-#include "ui/Data.h"
+#include "ui/ObjectTemplates.h"
 #include "ui/UI_LabelEasing.h"
 
 namespace {
@@ -42,14 +42,14 @@ std::string WithoutSpaces(std::string text) {
 }
 
 const ObjectTemplate* TemplateFor(DonationString::Type type) {
-    if (!Data::main) return nullptr;
+    if (!ObjectTemplates::main) return nullptr;
     switch (type) {
         case DonationString::Type::LinkSimple:
-            return &Data::main->pfb_BarDonationInfoLinkSimple;
+            return &ObjectTemplates::main->pfb_BarDonationInfoLinkSimple;
         case DonationString::Type::LinkButton:
-            return &Data::main->pfb_BarDonationInfoLinkButton;
+            return &ObjectTemplates::main->pfb_BarDonationInfoLinkButton;
         case DonationString::Type::Card:
-            return &Data::main->pfb_BarDonationInfoCard;
+            return &ObjectTemplates::main->pfb_BarDonationInfoCard;
     }
     return nullptr;
 }

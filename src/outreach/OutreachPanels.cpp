@@ -10,9 +10,9 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
-#include "ui/Data.h"
 #include "ui/Lang.h"
 #include "ui/MenuButton.h"
+#include "ui/ObjectTemplates.h"
 #include "ui/UI_LabelEasing.h"
 
 namespace {
@@ -121,7 +121,7 @@ ObjectTemplate BarTemplate(const std::string& name, DonationString::Type type) {
 
 }  // namespace
 
-void OutreachPanels::SetBarTemplates(Data* data) {
+void OutreachPanels::SetBarTemplates(ObjectTemplates* data) {
     data->pfb_BarDonationInfoCard = BarTemplate("BarDonationInfoCard", DonationString::Type::Card);
     data->pfb_BarDonationInfoLinkButton =
         BarTemplate("BarDonationInfoLinkButton", DonationString::Type::LinkButton);

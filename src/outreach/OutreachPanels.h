@@ -9,7 +9,7 @@
 // Main thread only; call inside the scene's build.
 #pragma once
 
-class Data;
+class ObjectTemplates;
 class Donate;
 class GameObject;
 class MenuButton;
@@ -22,10 +22,10 @@ namespace OutreachPanels {
 // again" calls DontShowAgainDonationLabel(true) and hides the panel; "Close" hides it.
 void BuildDonationPanel(Scene& scene, GameObject* parent, Donate* donate);
 
-// Data's three bar templates: a card (title, number, a copy button that copies and shows the toast), a
-// link button (title, and a button with the text that opens the link) and a simple link (a text that
-// opens the link when pressed).
-void SetBarTemplates(Data* data);
+// The three bar templates of ObjectTemplates: a card (title, number, a copy button that copies and shows the
+// toast), a link button (title, and a button with the text that opens the link) and a simple link (a text
+// that opens the link when pressed).
+void SetBarTemplates(ObjectTemplates* data);
 
 // The rate prompt and the thank-you panel under `parent`, their fields set on `rate`. Pressing star k
 // lights stars 1 to k; "Rate" calls Rate (only once a star is lit), "Later" and "Never" call their

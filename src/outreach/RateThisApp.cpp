@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "outreach/Anal.h"
+#include "outreach/AnalyticsEvents.h"
 #include "outreach/Donate.h"
 #include "outreach/Schedule.h"
 #include "platform/Browser.h"
@@ -69,7 +69,7 @@ void RateThisApp::Rate() {
     int grade = 0;
     for (const auto& star : go_stars)
         if (star && star->activeSelf()) ++grade;
-    Anal::SendRateThisApp(grade, false, false);
+    AnalyticsEvents::SendRateThisApp(grade, false, false);
     if (grade >= 5) {
         Browser::Open(url);
         if (lab_RateThisApp) lab_RateThisApp->HideForced();
@@ -82,11 +82,11 @@ void RateThisApp::Rate() {
 void RateThisApp::Later() {
     nextRateShow = Schedule::After(Globals::systemCounter, 4);
     Prefs::SetInt("NextRateShow", nextRateShow);
-    Anal::SendRateThisApp(0, true, false);
+    AnalyticsEvents::SendRateThisApp(0, true, false);
 }
 
 void RateThisApp::Never() {
     nextRateShow = -1;
     Prefs::SetInt("NextRateShow", nextRateShow);
-    Anal::SendRateThisApp(0, false, true);
+    AnalyticsEvents::SendRateThisApp(0, false, true);
 }

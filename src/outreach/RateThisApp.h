@@ -1,6 +1,6 @@
 // The rate prompt: at the fourth start of the game, one second after start-up, and every fourth start
 // after that, it asks for one to five stars until the user rates the game or asks never to be asked.
-// Five stars open the store page. Every answer is an analytics event (Anal).
+// Five stars open the store page. Every answer is an analytics event (AnalyticsEvents).
 //
 // The schedule ("NextRateShow" in the preferences, -1 for never): first start stores the start count + 3.
 // A stored 0 or less switches the component's object off for the run (no prompt, no R key). Showing the

@@ -1,7 +1,5 @@
 #include "platform/HeadlessRenderer.h"
 
-#include "platform/Compute.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -171,9 +169,4 @@ std::vector<uint8_t> HeadlessRenderer::ReadPixels(const RectInt& area) {
         }
     }
     return out;
-}
-
-bool HeadlessRenderer::Dispatch(const ComputeShader& shader, int x, int y, int z) {
-    dispatches_.push_back({shader.name(), x, y, z});
-    return false;
 }

@@ -30,12 +30,6 @@ class HeadlessRenderer : public RenderBackend {
         const RenderTexture* target = nullptr;
     };
 
-    // One compute dispatch as it was asked for (the headless backend runs none).
-    struct DispatchRecord {
-        std::string shader;
-        int x = 0, y = 0, z = 0;
-    };
-
     explicit HeadlessRenderer(int screenWidth = 1080, int screenHeight = 1920);
 
     // The installed backend when it is the headless one, else nullptr.
@@ -50,8 +44,6 @@ class HeadlessRenderer : public RenderBackend {
     // Draws of the named object this frame.
     std::vector<const DrawRecord*> DrawsOf(const std::string& object) const;
     int presentCount() const { return presents_; }
-    // Every compute dispatch asked of this backend.
-    const std::vector<DispatchRecord>& dispatches() const { return dispatches_; }
     // The screen's pixels (RGBA8, rows bottom-up): clears and plain copies write them, draws do not.
     const std::vector<uint8_t>& screenPixels() const { return ScreenPixels(); }
 
@@ -68,7 +60,6 @@ class HeadlessRenderer : public RenderBackend {
     void Present() override { ++presents_; }
     // No shader runs here: no picture changes with the clock.
     bool ReadsTime(const Shader&) const override { return false; }
-    bool Dispatch(const ComputeShader& shader, int x, int y, int z) override;
 
     // The pixels of a render target (made on first use, all 0).
     std::vector<uint8_t>& PixelsOf(const RenderTexture& target);
@@ -89,5 +80,4 @@ class HeadlessRenderer : public RenderBackend {
     uint64_t frame_ = 0;
     uint64_t begun_ = ~uint64_t(0);
     int presents_ = 0;
-    std::vector<DispatchRecord> dispatches_;
 };

@@ -6,12 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/Renderer.h"
-
-class ComputeShader;
-class GraphicsBuffer;
 
 class RenderBackend {
   public:
@@ -22,6 +20,9 @@ class RenderBackend {
 
     // This backend's number, different for every backend made during the run (GpuResource::owner).
     uint64_t serial() const { return serial_; }
+    // Expires when this backend goes: resources made for it outside the backend (the analysis
+    // laboratory's compute buffers) then leave its dead context alone.
+    std::weak_ptr<const bool> lifetime() const { return alive_; }
 
     virtual const char* name() const = 0;
     // Drawable pixels of the screen.
@@ -50,19 +51,11 @@ class RenderBackend {
         return true;
     }
 
-    // Whether compute shaders and storage buffers are available (GL ES 3.1 / desktop 4.3); the analysis
-    // laboratory's compute test uses them (Compute.h).
+    // Whether the context runs compute shaders and storage buffers (GL ES 3.1 / desktop 4.3). The game
+    // draws without them; the analysis laboratory runs its compute shaders itself (lab/Compute.h).
     virtual bool supportsCompute() const { return false; }
-    // Runs the shader's kernel over x * y * z groups after sending its buffers' changed memory to the GPU;
-    // the buffers it binds are marked as written there. False when it did not run (no compute, a shader
-    // that does not build).
-    virtual bool Dispatch(const ComputeShader& shader, int x, int y, int z) {
-        (void)shader, (void)x, (void)y, (void)z;
-        return false;
-    }
-    // Copies what the GPU holds of the buffer into its memory copy (after a dispatch wrote it).
-    virtual void ReadBuffer(GraphicsBuffer& buffer) { (void)buffer; }
 
   private:
     uint64_t serial_;
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };

@@ -30,11 +30,11 @@
 #include "storage/PermissionManager.h"
 #include "ui/ButtonDropDown.h"
 #include "ui/ColorScheme.h"
-#include "ui/Data.h"
 #include "ui/Lang.h"
 #include "ui/LangError.h"
 #include "ui/Menu.h"
 #include "ui/MenuButton.h"
+#include "ui/ObjectTemplates.h"
 #include "ui/ScoreStars.h"
 #include "ui/ToastMessage.h"
 #include "ui/UI_LabelEasing.h"
@@ -625,8 +625,8 @@ void BuildBlurOverlay(Builder& b) {
     o->SetActive(false);
 }
 
-Data* BuildToastTemplate(Builder& b) {
-    auto* data = b.s.CreateObject("Data")->AddComponent<Data>();
+ObjectTemplates* BuildToastTemplate(Builder& b) {
+    auto* data = b.s.CreateObject("Data")->AddComponent<ObjectTemplates>();
     data->pfb_ToastMessage.name = "ToastMessage";
     data->pfb_ToastMessage.build = [](Scene& s, GameObject* parent) {
         GameObject* o = s.CreateObject("ToastMessage", parent);
@@ -645,7 +645,7 @@ Data* BuildToastTemplate(Builder& b) {
 
 // The donation panel and the rate prompt, above every other panel, and their ties to the menu. Donate is
 // made before RateThisApp, so its start-up loads "NextDonateShow" before the rate prompt's may move it.
-void BuildOutreach(Builder& b, Data* data) {
+void BuildOutreach(Builder& b, ObjectTemplates* data) {
     Donate* donate = b.s.CreateObject("Donate", b.canvas)->AddComponent<Donate>();
     RateThisApp* rate = b.s.CreateObject("RateThisApp", b.canvas)->AddComponent<RateThisApp>();
     rate->url = RateThisApp::StorePageSetting();
@@ -741,7 +741,7 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
     BuildStartOverPanel(b);
     BuildExitPanel(b);
     BuildBlurOverlay(b);
-    Data* data = BuildToastTemplate(b);
+    ObjectTemplates* data = BuildToastTemplate(b);
     BuildOutreach(b, data);
     GameController* controller = out.controller;
     controller->mBtn_Step4_Save = b.saveButton;

@@ -18,11 +18,11 @@
 #include "recording/Recorder.h"
 #include "recording/Settings.h"
 #include "ui/ButtonDropDown.h"
-#include "ui/Data.h"
 #include "ui/Ease.h"
 #include "ui/Lang.h"
 #include "ui/LangError.h"
 #include "ui/MenuButton.h"
+#include "ui/ObjectTemplates.h"
 #include "ui/ToastMessage.h"
 #include "ui/UI_LabelEasing.h"
 
@@ -449,12 +449,12 @@ void Menu::CopyToClipboard(Text* txt) {
 }
 
 ToastMessage* Menu::CreateToastMessage(const std::string& str, glm::vec2 pos) {
-    if (!Data::main || !Data::main->pfb_ToastMessage) {
+    if (!ObjectTemplates::main || !ObjectTemplates::main->pfb_ToastMessage) {
         Log::Warning("Menu: no toast template; the message was: " + str);
         return nullptr;
     }
     GameObject* parent = Globals::canvas ? Globals::canvas->gameObject() : nullptr;
-    GameObject* object = scene().Instantiate(Data::main->pfb_ToastMessage, parent);
+    GameObject* object = scene().Instantiate(ObjectTemplates::main->pfb_ToastMessage, parent);
     if (!object) return nullptr;
     auto* toast = object->GetComponent<ToastMessage>();
     if (!toast) toast = object->GetComponentInChildren<ToastMessage>(true);

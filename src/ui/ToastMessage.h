@@ -1,5 +1,5 @@
 // A short message that rises by a tenth of its height and fades away over 1.5 s (game clock), then
-// destroys its own object. The menu instantiates it from Data's template ("Copied").
+// destroys its own object. The menu instantiates it from its template in ObjectTemplates ("Copied").
 #pragma once
 
 #include <glm/vec2.hpp>

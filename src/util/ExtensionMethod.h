@@ -51,7 +51,7 @@ struct ExtensionMethod {
     // Sets every pixel to (0, 0, 0, 0) and uploads without rebuilding the mip levels; returns the texture.
     static Texture2D& Clear(Texture2D& texture);
 
-    // --- Further helpers (ExtensionMethodMore.cpp and below): members the game's flows do not call.
+    // --- Further helpers (ExtensionMethodUncalled.cpp and below): members the game's flows do not call.
 
     // Local space of the object ("self") or world space.
     enum class Space { Self, World };

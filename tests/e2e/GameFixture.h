@@ -35,10 +35,10 @@
 #include "scene/GameScene.h"
 #include "support/OffscreenWindow.h"
 #include "support/TestEnv.h"
-#include "ui/Data.h"
 #include "ui/LangError.h"
 #include "ui/Menu.h"
 #include "ui/MenuButton.h"
+#include "ui/ObjectTemplates.h"
 #include "ui/UI_LabelEasing.h"
 
 namespace e2etest {

@@ -138,7 +138,7 @@ TEST_F(GameRound, TheOutreachPanelsAreBuiltAboveTheScreensAndRestTheKeys) {
     EXPECT_GT(Donate::main->lab_DonateInfo->gameObject()->GetSiblingIndex(),
               game_.menu->label_Settings->gameObject()->GetSiblingIndex())
         << "the Donate button's panel must cover the settings screen";
-    EXPECT_NE(Data::main->pfb_BarDonationInfoCard.build, nullptr);
+    EXPECT_NE(ObjectTemplates::main->pfb_BarDonationInfoCard.build, nullptr);
     // No address configured: no request, the button stays off.
     Frames(5);
     EXPECT_FALSE(game_.menu->mBtn_Settings_Donate->gameObject()->activeSelf());

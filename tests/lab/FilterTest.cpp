@@ -7,8 +7,8 @@
 #include "dsp/HighPassFilter.h"
 #include "lab/Filter.h"
 #include "lab/FilterButterworth.h"
+#include "lab/HighPassListeningTest.h"
 #include "lab/SoundGenerator.h"
-#include "lab/testGPT.h"
 #include "platform/AudioSource.h"
 #include "platform/Headless.h"
 
@@ -86,7 +86,7 @@ TEST(SoundGenerator, StartPlaysOneSecondOfAThousandHertzTone) {
     rt.scene().Teardown();
 }
 
-TEST(testGPT, StartReplacesTheClipWithItsHighPassedSamples) {
+TEST(HighPassListeningTest, StartReplacesTheClipWithItsHighPassedSamples) {
     HeadlessRuntime rt;
     std::vector<float> input(400);
     for (size_t i = 0; i < input.size(); ++i) input[i] = 0.5f + 0.3f * std::sin(float(i) * 0.9f);
@@ -95,7 +95,7 @@ TEST(testGPT, StartReplacesTheClipWithItsHighPassedSamples) {
         GameObject* o = s.CreateObject("Listen");
         auto* source = o->AddComponent<AudioSource>();
         source->SetClip(clip);
-        o->AddComponent<testGPT>()->aSrc = source;
+        o->AddComponent<HighPassListeningTest>()->aSrc = source;
     });
     rt.Step();
     HighPassFilter reference(22050, 500, 0.707f);

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "lab/OtsuThreshold.h"
-#include "lab/OtsuThreshold2.h"
+#include "lab/OtsuThresholdComponent.h"
 #include "platform/Renderer.h"
 
 namespace {
@@ -75,7 +75,7 @@ TEST(OtsuThreshold, BinarisesAColourPictureAboveItsThreshold) {
 TEST(OtsuThreshold, TheComponentMakesItsTexturesWithoutMipsAndWithPointFiltering) {
     auto t = Grey({10, 200}, 2);
     OtsuThreshold plain;
-    OtsuThreshold2 component;
+    OtsuThresholdComponent component;
     for (auto made : {plain.ConvertToGrayscale(*t), plain.BinarizeImage(*t, 50)}) {
         EXPECT_TRUE(made->hasMipChain());
         EXPECT_EQ(made->filterMode, FilterMode::Bilinear);

@@ -186,7 +186,7 @@ TEST(GraphicsBufferToTexture, WithoutComputeShadersItLogsOneLineAndLeavesTheText
     EXPECT_FALSE(test->graphicsBuffer);
     EXPECT_EQ(log.Count(LogLevel::Error), 1);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "has no compute shaders"));
-    EXPECT_TRUE(HeadlessRenderer::Installed()->dispatches().empty());
+    EXPECT_TRUE(Compute::Dispatches().empty());
     rt.scene().Teardown();
 }
 
@@ -216,8 +216,8 @@ TEST(GraphicsBuffer, HeadlessBuffersAreMemoryAndDispatchesAreOnlyRecorded) {
     LogCapture log;
     EXPECT_FALSE(shader->Dispatch(0, 2, 3, 1));
     EXPECT_FALSE(shader->Dispatch(1, 1, 1, 1));
-    ASSERT_EQ(HeadlessRenderer::Installed()->dispatches().size(), 1u);
-    EXPECT_EQ(HeadlessRenderer::Installed()->dispatches()[0].y, 3);
+    ASSERT_EQ(Compute::Dispatches().size(), 1u);
+    EXPECT_EQ(Compute::Dispatches()[0].y, 3);
     EXPECT_EQ(log.Count(LogLevel::Error), 2);
     EXPECT_EQ(shader->FindKernel("CSMain"), 0);
     EXPECT_EQ(shader->FindKernel("Other"), -1);

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "OutreachFixture.h"
-#include "outreach/Anal.h"
+#include "outreach/AnalyticsEvents.h"
 #include "outreach/DonationServer.h"
 #include "platform/Log.h"
 #include "platform/net/CurlHttp.h"
@@ -162,7 +162,7 @@ TEST_F(DonateHttps, TheSecretIsInNoLogLineAndNoFileTheGameWrites) {
     StartAndFetch();
     rate->Never();
     donate->DontShowAgainDonationLabel(false);
-    ASSERT_TRUE(fs::exists(Anal::FilePath()));
+    ASSERT_TRUE(fs::exists(AnalyticsEvents::FilePath()));
     ASSERT_TRUE(fs::exists(prefsDir / "prefs.json"));
     rt.reset();
 

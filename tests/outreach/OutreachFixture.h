@@ -1,6 +1,6 @@
-// Game starts for the outreach tests: a headless scene with Globals, a Canvas, Data's bar templates, the
-// donation panel (Donate) and the rate prompt (RateThisApp), on a test preferences folder that survives
-// from start to start as the real one does.
+// Game starts for the outreach tests: a headless scene with Globals, a Canvas, the bar templates
+// (ObjectTemplates), the donation panel (Donate) and the rate prompt (RateThisApp), on a test preferences
+// folder that survives from start to start as the real one does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@
 #include "platform/ui/Text.h"
 #include "recording/Globals.h"
 #include "support/TestEnv.h"
-#include "ui/Data.h"
+#include "ui/ObjectTemplates.h"
 #include "ui/UI_LabelEasing.h"
 #include "util/Sys.h"
 
@@ -133,7 +133,7 @@ class OutreachFixture : public ::testing::Test {
             s.CreateObject("Globals")->AddComponent<Globals>();
             GameObject* canvasObject = s.CreateObject("Canvas");
             canvasObject->AddComponent<Canvas>();
-            auto* data = s.CreateObject("Data")->AddComponent<Data>();
+            auto* data = s.CreateObject("Data")->AddComponent<ObjectTemplates>();
             data->pfb_BarDonationInfoCard = BarTemplate("BarCard", true);
             data->pfb_BarDonationInfoLinkButton = BarTemplate("BarLinkButton", true);
             data->pfb_BarDonationInfoLinkSimple = BarTemplate("BarLinkSimple", false);

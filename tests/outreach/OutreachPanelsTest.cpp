@@ -20,7 +20,7 @@ class OutreachPanelsTest : public OutreachFixture {
             s.CreateObject("Globals")->AddComponent<Globals>();
             GameObject* canvas = s.CreateObject("Canvas");
             canvas->AddComponent<Canvas>();
-            OutreachPanels::SetBarTemplates(s.CreateObject("Data")->AddComponent<Data>());
+            OutreachPanels::SetBarTemplates(s.CreateObject("Data")->AddComponent<ObjectTemplates>());
             donate = s.CreateObject("Donate")->AddComponent<Donate>();
             OutreachPanels::BuildDonationPanel(s, canvas, donate);
             rate = s.CreateObject("RateThisApp")->AddComponent<RateThisApp>();

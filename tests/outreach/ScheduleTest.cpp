@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "OutreachFixture.h"
-#include "outreach/Anal.h"
+#include "outreach/AnalyticsEvents.h"
 #include "platform/Log.h"
 
 using namespace outreachtest;
@@ -277,7 +277,7 @@ TEST_F(Schedules, TheMKeyShowsNothingWithoutAnAcceptedReply) {
 }
 
 TEST_F(Schedules, AnswersAreAnalyticsEvents) {
-    std::filesystem::remove(Anal::FilePath());
+    std::filesystem::remove(AnalyticsEvents::FilePath());
     LogCapture log;
     StartOptions threeStars;
     threeStars.stars = 3;
@@ -294,5 +294,5 @@ TEST_F(Schedules, AnswersAreAnalyticsEvents) {
     EXPECT_EQ(events[0], R"("name":"RateThisApp","values":{"grade":3,"rateLater":false,"rateNever":false}})");
     EXPECT_EQ(events[1], R"("name":"RateThisApp","values":{"grade":0,"rateLater":true,"rateNever":false}})");
     EXPECT_EQ(events[2], R"("name":"RateThisApp","values":{"grade":0,"rateLater":false,"rateNever":true}})");
-    EXPECT_FALSE(std::filesystem::exists(Anal::FilePath())) << "a development run writes nothing";
+    EXPECT_FALSE(std::filesystem::exists(AnalyticsEvents::FilePath())) << "a development run writes nothing";
 }

@@ -15,7 +15,7 @@
 #include <functional>
 #include <thread>
 
-#include "outreach/Anal.h"
+#include "outreach/AnalyticsEvents.h"
 #include "outreach/DonationSettings.h"
 #include "platform/Http.h"
 #include "platform/Log.h"
@@ -127,10 +127,10 @@ TEST_F(UnreadableFiles, EachReaderReturnsAndSaysOnceWhyTheFileIsNotUsed) {
              // An event written first: after a failure the next one is told only once an event has been
              // written again.
              setenv("XDG_DATA_HOME", testenv::FreshDir("good-data").c_str(), 1);
-             Anal::SendBuyNoAds(1);
+             AnalyticsEvents::SendBuyNoAds(1);
              setenv("XDG_DATA_HOME", data_.c_str(), 1);
              LogCapture log;
-             Anal::SendRateThisApp(3, true, false);
+             AnalyticsEvents::SendRateThisApp(3, true, false);
              return Warnings(log);
          }},
         {"the donation CA file", ca, 4 << 20,

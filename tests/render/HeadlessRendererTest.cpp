@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/Compute.h"
 #include "platform/Headless.h"
 #include "platform/HeadlessRenderer.h"
 #include "platform/Log.h"
@@ -162,7 +161,7 @@ TEST_F(RenderFixture, DrawsByRenderQueueThenFarthestFirst) {
     EXPECT_EQ(order, (std::vector<std::string>{"opaque", "far3000", "near3000", "over"}));
     EXPECT_TRUE(headless().draws()[0].state.depthTest);
     EXPECT_EQ(headless().presentCount(), 1);
-    EXPECT_FALSE(Compute::Supported());
+    EXPECT_FALSE(Graphics::backend().supportsCompute());
 }
 
 TEST_F(RenderFixture, SkipsDisabledRenderersInactiveObjectsAndEmptyTextures) {

@@ -10,11 +10,11 @@
 #include "platform/ui/Selectable.h"
 #include "recording/Settings.h"
 #include "ui/ButtonDropDown.h"
-#include "ui/Data.h"
 #include "ui/Lang.h"
 #include "ui/LangError.h"
 #include "ui/Menu.h"
 #include "ui/MenuButton.h"
+#include "ui/ObjectTemplates.h"
 #include "ui/ToastMessage.h"
 #include "ui/UI_LabelEasing.h"
 
@@ -92,7 +92,7 @@ class MenuSettingsTest : public UIFixture {
             menu->label_Settings = settingsLabel;
             exitLabel = Label(c, "Exit");
             menu->label_Exit = exitLabel;
-            auto* data = s.CreateObject("Data")->AddComponent<Data>();
+            auto* data = s.CreateObject("Data")->AddComponent<ObjectTemplates>();
             data->pfb_ToastMessage.name = "Toast";
             data->pfb_ToastMessage.build = [](Scene& scene, GameObject* parent) {
                 GameObject* t = scene.CreateObject("Toast", parent);

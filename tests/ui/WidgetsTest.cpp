@@ -2,8 +2,8 @@
 
 #include "UIFixture.h"
 #include "ui/ColorScheme.h"
-#include "ui/Data.h"
 #include "ui/FPS.h"
+#include "ui/ObjectTemplates.h"
 #include "ui/ToastMessage.h"
 
 namespace {
@@ -54,19 +54,19 @@ TEST_F(WidgetsTest, FpsShowsZeroUntilTheFirstMeasurementThenTheRate) {
     EXPECT_EQ(text->text, "Fps: 59.62") << "until the next measurement";
 }
 
-TEST_F(WidgetsTest, DataAndColorSchemePublishTheFirstInstance) {
-    Data *a, *b;
+TEST_F(WidgetsTest, ObjectTemplatesAndColorSchemePublishTheFirstInstance) {
+    ObjectTemplates *a, *b;
     ColorScheme* cs;
     Build([&](Scene& s, GameObject*) {
-        a = s.CreateObject("d1")->AddComponent<Data>();
-        b = s.CreateObject("d2")->AddComponent<Data>();
+        a = s.CreateObject("d1")->AddComponent<ObjectTemplates>();
+        b = s.CreateObject("d2")->AddComponent<ObjectTemplates>();
         cs = s.CreateObject("cs")->AddComponent<ColorScheme>();
     });
-    EXPECT_EQ(Data::main, a);
-    EXPECT_NE(Data::main, b);
+    EXPECT_EQ(ObjectTemplates::main, a);
+    EXPECT_NE(ObjectTemplates::main, b);
     EXPECT_EQ(ColorScheme::main, cs);
     rt.scene().Teardown();
-    EXPECT_EQ(Data::main, nullptr);
+    EXPECT_EQ(ObjectTemplates::main, nullptr);
     EXPECT_EQ(ColorScheme::main, nullptr);
 }
 

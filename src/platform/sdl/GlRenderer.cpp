@@ -1,3 +1,6 @@
+// Sections, in order: GL objects of the engine's resources; formats and error names; built-in shaders;
+// the backend: targets, clears, draws, copies, uploads, read-back; start-up and GL errors; textures and
+// samplers; meshes; shaders and their programs; uniforms and blending; making the backend.
 #include "platform/sdl/GlRenderer.h"
 
 #include <SDL.h>
@@ -13,11 +16,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/Compute.h"
 #include "platform/Log.h"
 #include "platform/sdl/Assets.h"
 
 namespace {
+
+// ---- GL objects of the engine's resources --------------------------------------------------------------
 
 // Set to false when the backend goes, so resources that outlive it do not touch a dead context.
 using AliveFlag = std::shared_ptr<bool>;
@@ -74,32 +78,7 @@ struct GlProgram : GpuResource {
     }
 };
 
-// A storage buffer of a GraphicsBuffer.
-struct GlBuffer : GpuResource {
-    std::weak_ptr<bool> alive;
-    GLuint buffer = 0;
-    size_t size = 0;
-    ~GlBuffer() override {
-        auto a = alive.lock();
-        if (!a || !*a) return;
-        if (buffer) glDeleteBuffers(1, &buffer);
-    }
-};
-
-// A linked compute program with its storage blocks (name -> binding point) and uniforms.
-struct GlComputeProgram : GpuResource {
-    std::weak_ptr<bool> alive;
-    GLuint program = 0;
-    uint64_t version = 0;
-    bool failed = false;
-    std::vector<std::pair<std::string, GLuint>> blocks;
-    std::vector<Uniform> uniforms;
-    ~GlComputeProgram() override {
-        auto a = alive.lock();
-        if (!a || !*a) return;
-        if (program) glDeleteProgram(program);
-    }
-};
+// ---- Formats and error names ---------------------------------------------------------------------------
 
 GLenum InternalFormat(TextureFormat f) {
     switch (f) {
@@ -141,6 +120,8 @@ const char* ErrorName(GLenum e) {
     }
 }
 
+// ---- Built-in shaders ----------------------------------------------------------------------------------
+
 // The vertex stage of every shader file that has none of its own.
 constexpr const char* kStandardVertexSource = R"(
 uniform mat4 _MVP;
@@ -177,6 +158,8 @@ void main() { fragColor = texture(_MainTex, uv); }
 
 // Lines of GL errors are capped so a fault that repeats every frame does not flood the log.
 constexpr int kMaxErrorLines = 20;
+
+// ---- The backend: targets, clears, draws, copies, uploads, read-back -----------------------------------
 
 class GlRenderer : public RenderBackend {
   public:
@@ -344,58 +327,9 @@ class GlRenderer : public RenderBackend {
         SDL_GL_SwapWindow(window_);
     }
 
-    bool Dispatch(const ComputeShader& shader, int x, int y, int z) override {
-        if (!compute_) return false;
-        GlComputeProgram* program = ComputeProgramOf(shader);
-        if (!program) return false;
-        glUseProgram(program->program);
-        for (const auto& [name, binding] : program->blocks) {
-            auto it = shader.buffers().find(name);
-            if (it == shader.buffers().end() || !it->second || !it->second->IsValid()) {
-                Log::Error("ComputeShader \"" + shader.name() + "\": no buffer set for \"" + name + "\"");
-                return false;
-            }
-            GlBuffer* b = BufferOf(*it->second);
-            glBindBufferBase(GL_SHADER_STORAGE_BUFFER, binding, b->buffer);
-            it->second->gpuDirty = true;
-        }
-        for (const Uniform& u : program->uniforms) {
-            auto it = shader.values().find(u.name);
-            if (it == shader.values().end()) continue;
-            if (const float* f = std::get_if<float>(&it->second)) glUniform1f(u.location, *f);
-            if (const int* i = std::get_if<int>(&it->second)) {
-                if (u.type == GL_FLOAT)
-                    glUniform1f(u.location, float(*i));
-                else
-                    glUniform1i(u.location, *i);
-            }
-            if (const glm::vec4* v = std::get_if<glm::vec4>(&it->second))
-                glUniform4f(u.location, v->x, v->y, v->z, v->w);
-        }
-        glDispatchCompute(GLuint(std::max(x, 0)), GLuint(std::max(y, 0)), GLuint(std::max(z, 0)));
-        // Later reads of the buffers (mapping them) and later draws see what the kernel wrote.
-        glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT | GL_SHADER_STORAGE_BARRIER_BIT);
-        glUseProgram(0);
-        CheckErrors("a compute dispatch");
-        return true;
-    }
-
-    void ReadBuffer(GraphicsBuffer& buffer) override {
-        auto* b = dynamic_cast<GlBuffer*>(buffer.gpu.get());
-        if (!b || b->owner != serial() || buffer.bytes().empty()) return;
-        glBindBuffer(GL_SHADER_STORAGE_BUFFER, b->buffer);
-        // ES has no glGetBufferSubData: map the range for reading.
-        void* mapped = glMapBufferRange(GL_SHADER_STORAGE_BUFFER, 0, GLsizeiptr(b->size), GL_MAP_READ_BIT);
-        if (mapped) {
-            std::memcpy(buffer.bytes().data(), mapped, std::min(b->size, buffer.bytes().size()));
-            glUnmapBuffer(GL_SHADER_STORAGE_BUFFER);
-        } else {
-            Log::Error("GraphicsBuffer: the storage buffer could not be read back");
-        }
-        glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
-    }
-
   private:
+    // ---- Start-up and GL errors ------------------------------------------------------------------------
+
     GLuint MakeSolid(uint8_t value) {
         GLuint t = 0;
         const uint8_t px[4] = {value, value, value, value};
@@ -440,6 +374,8 @@ class GlRenderer : public RenderBackend {
             if (errorLines_ == kMaxErrorLines) Log::Error("GL: further errors are not logged");
         }
     }
+
+    // ---- Textures and samplers -------------------------------------------------------------------------
 
     // The GL texture of a texture, made when missing (and, for a Texture2D, filled from its pixels when
     // `uploadIfNew`). Render targets get their framebuffer too.
@@ -529,6 +465,8 @@ class GlRenderer : public RenderBackend {
         }
     }
 
+    // ---- Meshes ----------------------------------------------------------------------------------------
+
     GlMesh* MeshOf(const Mesh& mesh) {
         auto* m = dynamic_cast<GlMesh*>(mesh.gpu.get());
         if (!m || m->owner != serial()) {
@@ -566,107 +504,7 @@ class GlRenderer : public RenderBackend {
         return m;
     }
 
-    // The storage buffer of a GraphicsBuffer, made when missing and filled from memory when that changed.
-    GlBuffer* BufferOf(GraphicsBuffer& buffer) {
-        auto* b = dynamic_cast<GlBuffer*>(buffer.gpu.get());
-        if (!b || b->owner != serial() || b->size != buffer.bytes().size()) {
-            auto made = std::make_unique<GlBuffer>();
-            made->owner = serial();
-            made->alive = alive_;
-            made->size = buffer.bytes().size();
-            glGenBuffers(1, &made->buffer);
-            b = made.get();
-            buffer.gpu = std::move(made);
-            buffer.cpuDirty = true;
-        }
-        if (buffer.cpuDirty) {
-            glBindBuffer(GL_SHADER_STORAGE_BUFFER, b->buffer);
-            glBufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(b->size), buffer.bytes().data(),
-                         GL_DYNAMIC_COPY);
-            glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
-            buffer.cpuDirty = false;
-        }
-        return b;
-    }
-
-    // The linked compute program of a shader, or nullptr when it cannot be built (logged once a version).
-    GlComputeProgram* ComputeProgramOf(const ComputeShader& shader) {
-        auto* p = dynamic_cast<GlComputeProgram*>(shader.gpu.get());
-        if (p && p->owner == serial() && p->version == shader.version) return p->failed ? nullptr : p;
-        auto made = std::make_unique<GlComputeProgram>();
-        made->owner = serial();
-        made->alive = alive_;
-        made->version = shader.version;
-        made->failed = true;
-        p = made.get();
-        shader.gpu = std::move(made);
-
-        std::string source;
-        if (const std::string* registered = ComputeShader::RegisteredSource(shader.name())) {
-            source = *registered;
-        } else {
-            const auto path = Assets::Path("shaders/" + shader.name() + ".comp");
-            std::ifstream in(path, std::ios::binary);
-            if (!in) {
-                Log::Error("ComputeShader \"" + shader.name() + "\": no source at " + path.string());
-                return nullptr;
-            }
-            std::stringstream text;
-            text << in.rdbuf();
-            source = text.str();
-        }
-        const std::string full = std::string(gles_ ? "#version 310 es\n" : "#version 430 core\n") +
-                                 "precision highp float;\nprecision highp int;\n#line 1\n" + source;
-        const char* text = full.c_str();
-        GLuint cs = glCreateShader(GL_COMPUTE_SHADER);
-        glShaderSource(cs, 1, &text, nullptr);
-        glCompileShader(cs);
-        GLint ok = GL_FALSE;
-        glGetShaderiv(cs, GL_COMPILE_STATUS, &ok);
-        if (!ok) {
-            const std::string message = ShaderInfoLog(cs);
-            Log::Error("ComputeShader \"" + shader.name() + "\" failed to compile: " + message);
-            glDeleteShader(cs);
-            return nullptr;
-        }
-        GLuint program = glCreateProgram();
-        glAttachShader(program, cs);
-        glLinkProgram(program);
-        glDeleteShader(cs);
-        glGetProgramiv(program, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            Log::Error("ComputeShader \"" + shader.name() + "\" failed to link");
-            glDeleteProgram(program);
-            return nullptr;
-        }
-        p->program = program;
-        GLint blocks = 0;
-        glGetProgramInterfaceiv(program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &blocks);
-        for (GLint i = 0; i < blocks; ++i) {
-            char name[256];
-            GLsizei length = 0;
-            glGetProgramResourceName(program, GL_SHADER_STORAGE_BLOCK, GLuint(i), sizeof name, &length, name);
-            const GLenum property = GL_BUFFER_BINDING;
-            GLint binding = 0;
-            glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, GLuint(i), 1, &property, 1, nullptr,
-                                   &binding);
-            p->blocks.emplace_back(std::string(name, size_t(length)), GLuint(binding));
-        }
-        GLint count = 0;
-        glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
-        for (GLint i = 0; i < count; ++i) {
-            char name[256];
-            GLsizei length = 0;
-            GLint size = 0;
-            GLenum type = 0;
-            glGetActiveUniform(program, GLuint(i), sizeof name, &length, &size, &type, name);
-            std::string n(name, size_t(length));
-            const GLint location = glGetUniformLocation(program, n.c_str());
-            if (location >= 0) p->uniforms.push_back({n, location, type});
-        }
-        p->failed = false;
-        return p;
-    }
+    // ---- Shaders and their programs --------------------------------------------------------------------
 
     std::string SourceOf(const Shader& shader) {
         if (const std::string* registered = Shader::RegisteredSource(shader.name())) return *registered;
@@ -775,6 +613,8 @@ class GlRenderer : public RenderBackend {
         return p;
     }
 
+    // ---- Uniforms and blending -------------------------------------------------------------------------
+
     // Every uniform of the program gets a value on every draw: programs are shared between materials, so
     // a property one material lacks must not keep another's value.
     void SetUniforms(const GlProgram& program, const Material& material, const glm::mat4& mvp) {
@@ -869,6 +709,8 @@ class GlRenderer : public RenderBackend {
 };
 
 }  // namespace
+
+// ---- Making the backend --------------------------------------------------------------------------------
 
 std::unique_ptr<RenderBackend> MakeGlRenderer(SDL_Window* window, bool gles) {
     return std::make_unique<GlRenderer>(window, gles);

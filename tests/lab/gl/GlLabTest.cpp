@@ -8,7 +8,7 @@
 
 #include "display/BlurEffect.h"
 #include "lab/GraphicsBufferToTexture.h"
-#include "platform/Compute.h"
+#include "lab/Compute.h"
 #include "platform/Log.h"
 #include "platform/Png.h"
 #include "platform/Renderer.h"

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/Compute.h"
 #include "platform/Log.h"
+#include "platform/RenderBackend.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/sdl/EventPump.h"
@@ -278,7 +278,7 @@ TEST_F(GlRender, ResourcesMadeBeforeTheWindowReopensDrawOnTheNewContext) {
 
 TEST_F(GlRender, ContextIsGlesAndOffersComputeShaders) {
     EXPECT_TRUE(Window::isGles());
-    EXPECT_TRUE(Compute::Supported());
+    EXPECT_TRUE(Graphics::backend().supportsCompute());
     EXPECT_STREQ(Graphics::backend().name(), "OpenGL ES");
 }
 

@@ -1,4 +1,4 @@
-#include "outreach/Anal.h"
+#include "outreach/AnalyticsEvents.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -77,7 +77,7 @@ void AppendLine(const fs::path& file, const std::string& line) {
 
 }  // namespace
 
-bool Anal::IsDevelopment() {
+bool AnalyticsEvents::IsDevelopment() {
 #ifdef TALOMIR_DEVELOPMENT
     return true;
 #else
@@ -86,14 +86,14 @@ bool Anal::IsDevelopment() {
 #endif
 }
 
-fs::path Anal::FilePath() {
+fs::path AnalyticsEvents::FilePath() {
     // The XDG rules ignore a relative XDG_DATA_HOME.
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
         return fs::path(xdg) / "talomir" / "events.jsonl";
     return HomeFolder() / ".local" / "share" / "talomir" / "events.jsonl";
 }
 
-void Anal::Send(const std::string& name, const ordered_json& values) {
+void AnalyticsEvents::Send(const std::string& name, const ordered_json& values) {
     ordered_json event;
     event["time"] = UtcNow();
     event["name"] = name;
@@ -106,7 +106,7 @@ void Anal::Send(const std::string& name, const ordered_json& values) {
     AppendLine(FilePath(), line + "\n");
 }
 
-void Anal::SendRateThisApp(int grade, bool rateLater, bool rateNever) {
+void AnalyticsEvents::SendRateThisApp(int grade, bool rateLater, bool rateNever) {
     ordered_json v;
     v["grade"] = grade;
     v["rateLater"] = rateLater;
@@ -114,7 +114,7 @@ void Anal::SendRateThisApp(int grade, bool rateLater, bool rateNever) {
     Send("RateThisApp", v);
 }
 
-void Anal::SendLevelFinished(int levelID, int levelDuration, int nodeRotations) {
+void AnalyticsEvents::SendLevelFinished(int levelID, int levelDuration, int nodeRotations) {
     ordered_json v;
     v["level_ID"] = levelID;
     v["levelDuration"] = levelDuration;
@@ -122,14 +122,14 @@ void Anal::SendLevelFinished(int levelID, int levelDuration, int nodeRotations) 
     Send("LevelFinished", v);
 }
 
-void Anal::SendBuyNoAds(int purchaseID) {
+void AnalyticsEvents::SendBuyNoAds(int purchaseID) {
     ordered_json v;
     v["purchase_ID"] = purchaseID;
     Send("BuyNoAds", v);
 }
 
-void Anal::SendExitApp(int sessionLength, int sessionLevelsCount, int lastLevelDuration,
-                       int lastLevelNodeRotations, int levelProgress, int currentLevelID) {
+void AnalyticsEvents::SendExitApp(int sessionLength, int sessionLevelsCount, int lastLevelDuration,
+                                  int lastLevelNodeRotations, int levelProgress, int currentLevelID) {
     ordered_json v;
     v["sessionLength"] = sessionLength;
     v["sessionLevelsCount"] = sessionLevelsCount;
@@ -140,7 +140,7 @@ void Anal::SendExitApp(int sessionLength, int sessionLevelsCount, int lastLevelD
     Send("ExitApp", v);
 }
 
-void Anal::SendCompleteRewardedVideo(int currentLevelTime, int currentLevelNodeRotations) {
+void AnalyticsEvents::SendCompleteRewardedVideo(int currentLevelTime, int currentLevelNodeRotations) {
     ordered_json v;
     v["currentLevelTime"] = currentLevelTime;
     v["currentLevelNodeRotations"] = currentLevelNodeRotations;
@@ -149,7 +149,7 @@ void Anal::SendCompleteRewardedVideo(int currentLevelTime, int currentLevelNodeR
     Send("CompleteRewardedVideo", v);
 }
 
-void Anal::SendClickRewardedVideo(int currentLevelTime, int currentLevelNodeRotations) {
+void AnalyticsEvents::SendClickRewardedVideo(int currentLevelTime, int currentLevelNodeRotations) {
     ordered_json v;
     v["currentLevelTime"] = currentLevelTime;
     v["currentLevelNodeRotations"] = currentLevelNodeRotations;

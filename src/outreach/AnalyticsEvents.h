@@ -23,7 +23,7 @@
 
 #include "platform/Scene.h"
 
-class Anal : public Component {
+class AnalyticsEvents : public Component {
   public:
     static void SendRateThisApp(int grade, bool rateLater, bool rateNever);
     static void SendLevelFinished(int levelID, int levelDuration, int nodeRotations);

@@ -1,16 +1,17 @@
-// Compute shaders and storage buffers: a buffer that a compute shader fills (the analysis laboratory shows
-// one through a texture).
+// Compute shaders and storage buffers of the analysis laboratory: a buffer that a compute shader fills
+// (the laboratory shows one through a texture). The game draws without them.
 //
-// What it needs: a backend that runs compute shaders, RenderBackend::supportsCompute() (the GL backend on
-// a GL ES 3.1+ context, which Mesa's llvmpipe gives as 3.2, or desktop 4.3+). The headless backend runs
-// none: its buffers are plain memory and its dispatches are only recorded (HeadlessRenderer::dispatches).
+// What it needs: a renderer backend whose context runs compute shaders, RenderBackend::supportsCompute()
+// (the GL backend on a GL ES 3.1+ context, which Mesa's llvmpipe gives as 3.2, or desktop 4.3+); the GL
+// work is in GlCompute.h. Under any other backend (the headless one) buffers are plain memory and
+// dispatches are only recorded (Compute::Dispatches).
 //
 //   GraphicsBuffer(count, stride): SetData / GetData of the whole buffer or a prefix, kept in memory and
 //     mirrored in a storage buffer on the GPU.
-//   ComputeShader::Find(name): assets/shaders/<name>.comp (apart from the draw shaders' .glsl files; or a
-//     source registered here), one kernel (index 0, its main) per file. The backend adds the version line (310 es, or 430 core) and default
-//     precisions. Storage blocks are bound by the block's name (the binding point is the one the shader's
-//     layout gives); uniforms are set by name as on materials.
+//   ComputeShader::Find(name): the laboratory's shaders are built into it (src/lab/shaders/<name>.comp),
+//     or a source registered here; one kernel (index 0, its main) per file. The version line (310 es, or
+//     430 core) and default precisions are added. Storage blocks are bound by the block's name (the
+//     binding point is the one the shader's layout gives); uniforms are set by name as on materials.
 //
 // Limits: main thread only; a dispatch waits for nothing, GetData after it waits for the GPU.
 #pragma once
@@ -31,6 +32,15 @@
 struct Compute {
     // True when the installed backend can run compute shaders (never on the headless one).
     static bool Supported() { return Graphics::backend().supportsCompute(); }
+
+    // One dispatch as it was asked for, of a backend that runs none.
+    struct DispatchRecord {
+        std::string shader;
+        int x = 0, y = 0, z = 0;
+    };
+    // The dispatches asked of the installed backend while it runs no compute shaders (for tests of the
+    // calling code); a newly installed backend starts with none.
+    static const std::vector<DispatchRecord>& Dispatches();
 };
 
 class GraphicsBuffer {
@@ -88,7 +98,8 @@ class ComputeShader {
     static std::shared_ptr<ComputeShader> Find(std::string_view name);
     // Registers GLSL source (without a #version line) for a name; later dispatches compile it.
     static void RegisterSource(std::string_view name, std::string source);
-    static const std::string* RegisteredSource(std::string_view name);
+    // The source of a name: the registered one, else the one built in; nullptr when neither.
+    static const std::string* SourceOf(std::string_view name);
 
     // The kernel of that name: 0 for "CSMain" or "main" (the one kernel of a file), else -1.
     int FindKernel(std::string_view kernel) const;

@@ -1,10 +1,13 @@
-#include "platform/Compute.h"
+#include "lab/Compute.h"
 
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
+#include "lab/GlCompute.h"
+#include "lab/LabShaders.h"
 #include "platform/Log.h"
+#include "platform/RenderBackend.h"
 
 GraphicsBuffer::GraphicsBuffer(Target, int count, int stride) {
     if (count <= 0 || stride <= 0) {
@@ -33,7 +36,7 @@ void GraphicsBuffer::SetBytes(std::span<const std::byte> data) {
     if (released_) return;
     // Bring back what the GPU wrote first, so the part not overwritten here stays as it is.
     if (gpuDirty) {
-        Graphics::backend().ReadBuffer(*this);
+        if (Compute::Supported()) GlCompute::ReadBuffer(*this);
         gpuDirty = false;
     }
     const size_t n = std::min(data.size(), bytes_.size());
@@ -44,7 +47,7 @@ void GraphicsBuffer::SetBytes(std::span<const std::byte> data) {
 void GraphicsBuffer::GetBytes(std::span<std::byte> out) {
     if (released_) return;
     if (gpuDirty) {
-        Graphics::backend().ReadBuffer(*this);
+        if (Compute::Supported()) GlCompute::ReadBuffer(*this);
         gpuDirty = false;
     }
     const size_t n = std::min(out.size(), bytes_.size());
@@ -60,7 +63,24 @@ std::unordered_map<std::string, std::string>& ComputeSources() {
     static std::unordered_map<std::string, std::string> sources;
     return sources;
 }
+// The dispatches not run, and the backend they were asked of.
+struct NotRun {
+    uint64_t backend = 0;
+    std::vector<Compute::DispatchRecord> records;
+};
+NotRun& DispatchesNotRun() {
+    static NotRun notRun;
+    if (notRun.backend != Graphics::backend().serial()) {
+        notRun.backend = Graphics::backend().serial();
+        notRun.records.clear();
+    }
+    return notRun;
+}
 }  // namespace
+
+const std::vector<Compute::DispatchRecord>& Compute::Dispatches() {
+    return DispatchesNotRun().records;
+}
 
 std::shared_ptr<ComputeShader> ComputeShader::Find(std::string_view name) {
     auto& all = ComputeShaders();
@@ -77,9 +97,9 @@ void ComputeShader::RegisterSource(std::string_view name, std::string source) {
     if (it != ComputeShaders().end()) ++it->second->version;
 }
 
-const std::string* ComputeShader::RegisteredSource(std::string_view name) {
+const std::string* ComputeShader::SourceOf(std::string_view name) {
     auto it = ComputeSources().find(std::string(name));
-    return it == ComputeSources().end() ? nullptr : &it->second;
+    return it == ComputeSources().end() ? LabShaderSource(name) : &it->second;
 }
 
 int ComputeShader::FindKernel(std::string_view kernel) const {
@@ -101,11 +121,11 @@ bool ComputeShader::Dispatch(int kernelIndex, int x, int y, int z) {
         return false;
     }
     if (!Compute::Supported()) {
-        // Recorded by the headless backend all the same, for tests of the calling code.
-        Graphics::backend().Dispatch(*this, x, y, z);
+        // Recorded all the same, for tests of the calling code.
+        DispatchesNotRun().records.push_back({name_, x, y, z});
         Log::Error("ComputeShader \"" + name_ + "\": the renderer (" + Graphics::backend().name() +
                    ") runs no compute shaders");
         return false;
     }
-    return Graphics::backend().Dispatch(*this, x, y, z);
+    return GlCompute::Dispatch(*this, x, y, z);
 }

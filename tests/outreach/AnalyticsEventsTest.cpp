@@ -6,13 +6,13 @@
 #include <functional>
 #include <sstream>
 
-#include "outreach/Anal.h"
+#include "outreach/AnalyticsEvents.h"
 #include "platform/Log.h"
 #include "support/TestEnv.h"
 
 namespace {
 
-class AnalEvents : public ::testing::Test {
+class AnalyticsEventsFile : public ::testing::Test {
   protected:
     void SetUp() override {
         data_ = testenv::FreshDir("data");
@@ -24,7 +24,7 @@ class AnalEvents : public ::testing::Test {
         setenv("TALOMIR_DEVELOPMENT", "1", 1);
     }
     std::vector<std::string> Lines() const {
-        std::ifstream in(Anal::FilePath());
+        std::ifstream in(AnalyticsEvents::FilePath());
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
@@ -34,24 +34,24 @@ class AnalEvents : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(AnalEvents, EachEventIsOneJsonLineWithItsValuesInOrder) {
+TEST_F(AnalyticsEventsFile, EachEventIsOneJsonLineWithItsValuesInOrder) {
     struct Case {
         std::function<void()> send;
         std::string line;  // after the time
     };
     const Case cases[] = {
-        {[] { Anal::SendRateThisApp(3, false, false); },
+        {[] { AnalyticsEvents::SendRateThisApp(3, false, false); },
          R"("name":"RateThisApp","values":{"grade":3,"rateLater":false,"rateNever":false}})"},
-        {[] { Anal::SendLevelFinished(1, 2, 3); },
+        {[] { AnalyticsEvents::SendLevelFinished(1, 2, 3); },
          R"("name":"LevelFinished","values":{"level_ID":1,"levelDuration":2,"nodeRotations":3}})"},
-        {[] { Anal::SendBuyNoAds(-7); }, R"("name":"BuyNoAds","values":{"purchase_ID":-7}})"},
-        {[] { Anal::SendExitApp(1, 2, 3, 4, 5, 6); },
+        {[] { AnalyticsEvents::SendBuyNoAds(-7); }, R"("name":"BuyNoAds","values":{"purchase_ID":-7}})"},
+        {[] { AnalyticsEvents::SendExitApp(1, 2, 3, 4, 5, 6); },
          R"("name":"ExitApp","values":{"sessionLength":1,"sessionLevelsCount":2,"lastLevelDuration":3,)"
          R"("lastLevelNodeRotations":4,"levelProgress":5,"currentLevelID":6}})"},
-        {[] { Anal::SendCompleteRewardedVideo(10, 20); },
+        {[] { AnalyticsEvents::SendCompleteRewardedVideo(10, 20); },
          R"("name":"CompleteRewardedVideo","values":{"currentLevelTime":10,"currentLevelNodeRotations":20,)"
          R"("currentLevelID":20}})"},
-        {[] { Anal::SendClickRewardedVideo(11, 21); },
+        {[] { AnalyticsEvents::SendClickRewardedVideo(11, 21); },
          R"("name":"ClickRewardedVideo","values":{"currentLevelTime":11,"currentLevelNodeRotations":21,)"
          R"("currentLevelID":21}})"},
     };
@@ -65,27 +65,27 @@ TEST_F(AnalEvents, EachEventIsOneJsonLineWithItsValuesInOrder) {
         EXPECT_EQ(lines[i][9 + 23], 'Z');
         EXPECT_EQ(lines[i].substr(9 + 24 + 2), cases[i].line);
     }
-    EXPECT_EQ(Anal::FilePath(), data_ / "talomir" / "events.jsonl");
+    EXPECT_EQ(AnalyticsEvents::FilePath(), data_ / "talomir" / "events.jsonl");
     struct stat st {};
-    ASSERT_EQ(::stat(Anal::FilePath().c_str(), &st), 0);
+    ASSERT_EQ(::stat(AnalyticsEvents::FilePath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat((data_ / "talomir").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST_F(AnalEvents, ADevelopmentRunOnlyLogsTheEvent) {
+TEST_F(AnalyticsEventsFile, ADevelopmentRunOnlyLogsTheEvent) {
     setenv("TALOMIR_DEVELOPMENT", "1", 1);
     LogCapture log;
-    Anal::SendRateThisApp(0, true, false);
-    EXPECT_TRUE(Anal::IsDevelopment());
-    EXPECT_FALSE(std::filesystem::exists(Anal::FilePath()));
+    AnalyticsEvents::SendRateThisApp(0, true, false);
+    EXPECT_TRUE(AnalyticsEvents::IsDevelopment());
+    EXPECT_FALSE(std::filesystem::exists(AnalyticsEvents::FilePath()));
     EXPECT_TRUE(log.Contains(LogLevel::Info, R"("grade":0,"rateLater":true,"rateNever":false)"));
 }
 
-TEST_F(AnalEvents, AFolderThatCannotBeWrittenLosesOnlyTheEventsWithOneWarning) {
+TEST_F(AnalyticsEventsFile, AFolderThatCannotBeWrittenLosesOnlyTheEventsWithOneWarning) {
     std::ofstream(data_ / "talomir") << "a file where the folder should be";
     LogCapture log;
-    Anal::SendBuyNoAds(1);
-    Anal::SendBuyNoAds(2);
+    AnalyticsEvents::SendBuyNoAds(1);
+    AnalyticsEvents::SendBuyNoAds(2);
     EXPECT_EQ(log.Count(LogLevel::Warning), 1);
 }

@@ -5,9 +5,9 @@
 #include "lab/OtsuThreshold.h"
 #include "platform/Scene.h"
 
-class OtsuThreshold2 : public Component, public OtsuThreshold {
+class OtsuThresholdComponent : public Component, public OtsuThreshold {
   public:
-    OtsuThreshold2() {
+    OtsuThresholdComponent() {
         mipChain_ = false;
         pointFilter_ = true;
     }

@@ -10,7 +10,7 @@
 
 class AudioSource;
 
-class testGPT : public Component {
+class HighPassListeningTest : public Component {
   public:
     Ref<AudioSource> aSrc;
 

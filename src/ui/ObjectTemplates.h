@@ -4,9 +4,9 @@
 
 #include "platform/Scene.h"
 
-class Data : public Component {
+class ObjectTemplates : public Component {
   public:
-    static inline Data* main = nullptr;
+    static inline ObjectTemplates* main = nullptr;
 
     ObjectTemplate pfb_BarDonationInfoCard;
     ObjectTemplate pfb_BarDonationInfoLinkButton;

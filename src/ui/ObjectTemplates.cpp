@@ -1,0 +1,5 @@
+#include "ui/ObjectTemplates.h"
+
+namespace {
+const bool g_reset = Scene::AddStaticReset([] { ObjectTemplates::main = nullptr; });
+}
