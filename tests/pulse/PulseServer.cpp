@@ -1,5 +1,6 @@
 #include "pulse/PulseServer.h"
 
+#include <dlfcn.h>
 #include <kiss_fftr.h>
 #include <signal.h>
 #include <spawn.h>
@@ -33,6 +34,13 @@ std::string Quote(const std::string& s) {
 int ExitStatus(int status) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// SDL loads libpulse when its pulseaudio driver starts and unloads it when the driver ends. Loaded once
+// more here, never to be unloaded, its frames stay named in the leak checker's reports.
+const bool g_pulsePinned = [] {
+    for (const char* lib : {"libpulse.so.0", "libpulse-simple.so.0"}) dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+    return true;
+}();
 
 }  // namespace
 
