@@ -35,7 +35,7 @@ using namespace pulsetest;
 constexpr int kRate = 22050;
 // The server's microphone as SDL names it (the source's description).
 constexpr const char* kMicName = "Microphone";
-// Read at 150 words a minute: about 7 s in four slices, a pause between its sentences.
+// Read at 150 words a minute: about 7 s, cut into four or five slices, with a pause between sentences.
 constexpr const char* kSpeech =
     "the quick brown fox jumps over the lazy dog. then it runs far away, into the dark forest, and sleeps.";
 
@@ -179,7 +179,7 @@ TEST_F(SoundServer, SpeechIntoTheMicrophoneIsSlicedAsTheToolSlicesTheSameSpeech)
     const Match speech = BestMatch(take, speechSamples_);
     std::cout << "speech in the take at " << speech.lag << " samples, correlation " << speech.correlation
               << "\n";
-    ASSERT_GT(speech.correlation, 0.9);
+    ASSERT_GT(speech.correlation, 0.999);
     const long tail = long(take.size()) - speech.lag - long(speechSamples_.size());
     ASSERT_GE(speech.lag, 0);
     ASSERT_GE(tail, 0);
