@@ -10,7 +10,8 @@
 #               plugged back (mic-off / mic-on)
 # The speakers run as a desktop's do (44.1 kHz stereo: the game's 22.05 kHz mono is converted on the
 # way); "voice" and the microphone run at 22.05 kHz mono float, so a 22.05 kHz file played into them
-# reaches a capture at that rate sample for sample.
+# reaches a capture at that rate sample for sample. A silent stream into "voice" keeps the microphone
+# delivering from the start, as a real one does (see start).
 #
 #   scripts/pulse-server.sh start DIR [OWNER_PID]  starts it, waits until it answers, and prints the
 #                       environment a client needs as shell lines (eval "$(scripts/pulse-server.sh start
@@ -34,10 +35,10 @@ usage() {
 command=$1
 dir=$2
 owner=${3:-}
+if [ -d "$dir" ]; then dir=$(cd "$dir" && pwd); fi
 
-mic_module="module-remap-source source_name=microphone master=voice.monitor format=float32le rate=22050"
-mic_module+=" channels=1"
-mic_module+=" source_properties=device.description=Microphone"
+mic_module=(module-remap-source source_name=microphone master=voice.monitor format=float32le rate=22050
+  channels=1 source_properties=device.description=Microphone)
 
 print_env() {
   cat <<EOF
@@ -86,7 +87,7 @@ start() {
     --load="module-native-protocol-unix socket=$dir/run/native auth-anonymous=1" \
     --load="module-null-sink sink_name=speakers sink_properties=device.description=Speakers" \
     --load="module-null-sink sink_name=voice format=float32le rate=22050 channels=1 sink_properties=device.description=Voice" \
-    --load="$mic_module" \
+    --load="${mic_module[*]}" \
     </dev/null >/dev/null 2>&1 &
   local pid=$!
   echo "$pid" >"$dir/pid"
@@ -121,6 +122,7 @@ start() {
   microphone_delivers || echo "the microphone of $dir delivers nothing yet" >&2
   if [ -n "$owner" ]; then
     # Ends the server when its owner ends (a test that crashed leaves no daemon behind).
+    # shellcheck disable=SC2016 # the watcher's own arguments
     setsid bash -c 'while kill -0 "$1" 2>/dev/null && kill -0 "$2" 2>/dev/null; do sleep 1; done
                     kill "$2" "$3" 2>/dev/null' watch "$owner" "$pid" "$(cat "$dir/keeper.pid")" \
       </dev/null >/dev/null 2>&1 &
@@ -152,7 +154,7 @@ case $command in
   env) print_env ;;
   mic-off) ctl unload-module module-remap-source ;;
   mic-on)
-    ctl load-module $mic_module >/dev/null
+    ctl load-module "${mic_module[@]}" >/dev/null
     ctl set-default-source microphone
     microphone_delivers
     ;;
