@@ -20,6 +20,7 @@
 #include "e2e/GameFixture.h"
 #include "platform/AudioOutput.h"
 #include "platform/AudioSource.h"
+#include "platform/CaptureBuffer.h"
 #include "platform/SystemLanguage.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/ui/Text.h"
@@ -111,6 +112,27 @@ class SoundServer : public SoundGame {
         server_.Stop();
     }
 
+    // How far the capture had come at a moment of wall time.
+    struct CaptureMark {
+        uint64_t written = 0;
+        std::chrono::steady_clock::time_point at;
+    };
+    CaptureMark MarkCapture() {
+        auto* capture = dynamic_cast<CaptureBuffer*>(&game_.recorder->clip_Rec->storage());
+        return {capture ? capture->TotalWritten() : 0, std::chrono::steady_clock::now()};
+    }
+    // Waits until the capture has delivered every sample up to now since the mark: on a busy machine it
+    // may trail real time by seconds, and a press of stop takes only what has arrived.
+    void WaitForCaptureToCatchUp(const CaptureMark& mark) {
+        const double due = std::chrono::duration<double>(std::chrono::steady_clock::now() - mark.at).count();
+        auto* capture = dynamic_cast<CaptureBuffer*>(&game_.recorder->clip_Rec->storage());
+        ASSERT_NE(capture, nullptr);
+        // Less a device buffer or two it may still hold.
+        const double need = std::max(0.0, due - 0.1) * kRate;
+        EXPECT_TRUE(Until([&] { return double(capture->TotalWritten() - mark.written) >= need; }, 60.f))
+            << "the capture did not catch up with real time";
+    }
+
     void WaitForMicrophone() {
         ASSERT_TRUE(Until([&] { return game_.recorder->isMicrophoneInitialized && Settled(); }, 20.f))
             << LogText();
@@ -119,6 +141,7 @@ class SoundServer : public SoundGame {
     // silence follow, and presses record again; returns the take as the recorder holds it.
     std::vector<float> RecordOriginalThroughTheServer(float tail = 0.6f) {
         Recorder* rec = game_.recorder;
+        const CaptureMark mark = MarkCapture();
         Click(game_.menu->mBtn_Step0_Record, "record the original");
         EXPECT_TRUE(rec->recFlag);
         Seconds(0.3f);
@@ -127,6 +150,7 @@ class SoundServer : public SoundGame {
         EXPECT_TRUE(Until([&] { return !pacat.Running(); }, 60.f)) << "pacat did not finish";
         EXPECT_EQ(pacat.Wait(), 0);
         Seconds(tail);
+        WaitForCaptureToCatchUp(mark);
         Click(game_.menu->mBtn_Step0_Record, "stop the original");
         EXPECT_FALSE(rec->recFlag);
         // The capture goes on round its buffer after the stop, far from the take for a minute.
@@ -303,10 +327,12 @@ TEST_F(SoundServer, TheMicrophoneUnloadedMidTakeIsToldLoadedAgainRecordsAndTheRo
 
     // The next solve records the speech.
     PlayPiece();
+    const CaptureMark mark = MarkCapture();
     Click(menu->mBtn_Step1_RecordSolveSegment, "record the next solve");
     ASSERT_TRUE(rec->recFlag);
     ASSERT_TRUE(pacat.Spawn(PlayIntoMicrophone(speech_)));
     Seconds(2.f);
+    WaitForCaptureToCatchUp(mark);
     Click(menu->mBtn_Step1_RecordSolveSegment, "stop the next solve");
     pacat.Interrupt();
     ASSERT_TRUE(Until([&] { return Settled() && rec->solvedSegments == 2; }, 20.f)) << LogText();
