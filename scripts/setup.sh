@@ -13,6 +13,7 @@ packages=(
   libgl1-mesa-dri libegl1 libgles-dev
   fonts-dejavu-core xvfb xauth xdotool espeak-ng flite sox libsox-fmt-all
   python3 openssl iproute2
+  pulseaudio pulseaudio-utils
 )
 
 missing=()

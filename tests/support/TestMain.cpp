@@ -39,6 +39,8 @@ int Shell(const std::string& command) {
 //   unloaded looks like a leak from an unknown module. Loading them once more here, never to be unloaded,
 //   keeps that memory reachable and their frames named.
 // - SDL's X11 video keeps a D-Bus connection buffer until exit (libdbus's own; tests under xvfb-run).
+// - SDL's pulseaudio driver (SDL 2.26) never releases the libpulse operations its device-list callbacks
+//   start (libpulse's own allocations; the sound-server tests pin the library so the frames are named).
 namespace {
 const bool g_glDriversPinned = [] {
     for (const char* lib :
@@ -47,7 +49,9 @@ const bool g_glDriversPinned = [] {
     return true;
 }();
 }  // namespace
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libpulse.so.0\n";
+}
 
 int main(int argc, char** argv) {
     std::string pattern = (std::filesystem::temp_directory_path() / "talomir-test-XXXXXX").string();
