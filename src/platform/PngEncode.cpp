@@ -1,5 +1,6 @@
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -106,7 +107,10 @@ std::vector<uint8_t> EncodeRows(int width, int height, Layout layout, const uint
     std::vector<uint8_t> file(kSignature, kSignature + 8);
     file.reserve(8 + 3 * 12 + sizeof header + packed);
     AppendChunk(file, "IHDR", header, sizeof header);
-    AppendChunk(file, "IDAT", idat.data(), packed);
+    // A chunk holds at most 2^31 - 1 bytes; a larger stream goes on in more IDAT chunks.
+    constexpr size_t kLargestChunk = size_t(1) << 30;
+    for (size_t at = 0; at < packed; at += kLargestChunk)
+        AppendChunk(file, "IDAT", idat.data() + at, std::min(kLargestChunk, packed - at));
     AppendChunk(file, "IEND", nullptr, 0);
     return file;
 }
