@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config git clang libclang-rt-14-dev
   libsdl2-dev libsdl2-ttf-dev libepoxy-dev libglm-dev libstb-dev
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
-  libsndfile1-dev libsamplerate0-dev libcli11-dev libkissfft-dev libcairo2-dev
+  libsndfile1-dev libsamplerate0-dev libcli11-dev libkissfft-dev libcairo2-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgl1-mesa-dri libegl1 libgles-dev
   fonts-dejavu-core xvfb xauth xdotool espeak-ng flite sox libsox-fmt-all

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <CLI/CLI.hpp>
 #include <charconv>
 #include <vector>
 
@@ -48,63 +49,75 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
         parsed.error = std::move(why);
         return parsed;
     };
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string_view arg = args[i];
-        std::string_view name = arg;
-        std::string_view inlineValue;
-        bool hasInline = false;
-        if (arg.substr(0, 2) == "--") {
-            if (size_t eq = arg.find('='); eq != std::string_view::npos) {
-                name = arg.substr(0, eq);
-                inlineValue = arg.substr(eq + 1);
-                hasInline = true;
-            }
+
+    // CLI11 splits the words and binds them; the values are checked below, so that every message names
+    // the option and the value as the game always has.
+    CLI::App app;
+    app.set_help_flag();
+    app.allow_extras();  // the first word it does not know is reported below
+    const char* const flagNames[] = {"-h", "--help", "--version", "--check-donation"};
+    app.add_flag("-h,--help", o.help)->disable_flag_override();
+    app.add_flag("--version", o.version)->disable_flag_override();
+    app.add_flag("--check-donation", o.checkDonation)->disable_flag_override();
+    struct Value {
+        const char* name;
+        std::string text;
+        CLI::Option* option = nullptr;
+    };
+    Value values[] = {{"--mic-file", {}}, {"--original", {}}, {"--lang", {}}, {"--config-dir", {}},
+                      {"--window", {}},   {"--frames", {}},   {"--url", {}},  {"--ca", {}}};
+    for (Value& v : values)
+        v.option = app.add_option(v.name, v.text)
+                       ->expected(1)
+                       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    auto given = [](const Value& v) { return v.option->count() > 0; };
+
+    // CLI11 reads "--name=" as a value left out; here it is an empty value, which the checks below refuse
+    // with their own words. CLI11 takes the words last first.
+    std::vector<std::string> words;
+    for (auto arg = args.rbegin(); arg != args.rend(); ++arg) {
+        const bool emptyInline = arg->size() > 3 && arg->substr(0, 2) == "--" && arg->back() == '=' &&
+                                 arg->find('=') == arg->size() - 1;
+        if (emptyInline) words.emplace_back();
+        words.emplace_back(emptyInline ? arg->substr(0, arg->size() - 1) : *arg);
+    }
+    try {
+        app.parse(words);
+    } catch (const CLI::Error& e) {
+        // Only two mistakes stop CLI11 here: a value on a flag, and a value option as the last word.
+        for (std::string_view arg : args) {
+            const std::string_view name = arg.substr(0, arg.find('='));
+            for (const char* flag : flagNames)
+                if (name.size() < arg.size() && name == flag)
+                    return fail(std::string(name) + " takes no value");
         }
-        auto flag = [&](bool& target) {
-            if (hasInline) return false;
-            target = true;
-            return true;
-        };
-        if (name == "--help" || name == "-h") {
-            if (!flag(o.help)) return fail(std::string(name) + " takes no value");
-            continue;
-        }
-        if (name == "--version") {
-            if (!flag(o.version)) return fail("--version takes no value");
-            continue;
-        }
-        if (name == "--check-donation") {
-            if (!flag(o.checkDonation)) return fail("--check-donation takes no value");
-            continue;
-        }
-        const bool takesValue = name == "--mic-file" || name == "--original" || name == "--lang" ||
-                                name == "--config-dir" || name == "--window" || name == "--frames" ||
-                                name == "--url" || name == "--ca";
-        if (!takesValue) return fail("unknown option '" + std::string(arg) + "'");
-        std::string_view value;
-        if (hasInline) {
-            value = inlineValue;
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            return fail(std::string(name) + " needs a value");
-        }
+        if (!args.empty())
+            for (const Value& v : values)
+                if (args.back() == v.name) return fail(std::string(v.name) + " needs a value");
+        return fail(e.what());
+    }
+    if (!app.remaining().empty()) return fail("unknown option '" + app.remaining().front() + "'");
+
+    for (const Value& v : values) {
+        if (!given(v)) continue;
+        const std::string name = v.name;
+        const std::string& value = v.text;
         if (name == "--frames") {
             if (!ParseWhole(value, 1, 1000000000, o.frames))
-                return fail("--frames needs a whole number of at least 1, not '" + std::string(value) + "'");
+                return fail("--frames needs a whole number of at least 1, not '" + value + "'");
         } else if (name == "--window") {
             const size_t x = value.find_first_of("xX");
-            if (x == std::string_view::npos ||
-                !ParseWhole(value.substr(0, x), kMinWindow, kMaxWindow, o.windowWidth) ||
-                !ParseWhole(value.substr(x + 1), kMinWindow, kMaxWindow, o.windowHeight))
+            const std::string_view text = value;
+            if (x == std::string::npos ||
+                !ParseWhole(text.substr(0, x), kMinWindow, kMaxWindow, o.windowWidth) ||
+                !ParseWhole(text.substr(x + 1), kMinWindow, kMaxWindow, o.windowHeight))
                 return fail("--window needs WIDTHxHEIGHT, each from " + std::to_string(kMinWindow) + " to " +
-                            std::to_string(kMaxWindow) + ", not '" + std::string(value) + "'");
+                            std::to_string(kMaxWindow) + ", not '" + value + "'");
         } else if (name == "--lang") {
-            if (value != "en" && value != "ru")
-                return fail("--lang takes en or ru, not '" + std::string(value) + "'");
+            if (value != "en" && value != "ru") return fail("--lang takes en or ru, not '" + value + "'");
             o.language = value;
         } else if (value.empty()) {
-            return fail(std::string(name) + " needs a non-empty value");
+            return fail(name + " needs a non-empty value");
         } else if (name == "--mic-file") {
             o.micFile = value;
         } else if (name == "--original") {

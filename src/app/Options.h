@@ -3,7 +3,8 @@
 //           [--frames N] [--version] [--help]
 //   talomir --check-donation [--url URL] [--ca FILE]
 // An option's value follows it as the next argument or after "=" (--frames=3). A repeated option keeps its
-// last value. Parsing is pure (no files, no environment); CheckFiles and ConfigFolder look outside.
+// last value. CLI11 parses the words; the messages are the game's own. Parsing is pure (no files, no
+// environment); CheckFiles and ConfigFolder look outside.
 #pragma once
 
 #include <filesystem>

@@ -1,7 +1,5 @@
 #include "platform/Png.h"
 
-#include <stb_image_write.h>
-
 #include <unistd.h>
 
 #include <atomic>
@@ -16,26 +14,19 @@
 namespace Png {
 
 namespace {
-void Append(void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<uint8_t>*>(context);
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    out->insert(out->end(), bytes, bytes + size);
-}
-
 bool WriteAll(std::FILE* file, std::span<const uint8_t> bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
 }
 }  // namespace
 
 std::vector<uint8_t> Encode(int width, int height, int channels, std::span<const uint8_t> pixelsBottomUp) {
-    std::vector<uint8_t> out;
-    if (width <= 0 || height <= 0 || channels < 1 || channels > 4) return out;
+    static const Layout kLayouts[] = {Layout::Grey, Layout::GreyAlpha, Layout::Rgb, Layout::Rgba};
+    if (width <= 0 || height <= 0 || channels < 1 || channels > 4) return {};
     const size_t stride = size_t(width) * size_t(channels);
-    if (pixelsBottomUp.size() < stride * size_t(height)) return out;
+    if (pixelsBottomUp.size() / stride < size_t(height)) return {};
     // The last row in memory is the top of the picture: a negative stride walks it first.
     const uint8_t* top = pixelsBottomUp.data() + stride * size_t(height - 1);
-    if (!stbi_write_png_to_func(&Append, &out, width, height, channels, top, -int(stride))) out.clear();
-    return out;
+    return EncodeRows(width, height, kLayouts[channels - 1], top, -ptrdiff_t(stride));
 }
 
 std::vector<uint8_t> Encode(const Texture2D& texture) {

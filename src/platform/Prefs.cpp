@@ -1,7 +1,6 @@
 #include "platform/Prefs.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include "platform/Log.h"
 #include "platform/RegularFile.h"
 #include "platform/TempFiles.h"
+#include "platform/UserDirs.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -52,18 +52,9 @@ std::string ErrnoText(int err) {
     return std::strerror(err);
 }
 
-fs::path HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
-    return ".";
-}
-
 fs::path ResolveFolder() {
     if (const char* dir = std::getenv("TALOMIR_PREFS_DIR"); dir && *dir) return dir;
-    // The XDG rules ignore a relative XDG_CONFIG_HOME.
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
-        return fs::path(xdg) / "talomir";
-    return HomeFolder() / ".config" / "talomir";
+    return UserDirs::ConfigHome() / "talomir";
 }
 
 // A larger file is not one the game wrote (a few hundred bytes): it is set aside unread, so a huge or

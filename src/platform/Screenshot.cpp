@@ -1,7 +1,7 @@
 // Screenshots into the user's pictures folder (the F12 key of the window calls SaveScreenshot).
-#include <ctime>
 #include <string>
 
+#include "platform/DateTime.h"
 #include "platform/Log.h"
 #include "platform/Png.h"
 #include "platform/Renderer.h"
@@ -25,12 +25,7 @@ std::string ScreenCapture::SaveScreenshot() {
         Log::Error("Screenshot not saved: the screen could not be encoded");
         return {};
     }
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H-%M-%S", &local);
-    const std::string base = std::string("Talomir ") + stamp;
+    const std::string base = "Talomir " + DateTime::FormatLocal("yyyy-MM-dd HH-mm-ss");
     for (int n = 1; n < 10000; ++n) {
         const std::filesystem::path path =
             folder / (base + (n == 1 ? "" : " (" + std::to_string(n) + ")") + ".png");

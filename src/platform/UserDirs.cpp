@@ -47,10 +47,14 @@ std::string ParseValue(std::string_view value, const std::string& home) {
     return out;
 }
 
+// An XDG base folder: the variable when it holds an absolute path, else `fallback` under home.
+fs::path BaseFolder(const char* variable, const char* fallback, const std::string& home) {
+    if (std::string dir = Env(variable); !dir.empty() && dir.front() == '/') return dir;
+    return fs::path(home) / fallback;
+}
+
 std::string FromUserDirsFile(const std::string& key, const std::string& home) {
-    std::string config = Env("XDG_CONFIG_HOME");
-    if (config.empty() || config.front() != '/') config = home + "/.config";
-    const std::string file = config + "/user-dirs.dirs";
+    const std::string file = (BaseFolder("XDG_CONFIG_HOME", ".config", home) / "user-dirs.dirs").string();
     const RegularFileRead read = ReadRegularFile(file, kLargestUserDirsFile);
     if (!read.ok()) {
         if (read.status != RegularFileStatus::Missing)
@@ -83,6 +87,14 @@ fs::path Home() {
         *found->pw_dir)
         return found->pw_dir;
     return ".";
+}
+
+fs::path ConfigHome() {
+    return BaseFolder("XDG_CONFIG_HOME", ".config", Home().string());
+}
+
+fs::path DataHome() {
+    return BaseFolder("XDG_DATA_HOME", ".local/share", Home().string());
 }
 
 fs::path Folder(std::string_view name, std::string_view fallback) {

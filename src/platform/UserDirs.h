@@ -1,4 +1,7 @@
-// The user's home folder and XDG user folders (music, pictures), found the way xdg-user-dir finds them
+// The user's home folder, the XDG base folders (config, data) and the XDG user folders (music, pictures):
+// the one place the game and the tool look them up. The base folders are $XDG_CONFIG_HOME and
+// $XDG_DATA_HOME when those hold absolute paths (the XDG rules ignore relative ones), else ~/.config and
+// ~/.local/share. The user folders are found the way xdg-user-dir finds them
 // but without running it:
 //   1. the environment variable XDG_<NAME>_DIR when it holds an absolute path;
 //   2. the line XDG_<NAME>_DIR="..." of the user-dirs file ($XDG_CONFIG_HOME/user-dirs.dirs when that is
@@ -17,6 +20,11 @@
 namespace UserDirs {
 
 std::filesystem::path Home();
+
+// $XDG_CONFIG_HOME, else ~/.config.
+std::filesystem::path ConfigHome();
+// $XDG_DATA_HOME, else ~/.local/share.
+std::filesystem::path DataHome();
 
 // `name` as in the user-dirs file ("MUSIC", "PICTURES"); `fallback` the folder under home used when neither
 // the environment nor the file names one ("Music").

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/Log.h"
+#include "platform/UserDirs.h"
 
 namespace {
 
@@ -118,10 +119,7 @@ std::vector<uint8_t> SavWav::ConvertToWavBytes(std::span<const float> values, in
 }
 
 std::filesystem::path SavWav::DataFolder() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && *data) return std::filesystem::path(data) / "talomir";
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && *home ? home : ".") / ".local" / "share" / "talomir";
+    return UserDirs::DataHome() / "talomir";
 }
 
 std::fstream SavWav::CreateEmpty(const std::filesystem::path& filepath) {

@@ -45,7 +45,8 @@ struct SavWav {
     // case), creating the folder. Logs the full path. Returns false, with an error line, when the folder or
     // the file cannot be written; the file is closed on every path.
     static bool Save(const std::string& filename, const AudioClip& clip);
-    // The application's data folder: $XDG_DATA_HOME/talomir, else ~/.local/share/talomir.
+    // The application's data folder: <UserDirs::DataHome()>/talomir ($XDG_DATA_HOME/talomir when that is
+    // absolute, else ~/.local/share/talomir).
     static std::filesystem::path DataFolder();
 
     // Creates (or replaces) the file and writes HEADER_SIZE zero bytes; check is_open() on the result.

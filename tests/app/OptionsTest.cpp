@@ -39,6 +39,9 @@ TEST(GameOptions, GoodCommandLinesGiveTheirValues) {
         {{"--window=1080X1920"}, [](GameOptions& o) { o.windowWidth = 1080, o.windowHeight = 1920; }},
         {{"--frames", "1"}, [](GameOptions& o) { o.frames = 1; }},
         {{"--frames", "5", "--frames", "7"}, [](GameOptions& o) { o.frames = 7; }},  // the last one wins
+        // A value is the next word, whatever it looks like.
+        {{"--mic-file", "--frames"}, [](GameOptions& o) { o.micFile = "--frames"; }},
+        {{"--mic-file", "-x.wav"}, [](GameOptions& o) { o.micFile = "-x.wav"; }},
         {{"--version"}, [](GameOptions& o) { o.version = true; }},
         {{"--help"}, [](GameOptions& o) { o.help = true; }},
         {{"-h"}, [](GameOptions& o) { o.help = true; }},

@@ -1,7 +1,7 @@
-// The picture module's PNG encoder and its deflate coder, on images made to reach their corners: rows that
-// repeat, runs longer than a match, pixels that repeat nothing, skewed byte statistics, widths at and past
-// the coder's window, and the unused top byte of each pixel. Every file is decoded by zlib (which checks
-// the stream's Adler-32) and by stb_image, and must give back the pixels exactly.
+// The PNG writer on the picture's pixels (cairo's 32-bit XRGB), on images made to reach a coder's corners:
+// rows that repeat, runs longer than a match, pixels that repeat nothing, skewed byte statistics, widths
+// past a 32 K window, and the unused top byte of each pixel. Every file's stream is inflated by zlib
+// (which checks its Adler-32) and the file decoded by stb_image, which must give back the pixels exactly.
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <zlib.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/picture/PngEncoder.h"
+#include "platform/Png.h"
 
 namespace {
 
@@ -25,11 +25,10 @@ struct Pixels {
     std::vector<uint32_t> xrgb;  // 0xXXRRGGBB, rows without padding
 };
 
-// The bytes a PNG reader expects after inflating: each row a filter byte 0, then red, green, blue.
-std::vector<uint8_t> RawRows(const Pixels& p) {
+// The image's rows as a reader gives them back: red, green, blue.
+std::vector<uint8_t> RgbRows(const Pixels& p) {
     std::vector<uint8_t> raw;
     for (int y = 0; y < p.height; ++y) {
-        raw.push_back(0);
         for (int x = 0; x < p.width; ++x) {
             const uint32_t v = p.xrgb[size_t(y) * size_t(p.width) + size_t(x)];
             raw.insert(raw.end(), {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
@@ -39,16 +38,9 @@ std::vector<uint8_t> RawRows(const Pixels& p) {
 }
 
 std::vector<uint8_t> Encode(const Pixels& p) {
-    std::vector<uint8_t> file;
-    std::string error;
-    const bool ok = picture::EncodePng(
-        reinterpret_cast<const uint8_t*>(p.xrgb.data()), p.width, p.height, 4 * p.width,
-        [&](const uint8_t* data, size_t size) {
-            file.insert(file.end(), data, data + size);
-            return true;
-        },
-        error);
-    EXPECT_TRUE(ok) << error;
+    std::vector<uint8_t> file = Png::EncodeRows(p.width, p.height, Png::Layout::Xrgb32,
+                                                reinterpret_cast<const uint8_t*>(p.xrgb.data()), 4 * p.width);
+    EXPECT_FALSE(file.empty());
     return file;
 }
 
@@ -78,13 +70,15 @@ void ExpectDecodes(const std::vector<uint8_t>& file, const Pixels& p) {
         at += 12 + length;
     }
     EXPECT_TRUE(ended);
-    const std::vector<uint8_t> expected = RawRows(p);
-    std::vector<uint8_t> inflated(expected.size() + 1);
+    // Each row inflates to a filter byte (one of the five) and the row's RGB bytes.
+    const size_t rowBytes = 3 * size_t(p.width) + 1;
+    std::vector<uint8_t> inflated(rowBytes * size_t(p.height) + 1);
     uLongf size = uLongf(inflated.size());
     ASSERT_EQ(uncompress(inflated.data(), &size, idat.data(), uLong(idat.size())), Z_OK);
-    ASSERT_EQ(size, expected.size());
-    inflated.resize(size);
-    EXPECT_TRUE(inflated == expected);
+    ASSERT_EQ(size, rowBytes * size_t(p.height));
+    for (int y = 0; y < p.height; ++y) ASSERT_LE(inflated[size_t(y) * rowBytes], 4) << "row " << y;
+
+    const std::vector<uint8_t> expected = RgbRows(p);
 
     int w = 0, h = 0, channels = 0;
     stbi_uc* read = stbi_load_from_memory(file.data(), int(file.size()), &w, &h, &channels, 3);
@@ -93,7 +87,7 @@ void ExpectDecodes(const std::vector<uint8_t>& file, const Pixels& p) {
     EXPECT_EQ(h, p.height);
     bool same = true;
     for (int y = 0; y < h && same; ++y)
-        same = std::memcmp(read + 3 * size_t(y) * size_t(w), &expected[size_t(y) * (3 * size_t(w) + 1) + 1],
+        same = std::memcmp(read + 3 * size_t(y) * size_t(w), &expected[3 * size_t(y) * size_t(w)],
                            3 * size_t(w)) == 0;
     EXPECT_TRUE(same);
     stbi_image_free(read);
@@ -136,7 +130,7 @@ TEST(PngEncoder, WritesFilesThatDecodeToExactlyTheirPixels) {
          [](int x, int) { return x % 7 == 0 ? 0xFFFFD34Du : 0xFF151D3Fu; }},
         {"runs at the edges of a match's length", 86, 90,
          [](int x, int y) { return x < y % 87 ? 0xFFFF4FA3u : 0xFF0B1026u; }},
-        {"the widest picture: six rows back lie outside the window", 8192, 13,
+        {"rows of 24 KB: six rows back lie past a 32 K window", 8192, 13,
          [](int x, int y) { return (x / 50 + y) % 3 == 0 ? 0xFF38E1FFu : 0xFF1D2A5Cu; }},
         {"the unused top byte differs from pixel to pixel", 300, 200,
          [&random](int x, int y) { return uint32_t(random()) << 24 | (x / 40 + y / 30) * 0x010203u; }},
@@ -158,21 +152,11 @@ TEST(PngEncoder, CompressesAPictureOfRepeatingRowsToAFractionOfItsSize) {
 }
 
 TEST(PngEncoder, RefusesAnImageThatIsNotThere) {
-    std::string error;
     const uint32_t pixel = 0;
-    auto sink = [](const uint8_t*, size_t) { return true; };
-    EXPECT_FALSE(picture::EncodePng(nullptr, 10, 10, 40, sink, error));
-    EXPECT_FALSE(picture::EncodePng(reinterpret_cast<const uint8_t*>(&pixel), 1, 1, 2, sink, error));
-    EXPECT_FALSE(error.empty());
-}
-
-TEST(PngEncoder, StopsWhenTheSinkRefuses) {
-    const Pixels p = Make(64, 64, [](int x, int) { return 0xFF000000u | uint32_t(x); });
-    std::string error;
-    EXPECT_FALSE(picture::EncodePng(
-        reinterpret_cast<const uint8_t*>(p.xrgb.data()), p.width, p.height, 4 * p.width,
-        [](const uint8_t*, size_t) { return false; }, error));
-    EXPECT_FALSE(error.empty());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&pixel);
+    EXPECT_TRUE(Png::EncodeRows(10, 10, Png::Layout::Xrgb32, nullptr, 40).empty());
+    EXPECT_TRUE(Png::EncodeRows(1, 1, Png::Layout::Xrgb32, bytes, 2).empty());
+    EXPECT_TRUE(Png::EncodeRows(0, 1, Png::Layout::Xrgb32, bytes, 4).empty());
 }
 
 }  // namespace

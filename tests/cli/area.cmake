@@ -6,8 +6,6 @@ add_dependencies(test_${area} talomir-cli)
 target_link_libraries(test_${area} PRIVATE talomir_cli PkgConfig::STB PkgConfig::SAMPLERATE)
 target_compile_definitions(test_${area} PRIVATE TALOMIR_PICTURE_MODULE_FILE="$<TARGET_FILE:talomir_picture>")
 add_dependencies(test_${area} talomir_picture)
-# The picture module's PNG encoder is tested on its own, built into the tests; zlib decodes its files.
+# The PNG writer is also tested on the picture's own pixels; zlib checks its streams.
 find_package(ZLIB REQUIRED)
-target_sources(test_${area} PRIVATE ${CMAKE_SOURCE_DIR}/src/cli/picture/PngEncoder.cpp
-  ${CMAKE_SOURCE_DIR}/src/cli/picture/Deflate.cpp)
 target_link_libraries(test_${area} PRIVATE ZLIB::ZLIB)

@@ -59,6 +59,8 @@ TEST(DateTime, FormatsEveryTokenAndCopiesOtherCharacters) {
         {MakeTm(987, 1, 2, 8, 0, 0), "yyyy yyyyy", "0987 00987"},
         {MakeTm(2024, 3, 15, 2, 5, 9), "S_[yyyy]T.wav", "S_[2024]T.wav"},
         {MakeTm(2024, 3, 15, 2, 5, 9), "", ""},
+        // Other characters are copied as they are, those that mean something to strftime too.
+        {MakeTm(2024, 3, 15, 2, 5, 9), "100% %Y %% HH", "100% %Y %% 02"},
     };
     for (const auto& c : cases) EXPECT_EQ(DateTime::Format(c.pattern, c.time), c.expected) << c.pattern;
 }

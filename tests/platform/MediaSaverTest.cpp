@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/Log.h"
+#include "platform/Prefs.h"
 #include "platform/UserDirs.h"
 #include "support/TestEnv.h"
 
@@ -369,4 +370,33 @@ TEST(UserDirs, MusicFolderComesFromTheEnvironmentThenTheUserDirsFileThenHome) {
     WriteText(home / "cfg" / "user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/FromCfg\"\n");
     env.Set("XDG_CONFIG_HOME", (home / "cfg").c_str());
     EXPECT_EQ(UserDirs::Folder("MUSIC", "Music"), home / "FromCfg");
+}
+
+// The base folders of the preferences (config) and of the data files (data): one rule for both, which the
+// preferences store follows too.
+TEST(UserDirs, BaseFoldersComeFromAnAbsoluteVariableElseFromHome) {
+    ScopedEnv env;
+    env.Set("HOME", "/home/ann");
+    env.Set("TALOMIR_PREFS_DIR", nullptr);
+    const struct {
+        const char* variable;
+        const char* value;  // null: unset
+        fs::path folder;
+    } cases[] = {
+        {"XDG_CONFIG_HOME", nullptr, "/home/ann/.config"},       {"XDG_CONFIG_HOME", "/etc/ann", "/etc/ann"},
+        {"XDG_CONFIG_HOME", "rel/cfg", "/home/ann/.config"},     {"XDG_CONFIG_HOME", "", "/home/ann/.config"},
+        {"XDG_DATA_HOME", nullptr, "/home/ann/.local/share"},    {"XDG_DATA_HOME", "/srv/data", "/srv/data"},
+        {"XDG_DATA_HOME", "rel/data", "/home/ann/.local/share"},
+    };
+    for (const auto& c : cases) {
+        env.Set("XDG_CONFIG_HOME", nullptr);
+        env.Set("XDG_DATA_HOME", nullptr);
+        env.Set(c.variable, c.value);
+        const bool config = std::string_view(c.variable) == "XDG_CONFIG_HOME";
+        const std::string shown = std::string(c.variable) + "=" + (c.value ? c.value : "(unset)");
+        EXPECT_EQ(config ? UserDirs::ConfigHome() : UserDirs::DataHome(), c.folder) << shown;
+        if (config) {
+            EXPECT_EQ(Prefs::FilePath().parent_path(), c.folder / "talomir") << shown;
+        }
+    }
 }

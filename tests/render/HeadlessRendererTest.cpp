@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
+#include <regex>
 
 #include "platform/Headless.h"
 #include "platform/HeadlessRenderer.h"
@@ -419,6 +420,10 @@ TEST_F(RenderFixture, ScreenshotsGoToThePicturesFolderUnderNewNames) {
     EXPECT_NE(first, second);
     EXPECT_EQ(std::filesystem::path(first).parent_path(), dir / "Shots");
     EXPECT_EQ(std::filesystem::path(first).extension(), ".png");
+    // Named after the local time; a second shot in the same second gets a number.
+    const std::regex name(R"(Talomir \d{4}-\d{2}-\d{2} \d{2}-\d{2}-\d{2}( \(2\))?\.png)");
+    EXPECT_TRUE(std::regex_match(std::filesystem::path(first).filename().string(), name)) << first;
+    EXPECT_TRUE(std::regex_match(std::filesystem::path(second).filename().string(), name)) << second;
     EXPECT_TRUE(std::filesystem::exists(first));
     EXPECT_TRUE(std::filesystem::exists(second));
 }

@@ -98,6 +98,17 @@ TEST(WavFile, WriterGivesTheSameBytesAsTheImageInTheDataFolder) {
     EXPECT_EQ(ReadFile(path), SavWav::ConvertToWavBytes(*clip));
 }
 
+// The data folder follows the XDG rule the game's other data files follow: a relative XDG_DATA_HOME is
+// ignored, as if unset.
+TEST(WavFile, DataFolderIgnoresARelativeXdgDataHome) {
+    const std::string kept = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
+    const std::string home = getenv("HOME") ? getenv("HOME") : "";
+    setenv("XDG_DATA_HOME", "relative/data", 1);
+    const auto folder = SavWav::DataFolder();
+    setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    EXPECT_EQ(folder, std::filesystem::path(home) / ".local/share/talomir");
+}
+
 TEST(WavFile, NameEndingInWavInAnyCaseKeepsItsName) {
     auto clip = AudioClip::Create("c", 10, 1, 22050);
     ASSERT_TRUE(SavWav::Save("Test.WAV", *clip));

@@ -1,6 +1,6 @@
 // The drawing module: a round's picture drawn with cairo (antialiased lines, DejaVu Sans through
-// FreeType) in the game's colours, encoded by PngEncoder. Built as libtalomir-picture.so; the tool loads it
-// only for --picture (see PictureModule.h).
+// FreeType) in the game's colours, encoded by the game's PNG writer. Built as libtalomir-picture.so; the tool
+// loads it only for --picture (see PictureModule.h).
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <ft2build.h>
@@ -25,7 +25,7 @@
 
 #include "PictureLayout.h"
 #include "PictureModule.h"
-#include "PngEncoder.h"
+#include "platform/Png.h"
 
 namespace picture {
 namespace {
@@ -895,11 +895,13 @@ extern "C" __attribute__((visibility("default"))) int TalomirDrawRoundPicture(co
         }
         if (failure.empty()) {
             cairo_surface_flush(surface);
-            const PngSink sink = [p](const uint8_t* data, size_t size) {
-                return p->write(p->writeContext, data, size) != 0;
-            };
-            EncodePng(cairo_image_surface_get_data(surface), p->width, p->height,
-                      cairo_image_surface_get_stride(surface), sink, failure);
+            const std::vector<uint8_t> png = Png::EncodeRows(p->width, p->height, Png::Layout::Xrgb32,
+                                                             cairo_image_surface_get_data(surface),
+                                                             cairo_image_surface_get_stride(surface));
+            if (png.empty())
+                failure = "the picture could not be encoded";
+            else if (p->write(p->writeContext, png.data(), png.size()) == 0)
+                failure = "the picture could not be written";
         }
         KeepCanvas(surface);
         if (!failure.empty()) {
