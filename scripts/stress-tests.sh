@@ -51,8 +51,10 @@ for run in $(seq 1 "$runs"); do
     status=0
     (cd "$build_dir" && ctest --no-tests=error -j "$jobs" --output-on-failure "$@") >"$log" 2>&1 || status=$?
     seconds=$(($(date +%s) - start))
-    # ctest lists the failed tests after this line as "  NNN - Name (Failed)".
-    mapfile -t failed < <(sed -n '/^The following tests FAILED:/,$ s/^[[:space:]]*[0-9]* - \(.*\) (.*)$/\1/p' "$log")
+    # ctest lists the failed tests after this line as "  NNN - Name (Failed)" (a case of a parameterised
+    # suite with "  # GetParam() = ..." after its name).
+    mapfile -t failed < <(sed -n '/^The following tests FAILED:/,$ s/^[[:space:]]*[0-9]* - \(.*\) (.*)$/\1/p' "$log" |
+        sed 's/  # GetParam().*//')
     summary=$(grep -E '^[0-9]+% tests passed' "$log" || true)
     if [ "$status" -ne 0 ] && [ ${#failed[@]} -eq 0 ]; then
         failed=("(ctest exited $status: $(tail -n 1 "$log"))")

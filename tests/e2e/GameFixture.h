@@ -122,6 +122,17 @@ class GameFixture : public ::testing::Test {
         WaitForHelpers();
         return done();
     }
+    // Runs frames until `done` holds, for at most `seconds` of real time: for what ends on the clock (a
+    // sound device playing, a server's time-out), however many frames a machine draws meanwhile.
+    bool UntilOnTheClock(const std::function<bool()>& done, double seconds = 120) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            WaitForHelpers();
+            Frame();
+        }
+        return true;
+    }
     void WaitForHelpers() const {
         game_.recorder->WaitForProcessing();
         if (RoundScore::main) RoundScore::main->WaitForScoring();
