@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgl1-mesa-dri libegl1 libgles-dev
   fonts-dejavu-core xvfb xauth xdotool espeak-ng flite sox libsox-fmt-all
-  python3 openssl iproute2
+  python3 openssl iproute2 stress-ng
   pulseaudio pulseaudio-utils
 )
 

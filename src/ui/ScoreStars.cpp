@@ -114,7 +114,7 @@ static int StarsOf(const RoundScore* score, int index) {
     return slice.silent ? 0 : slice.stars;
 }
 
-bool ScoreStars::PlaceOverStrip(const Spectre::Segment& strip, float height, float halfWidth,
+bool ScoreStars::PlaceOverStrip(const Spectre::Segment& strip, float height, float halfWidth, bool holdInBand,
                                 glm::vec2& at) const {
     // The strip's top edge as the camera shows it, in surface units, and the camera's band.
     const glm::vec3 centre = strip.Position();
@@ -128,18 +128,22 @@ bool ScoreStars::PlaceOverStrip(const Spectre::Segment& strip, float height, flo
         canvas->ScreenToSurface({float(band.x + band.width), float(band.y + band.height)});
     const glm::vec2 a = canvas->ScreenToSurface(glm::vec2(left));
     const glm::vec2 b = canvas->ScreenToSurface(glm::vec2(right));
-    // Over the middle of the part of the strip in view; a strip with too little of it in view shows none.
+    // Over the middle of the part of the strip in view; a strip with too little of it in view shows none,
+    // unless its row is held in the band: then the row stays at the band's edge on the strip's side (the
+    // middle below lies beyond that edge, and the clamp at the end brings the row back inside).
     const float x0 = std::max(std::min(a.x, b.x), bandMin.x);
     const float x1 = std::min(std::max(a.x, b.x), bandMax.x);
     const float rowHalfHeight = kStripStarSize * 0.65f;
-    if (x1 - x0 < kStripStarSize * 1.5f) return false;
+    if (x1 - x0 < kStripStarSize * 1.5f && !holdInBand) return false;
     // Just above the strip; a strip taller than the band has its stars at the band's top.
     const float top = std::max(a.y, b.y) + stripGap + rowHalfHeight;
     const float y = std::min(top, bandMax.y - stripGap - rowHalfHeight);
     if (y < bandMin.y + rowHalfHeight) return false;
     // The whole row inside the band: one wider than the part in view would be cut at the band's edge.
     if (bandMax.x - bandMin.x < 2.f * halfWidth) return false;
-    at = {std::clamp((x0 + x1) * 0.5f, bandMin.x + halfWidth, bandMax.x - halfWidth), y};
+    // A held row keeps a gap to the band's edge (it would touch the edge beside a strip out of view).
+    const float inset = holdInBand && bandMax.x - bandMin.x >= 2.f * (halfWidth + stripGap) ? stripGap : 0.f;
+    at = {std::clamp((x0 + x1) * 0.5f, bandMin.x + halfWidth + inset, bandMax.x - halfWidth - inset), y};
     return true;
 }
 
@@ -169,6 +173,11 @@ void ScoreStars::PlaceStripRows() {
         float half;
     };
     std::vector<Place> places;
+    // Once every piece is solved the camera leaves the last strip for the finish marker and the counter
+    // goes: the last solve's row is then held in the band, so that its score shows whenever it comes (on a
+    // busy machine it may come only after the camera has stopped).
+    const int last = score ? score->lastSolved : -1;
+    const bool everyPieceDone = score && score->currentSlice >= int(count);
     for (size_t k = 0; k < stripRows.size(); ++k) {
         int stars = k < count && !finalView ? StarsOf(score, int(k)) : -1;
         if (stars < 0) continue;
@@ -179,10 +188,11 @@ void ScoreStars::PlaceStripRows() {
         if (!quad || !quad->activeInHierarchy() || !trackCamera || !canvas || strip->isFinalSolve) continue;
         const float half = HalfWidth(stripRows[k], stars);
         glm::vec2 at{0.f};
-        if (PlaceOverStrip(*strip, quad->transform()->localScale.y, half, at))
+        const bool hold = everyPieceDone && int(k) == last;
+        if (PlaceOverStrip(*strip, quad->transform()->localScale.y, half, hold, at))
             places.push_back({k, stars, at, half});
     }
-    const int current = score ? score->currentSlice : -1, last = score ? score->lastSolved : -1;
+    const int current = score ? score->currentSlice : -1;
     const auto rank = [&](const Place& p) { return int(p.k) == current ? 0 : int(p.k) == last ? 1 : 2; };
     std::stable_sort(places.begin(), places.end(),
                      [&](const Place& a, const Place& b) { return rank(a) < rank(b); });

@@ -9,9 +9,12 @@
 //
 // The rows above the strips live under the canvas and are placed each frame (LateUpdate, after the track's
 // animations) over the middle of the part of their strip the track camera shows, just above its top or,
-// for a strip taller than the camera's band, at the band's top; a strip out of view shows no row. The
-// counter's row is a child of the counter's text, so it shows, hides and fades with the counter's panel; the
-// total is a child of `totalParent` (a label of the final view's set, so it slides in and out with it).
+// for a strip taller than the camera's band, at the band's top; a strip out of view shows no row, except the
+// last solve's once every piece is solved (the counter has gone then, and the camera has left that strip for
+// the finish marker): it stays at the band's edge beside its strip, so that a score that comes late still
+// shows. The counter's row is a child of the counter's text, so it shows, hides and fades with the counter's
+// panel; the total is a child of `totalParent` (a label of the final view's set, so it slides in and out
+// with it).
 //
 // Main thread only.
 #pragma once
@@ -89,8 +92,10 @@ class ScoreStars : public Component {
     Row MakeRow(GameObject* parent, const char* name, float starSize, float spacing);
     void PlaceStripRows();
     // Where a strip's row of half the width `halfWidth` goes (the canvas's surface units), kept inside the
-    // band; false when the strip is not in view.
-    bool PlaceOverStrip(const Spectre::Segment& strip, float height, float halfWidth, glm::vec2& at) const;
+    // band; false when the strip is not in view (with `holdInBand`, only when it is behind the camera or
+    // below the band: a strip beside the band has its row at the band's edge).
+    bool PlaceOverStrip(const Spectre::Segment& strip, float height, float halfWidth, bool holdInBand,
+                        glm::vec2& at) const;
     // Half the width of a row showing `stars` (0: the tip), in surface units.
     static float HalfWidth(const Row& row, int stars);
     void PlaceCounterRow();

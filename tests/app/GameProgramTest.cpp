@@ -232,12 +232,14 @@ TEST(GameProgram, InstallsIntoAPrefixAndTheInstalledGameFindsItsAssets) {
 
 // Quitting while the donation address is still being looked up: curl's resolver runs on a thread of its
 // own, which the game must not wait for at exit. A name server that never answers is set up in a mount
-// and network namespace of the test's own (needs root, or skips), with a look-up time-out of 30 s.
+// and network namespace of the test's own (needs root, or skips), whose look-up takes 30 + 60 s before it
+// gives up: longer than the 60 s after which `timeout` ends the game, so a game that waited for it would
+// not end by itself.
 TEST(GameProgram, QuittingWhileTheDonationAddressIsStillLookedUpDoesNotWaitForTheLookUp) {
     if (testenv::Shell("unshare -mn ip link set lo up >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no mount and network namespaces here";
     const fs::path dir = testenv::FreshDir("dns");
-    std::ofstream(dir / "resolv.conf") << "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n";
+    std::ofstream(dir / "resolv.conf") << "nameserver 127.0.0.1\noptions timeout:30 attempts:2\n";
     std::ofstream(dir / "silent.py") << "import socket\n"
                                         "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
                                         "s.bind(('127.0.0.1', 53))\n"
@@ -267,8 +269,8 @@ TEST(GameProgram, QuittingWhileTheDonationAddressIsStillLookedUpDoesNotWaitForTh
     long ms = 0;
     result >> status >> ms;
     const double seconds = double(ms) / 1000.0;
-    EXPECT_EQ(status, 0) << Slurp(dir / "game.log");
-    // The look-up would take 30 s; the game quits after its 30 frames and a start-up.
-    EXPECT_LT(seconds, 20.0) << Slurp(dir / "game.log");
+    // The game quits by itself after its 30 frames, however long a busy machine takes for them.
+    EXPECT_EQ(status, 0) << "the game waited for the look-up (" << seconds << " s)\n"
+                         << Slurp(dir / "game.log");
     std::printf("quit while the look-up hangs: %.2f s\n", seconds);
 }

@@ -99,11 +99,12 @@ class AudioFaults : public GameFixture, public ::testing::WithParamInterface<Sys
         ASSERT_TRUE(Until([&] { return game_.recorder->isMicrophoneInitialized; }, 3.f)) << LogText();
         EXPECT_TRUE(Toasted(DeviceMessages::kMicrophoneBack));
     }
-    // Plays the current piece to its end (the solve's record button waits for it).
+    // Plays the current piece to its end (the solve's record button waits for it); on SDL's device it
+    // ends on the clock.
     void PlayPiece() {
         ASSERT_TRUE(Until([&] { return Settled(); }, 5.f));
         Click(game_.menu->mBtn_Step1_PlaySegment, "play the piece");
-        ASSERT_TRUE(Until([&] { return !game_.recorder->isPlayState && Settled(); }, 5.f));
+        ASSERT_TRUE(UntilOnTheClock([&] { return !game_.recorder->isPlayState && Settled(); }));
     }
     void CloseWithOk(const Ref<UI_LabelEasing>& panel) {
         Click(panel->gameObject()->FindChild("OK"), "OK");
@@ -190,9 +191,15 @@ TEST_P(AudioFaults, TheSoundDeviceUnpluggedWhilePlayingLetsThePieceEndOnTheClock
     ASSERT_TRUE(game_.controller->StartRoundFromFile(phrase_.string()));
     ASSERT_TRUE(Until([&] { return SettledAt(1); })) << LogText();
 
+    // The device takes the piece faster than real time, whatever the frames do: held by its lock while
+    // the piece starts, it takes none of it before it goes away (on a busy machine the click's frames
+    // took longer than the whole piece).
+    const SDL_AudioDeviceID device = SdlAudio::OutputDeviceId();
+    SDL_LockAudioDevice(device);
     Click(menu->mBtn_Step1_PlaySegment, "play the piece");
-    ASSERT_TRUE(game_.player->isPlaying());
-    PushOutputEvent(SDL_AUDIODEVICEREMOVED, SdlAudio::OutputDeviceId());
+    EXPECT_TRUE(game_.player->isPlaying());
+    PushOutputEvent(SDL_AUDIODEVICEREMOVED, device);
+    SDL_UnlockAudioDevice(device);
     Frames(2);
     EXPECT_FALSE(AudioOutput::backend().HasDevice());
     EXPECT_TRUE(game_.player->isPlaying()) << "the piece goes on by the clock";

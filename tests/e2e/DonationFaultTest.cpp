@@ -150,8 +150,8 @@ TEST_F(DonationFault, ARoundPlayedWhileTheEndpointFailsEveryWayIsUndisturbedAndQ
     PlayRoundByClicks();
     ExpectTwoSavedFiles();
     // The faults after the first came during the rest of the round; on a slow machine the last ones may
-    // come after it.
-    ASSERT_TRUE(Until([&] { return current_ == faults_.size() - 1; }, 120.f)) << "stuck at " << current_;
+    // come after it. Their time-outs run on the clock, however many frames a machine draws meanwhile.
+    ASSERT_TRUE(UntilOnTheClock([&] { return current_ == faults_.size() - 1; })) << "stuck at " << current_;
     Frames(30);
 
     Donate* donate = Donate::main;

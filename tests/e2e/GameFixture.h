@@ -31,6 +31,7 @@
 #include "platform/ui/RectTransform.h"
 #include "recording/Globals.h"
 #include "recording/Recorder.h"
+#include "recording/RoundScore.h"
 #include "scene/GameController.h"
 #include "scene/GameScene.h"
 #include "support/OffscreenWindow.h"
@@ -108,18 +109,40 @@ class GameFixture : public ::testing::Test {
         for (int i = 0; i < n; ++i) Frame();
     }
     void Seconds(float s) { Frames(int(s / kFrame + 0.5f)); }
-    // Runs frames until `done` holds (at most `limit` game seconds).
+    // Runs frames until `done` holds (at most `limit` game seconds). The game's helper threads (the
+    // original's processing, the scorer) work in real time while the frames run as fast as they can: on a
+    // busy machine a bound in frames alone would run out before they are done, so before each look at
+    // `done` they finish what they were given.
     bool Until(const std::function<bool()>& done, float limit = 20.f) {
         for (int i = 0; i < int(limit / kFrame); ++i) {
+            WaitForHelpers();
             if (done()) return true;
             Frame();
         }
+        WaitForHelpers();
         return done();
     }
-    // The menu is still (no step change running, buttons not frozen, no file being read as the original).
+    // Runs frames until `done` holds, for at most `seconds` of real time: for what ends on the clock (a
+    // sound device playing, a server's time-out), however many frames a machine draws meanwhile.
+    bool UntilOnTheClock(const std::function<bool()>& done, double seconds = 120) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            WaitForHelpers();
+            Frame();
+        }
+        return true;
+    }
+    void WaitForHelpers() const {
+        game_.recorder->WaitForProcessing();
+        if (RoundScore::main) RoundScore::main->WaitForScoring();
+    }
+    // The menu is still (no step change running, buttons not frozen) and nothing of the round is on its
+    // way (no file being read as the original, the original processed, every score delivered).
     bool Settled() const {
         return !game_.menu->cor_ShowLabelsForStep.IsRunning() && !MenuButton::blockUpdate &&
-               !game_.recorder->processingOriginal() && !game_.controller->loadingOriginal();
+               !game_.recorder->processingOriginal() && !game_.controller->loadingOriginal() &&
+               !(RoundScore::main && RoundScore::main->scoring());
     }
     bool SettledAt(int step) const { return Settled() && game_.recorder->stepNum == step; }
 

@@ -10,3 +10,5 @@ add_executable(kill_game_saver ${CMAKE_CURRENT_SOURCE_DIR}/${area}/helper/GameSa
 target_link_libraries(kill_game_saver PRIVATE talomir_game)
 add_dependencies(test_${area} kill_game_saver)
 target_compile_definitions(test_${area} PRIVATE KILL_GAME_SAVER="$<TARGET_FILE:kill_game_saver>")
+# It kills the programs at moments of the clock.
+set(test_needs clock)

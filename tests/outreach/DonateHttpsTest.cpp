@@ -139,16 +139,33 @@ TEST_F(DonateHttps, ConnectionFailuresAreRetriedUpToFiveRequests) {
 }
 
 TEST_F(DonateHttps, AReplySlowerThanTheTimeOutIsAConnectionErrorAndFramesGoOn) {
+    // The server answers after 3 s: each of the five requests times out at 0.4 s.
     Mode("slow");
     LogCapture log;
-    auto start = std::chrono::steady_clock::now();
-    uint64_t frames = StartAndFetch(0.4f);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    StartAndFetch(0.4f);
     EXPECT_EQ(donate->reconnectAttepts, 5);
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "(28)"));
     EXPECT_FALSE(donate->isDonationInit);
-    // Five waits of 0.4 s at a few milliseconds a frame: the game drew all along.
-    EXPECT_GT(frames, 200u) << seconds << " s";
+
+    // While a request waits the game draws on: with a server that takes the request and never answers,
+    // frames keep coming back while the request is out. (A request made on the main thread would hold the
+    // frame until its time-out, and the next frames would see the second attempt.)
+    server_->ClearRequests();
+    Mode("no_answer");
+    StartOptions options;
+    options.requestTimeout = 30.f;
+    StartGame(options);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    uint64_t frames = 0;
+    while (ServerRequests().empty() && std::chrono::steady_clock::now() < until) {
+        rt->Step();
+        ++frames;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(ServerRequests().size(), 1u) << "the request never reached the server";
+    rt->Step(10);
+    EXPECT_TRUE(donate->cor_GetDonatioanInfo.IsRunning());
+    EXPECT_EQ(donate->reconnectAttepts, 1) << "the request waited in a frame (" << frames << " frames ran)";
 }
 
 TEST_F(DonateHttps, TheSecretIsInNoLogLineAndNoFileTheGameWrites) {

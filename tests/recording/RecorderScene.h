@@ -96,8 +96,16 @@ class RecorderScene : public ::testing::Test {
     void Build(const SceneOptions& options = {});
     void Step(int frames = 1) { rt.Step(frames); }
     void StepSeconds(float s) { rt.StepSeconds(s); }
+    // Runs frames until the condition holds, for at most `maxSeconds` of game time. A stopped original is
+    // processed on a helper thread in real time while the frames run as fast as they can: on a busy machine
+    // a bound in frames alone would run out first, so each look at the condition waits for the processing.
     bool RunUntil(const std::function<bool()>& condition, float maxSeconds = 30.f) {
-        return rt.RunUntil(condition, int(maxSeconds * 60.f) + 1);
+        return rt.RunUntil(
+            [&] {
+                if (recorder) recorder->WaitForProcessing();
+                return condition();
+            },
+            int(maxSeconds * 60.f) + 1);
     }
     // Feeds samples to the headless microphone (they arrive from now at the capture rate).
     void Feed(const std::vector<float>& samples) { mic->Feed(kMic, samples); }

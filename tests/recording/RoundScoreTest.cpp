@@ -4,7 +4,9 @@
 // languages.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "platform/SystemLanguage.h"
@@ -52,9 +54,35 @@ int Earned(const ScoreStars::Row& row) {
     return gold;
 }
 
+// A door the helper thread waits at until the test opens it.
+class Gate {
+  public:
+    void Open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    void Close() {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+    }
+    void Wait() {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = true;
+};
+
 class RoundScoring : public RecorderScene {
   protected:
     void TearDown() override {
+        lastSolveGate.Open();
         Release(0);
         Release(1);
         RecorderScene::TearDown();
@@ -101,6 +129,14 @@ class RoundScoring : public RecorderScene {
             return ImitationScore::ComputeRoundAnchors(slices);
         };
     }
+    // A scorer whose score of the round's last slice waits at lastSolveGate (open unless a test closes it).
+    void HoldLastSolve(RoundScore& s) {
+        s.scoreSolve = [this](const ImitationScore::RoundAnchors& anchors, int index,
+                              std::span<const float> solve) {
+            if (index + 1 == anchors.Count()) lastSolveGate.Wait();
+            return ImitationScore::ScoreSolve(anchors, index, solve);
+        };
+    }
     void Release(int k) {
         if (!gateOpen[k]) gates[k].set_value();
         gateOpen[k] = true;
@@ -118,6 +154,7 @@ class RoundScoring : public RecorderScene {
 
     ScoreStars* stars = nullptr;
     RoundScore* score = nullptr;
+    Gate lastSolveGate;
     std::atomic<int> anchorCalls{0};
     std::promise<void> gates[2];
     std::shared_future<void> released[2] = {gates[0].get_future().share(), gates[1].get_future().share()};
@@ -259,6 +296,74 @@ TEST_F(RoundScoring, TheFinalViewShowsTheScorersTotalWithItsWord) {
     EXPECT_FALSE(stars->totalGroup->activeInHierarchy());
     EXPECT_TRUE(score->slices.empty());
     EXPECT_FALSE(score->total);
+}
+
+// On a busy machine the last solve's score may come only after the player has moved on: to the step that
+// offers to put the pieces together, where the counter has gone and the camera has left the last strip for
+// the finish marker, or on to the final view. Its stars must show all the same, there over the last strip
+// (held inside the track band) and at the final view in the total.
+TEST_F(RoundScoring, TheLastSolvesScoreShowsWhenItComesAfterTheRoundHasMovedOn) {
+    struct Case {
+        const char* movedOnTo;
+        bool finalView;
+    };
+    const Case cases[] = {{"every piece done", false}, {"the final view", true}};
+    BuildScored([this](RoundScore& s) { HoldLastSolve(s); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.movedOnTo);
+        // Played backwards this phrase ends on "seven" with hardly a pause: with the camera on the finish
+        // marker, too little of the last strip is in view for a row of its own.
+        AcceptedOriginal(Concat({Silence(0.1f), Speech("seven"), Silence(0.6f), Speech("yellow"),
+                                 Silence(0.6f), Speech("umbrellas")}));
+        const int count = int(recorder->list_trimInfo.size());
+        ASSERT_GE(count, 2);
+        FinishScoring();
+        lastSolveGate.Close();
+        // Good imitations (each slice's own samples), and a short syllable for the last.
+        for (int k = 0; k < count; ++k) {
+            RecordSolveOf(k + 1 < count ? recorder->list_trimInfo[size_t(k)].samples
+                                        : Concat({Speech("ta"), Silence(0.2f)}));
+            SettleMenu();
+        }
+        ASSERT_EQ(recorder->stepNum, 2);
+        if (c.finalView) {
+            recorder->ShowFinalSolve();
+            SettleMenu();
+            ASSERT_EQ(recorder->stepNum, 3);
+        }
+        // Everything of the move is over, and still no score for the last solve.
+        ASSERT_TRUE(RunUntil([&] { return !view.cameraController->cor_MoveTo.IsRunning(); }, 10.f));
+        StepSeconds(1.f);
+        const RoundScore::Slice& last = score->slices[size_t(count - 1)];
+        ASSERT_TRUE(last.pending);
+        EXPECT_FALSE(score->total);
+
+        lastSolveGate.Open();
+        FinishScoring();
+        ASSERT_TRUE(last.scored);
+        const ImitationScore::SliceScore want = Direct(count - 1);
+        EXPECT_EQ(last.stars, want.stars);
+        if (c.finalView) {
+            ASSERT_TRUE(score->total);
+            EXPECT_EQ(score->total->scoredSlices, count);
+            EXPECT_TRUE(stars->totalGroup->activeInHierarchy());
+            EXPECT_EQ(Earned(stars->totalRow), score->total->stars);
+        } else {
+            const ScoreStars::Row& row = stars->stripRows[size_t(count - 1)];
+            EXPECT_EQ(Earned(row), want.silent ? 0 : want.stars) << "the last solve's stars never showed";
+            // Whole inside the track band.
+            glm::vec3 corners[4];
+            row.root->GetComponent<RectTransform>()->GetWorldCorners(corners);
+            const RectInt band = view.camera->pixelRect();
+            EXPECT_GE(corners[0].x, float(band.x));
+            EXPECT_LE(corners[2].x, float(band.x + band.width));
+            EXPECT_GE(corners[0].y, float(band.y));
+            EXPECT_LE(corners[2].y, float(band.y + band.height));
+        }
+        menu->StartOver();
+        SettleMenu();
+        ASSERT_EQ(recorder->stepNum, 0);
+    }
 }
 
 TEST_F(RoundScoring, TheWordsOfTheTotalFollowItsStars) {

@@ -24,6 +24,7 @@
 #include "platform/Http.h"
 #include "platform/MediaSaver.h"
 #include "recording/RecorderScene.h"
+#include "recording/RoundScore.h"
 #include "scene/GameController.h"
 #include "scene/GameScene.h"
 #include "storage/SavWav.h"
@@ -146,8 +147,21 @@ class Soak : public ::testing::Test {
         Input::Install(rt.scene());
         rt.Step();
     }
+    // Runs frames until the condition holds, for at most `maxSeconds` of game time. The helper threads (the
+    // original's processing, the scorer) work in real time while frames run as fast as they can: on a busy
+    // machine a bound in frames alone would run out before they are done, so each frame first waits for
+    // what they were given.
     bool RunUntil(const std::function<bool()>& condition, float maxSeconds = 30.f) {
-        return rt.RunUntil(condition, int(maxSeconds * 60.f) + 1);
+        return rt.RunUntil(
+            [&] {
+                WaitForHelpers();
+                return condition();
+            },
+            int(maxSeconds * 60.f) + 1);
+    }
+    void WaitForHelpers() const {
+        game.recorder->WaitForProcessing();
+        if (RoundScore::main) RoundScore::main->WaitForScoring();
     }
     // A key pressed and let go as a player does: down, a few frames, up.
     void Key(KeyCode key) {
@@ -162,9 +176,11 @@ class Soak : public ::testing::Test {
             << "the button of key " << int(key) << " never came";
         Key(key);
     }
+    // Nothing moving in the menu, nothing of the round on its way: the original processed and every score
+    // delivered (a round's census must not depend on when the scorer's results come).
     bool Settled() const {
         return !game.menu->cor_ShowLabelsForStep.IsRunning() && !MenuButton::blockUpdate &&
-               !game.recorder->processingOriginal();
+               !game.recorder->processingOriginal() && !(RoundScore::main && RoundScore::main->scoring());
     }
     bool Shown(UI_LabelEasing* label) const { return label && !label->isHided && !label->inProcess; }
     bool Hidden(UI_LabelEasing* label) const { return !label || (label->isHided && !label->inProcess); }
