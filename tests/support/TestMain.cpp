@@ -39,6 +39,8 @@ int Shell(const std::string& command) {
 //   unloaded looks like a leak from an unknown module. Loading them once more here, never to be unloaded,
 //   keeps that memory reachable and their frames named.
 // - SDL's X11 video keeps a D-Bus connection buffer until exit (libdbus's own; tests under xvfb-run).
+// (Not in the browser build, which loads no libraries at run time.)
+#if !defined(__EMSCRIPTEN__)
 namespace {
 const bool g_glDriversPinned = [] {
     for (const char* lib :
@@ -47,6 +49,7 @@ const bool g_glDriversPinned = [] {
     return true;
 }();
 }  // namespace
+#endif
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 int main(int argc, char** argv) {

@@ -1,7 +1,6 @@
 #include "platform/sdl/GlRenderer.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "platform/Compute.h"
 #include "platform/Log.h"
 #include "platform/sdl/Assets.h"
+#include "platform/sdl/GlApi.h"
 
 namespace {
 
