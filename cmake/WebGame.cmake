@@ -11,5 +11,10 @@ target_link_options(talomir PRIVATE
   -sEXPORTED_RUNTIME_METHODS=ENV
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   "SHELL:--preload-file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
-set_property(TARGET talomir APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html)
+# SDL's audio calls two of emscripten's JavaScript helpers, which its own SDL port would ask for. Their
+# names begin with "$", which no shell or CMake quoting carries to emcc intact: a response file does.
+file(WRITE ${CMAKE_BINARY_DIR}/talomir-link.rsp "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=$autoResumeAudioContext,$dynCall\n")
+target_link_options(talomir PRIVATE @${CMAKE_BINARY_DIR}/talomir-link.rsp)
+set_property(TARGET talomir APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html
+  ${CMAKE_BINARY_DIR}/talomir-link.rsp)
 configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
