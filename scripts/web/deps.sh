@@ -18,6 +18,9 @@ source "$here/env.sh"
 jobs=${JOBS:-$(nproc)}
 cache_root=${TALOMIR_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/talomir-web}
 mkdir -p "$cache_root"
+# One build at a time in a cache: another checkout's web.sh may be building the same prefix.
+exec 9>"$cache_root/.lock"
+flock 9
 
 # The libraries built from Debian's source packages, each named by an installed binary package of it: the
 # versions built are those of the desktop build. googletest ships its sources and the header-only
@@ -85,9 +88,9 @@ src() { find "$work" -maxdepth 1 -mindepth 1 -type d -name "$1-[0-9]*" | head -1
 flags="-O2 -pthread"
 # Every library goes through the project's own toolchain file, which searches the prefix only.
 cmake_lib() {  # name source-dir [cmake options...]
-  local name=$1 dir=$2
+  local name=$1 dir=$2 begun=$SECONDS
   shift 2
-  echo "web deps: $name" >&2
+  echo -n "web deps: $name" >&2
   cmake -S "$dir" -B "$work/build-$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/../../cmake/Web.cmake" \
     -DTALOMIR_WEB_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_INSTALL_INCLUDEDIR=include -DCMAKE_INSTALL_BINDIR=bin \
@@ -98,6 +101,7 @@ cmake_lib() {  # name source-dir [cmake options...]
     { tail -40 "$work/$name.build.log" >&2; exit 1; }
   cmake --install "$work/build-$name" >"$work/$name.install.log" 2>&1 ||
     { tail -40 "$work/$name.install.log" >&2; exit 1; }
+  echo " ($((SECONDS - begun)) s)" >&2
 }
 
 cmake_lib freetype "$(src freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
