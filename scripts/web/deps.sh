@@ -90,7 +90,6 @@ flags="-O2 -pthread"
 cmake_lib() {  # name source-dir [cmake options...]
   local name=$1 dir=$2 begun=$SECONDS
   shift 2
-  echo -n "web deps: $name" >&2
   cmake -S "$dir" -B "$work/build-$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/../../cmake/Web.cmake" \
     -DTALOMIR_WEB_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_INSTALL_INCLUDEDIR=include -DCMAKE_INSTALL_BINDIR=bin \
@@ -101,15 +100,21 @@ cmake_lib() {  # name source-dir [cmake options...]
     { tail -40 "$work/$name.build.log" >&2; exit 1; }
   cmake --install "$work/build-$name" >"$work/$name.install.log" 2>&1 ||
     { tail -40 "$work/$name.install.log" >&2; exit 1; }
-  echo " ($((SECONDS - begun)) s)" >&2
+  echo "web deps: $name built in $((SECONDS - begun)) s" >&2
 }
 
 cmake_lib freetype "$(src freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
-cmake_lib sdl2 "$(src libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=ON \
-  -DSDL_PTHREADS=ON
-cmake_lib sdl2-ttf "$(src libsdl2-ttf)" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
-  -DSDL2_DIR="$prefix/lib/cmake/SDL2"
+# SDL2's configure is most of the time and runs one check at a time: the other libraries build beside it.
+(
+  cmake_lib sdl2 "$(src libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=ON \
+    -DSDL_PTHREADS=ON
+  cmake_lib sdl2-ttf "$(src libsdl2-ttf)" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
+    -DSDL2_DIR="$prefix/lib/cmake/SDL2"
+) &
+sdl_build=$!
+# Should the rest fail, SDL2's build is stopped with it.
+trap 'kill "$sdl_build" 2>/dev/null || true; rm -rf "$apt_dir"' EXIT
 cmake_lib sndfile "$(src libsndfile)" -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
   -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DBUILD_REGTEST=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF
 cmake_lib samplerate "$(src libsamplerate)" -DBUILD_TESTING=OFF -DLIBSAMPLERATE_EXAMPLES=OFF
@@ -118,7 +123,6 @@ cmake_lib kissfft "$(src kissfft)" -DKISSFFT_DATATYPE=float -DKISSFFT_STATIC=ON 
 cmake_lib googletest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
 
 # libmd's MD5 (the donation reply's check; OpenSSL has no wasm build): one file, built directly.
-echo "web deps: md5" >&2
 md=$(src libmd)
 mkdir -p "$work/md-config"
 : >"$work/md-config/config.h"  # the configuration header its sources include; MD5 needs nothing of it
@@ -152,6 +156,8 @@ Version: 0.0
 Libs: -L\${prefix}/lib -lstb
 Cflags: -I\${prefix}/include/stb
 EOF
+
+wait "$sdl_build" || { echo "web deps: SDL2 or SDL2_ttf failed (logs in $work)" >&2; exit 1; }
 
 for pkg in "${source_packages[@]}"; do echo "$pkg ${version[$pkg]}"; done >"$prefix/versions.txt"
 touch "$prefix/.complete"
