@@ -23,7 +23,13 @@ namespace {
 // Names tried before giving up: "name.wav", "name (2).wav" … "name (9999).wav".
 constexpr int kMaxNames = 9999;
 
+#if defined(__EMSCRIPTEN__)
+// The browser build's file systems make no hard links and have no renameat2: a name is reserved there by
+// an exclusive create.
+std::atomic<MediaSaver::Placement> g_placement{MediaSaver::Placement::Placeholder};
+#else
 std::atomic<MediaSaver::Placement> g_placement{MediaSaver::Placement::Auto};
+#endif
 
 std::mutex g_lastMutex;
 fs::path g_lastSaved;

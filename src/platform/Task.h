@@ -19,10 +19,11 @@
 // Main thread only.
 #pragma once
 
-#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+#include "platform/Coroutine.h"
 
 class Component;
 class Scene;

@@ -1,6 +1,10 @@
 #include "util/Sys.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <md5.h>  // libmd: OpenSSL has no build for the browser
+#else
 #include <openssl/evp.h>
+#endif
 
 #include <algorithm>
 #include <cinttypes>
@@ -37,6 +41,14 @@ glm::vec3 Sys::Wave3DLerp(glm::vec3 a, glm::vec3 b, glm::vec3 c, float t) {
 }
 
 std::string Sys::MD5(std::string_view text) {
+#if defined(__EMSCRIPTEN__)
+    unsigned char digest[MD5_DIGEST_LENGTH];
+    const unsigned int length = MD5_DIGEST_LENGTH;
+    MD5_CTX ctx;
+    MD5Init(&ctx);
+    MD5Update(&ctx, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    MD5Final(digest, &ctx);
+#else
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
@@ -46,6 +58,7 @@ std::string Sys::MD5(std::string_view text) {
         Log::Error("MD5 digest unavailable");
         return {};
     }
+#endif
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(length * 2);

@@ -41,6 +41,8 @@ int Shell(const std::string& command) {
 // - SDL's X11 video keeps a D-Bus connection buffer until exit (libdbus's own; tests under xvfb-run).
 // - SDL's pulseaudio driver (SDL 2.26) never releases the libpulse operations its device-list callbacks
 //   start (libpulse's own allocations; the sound-server tests pin the library so the frames are named).
+// (Not in the browser build, which loads no libraries at run time.)
+#if !defined(__EMSCRIPTEN__)
 namespace {
 const bool g_glDriversPinned = [] {
     for (const char* lib :
@@ -49,6 +51,7 @@ const bool g_glDriversPinned = [] {
     return true;
 }();
 }  // namespace
+#endif
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\nleak:libpulse.so.0\n";
 }

@@ -4,7 +4,6 @@
 #include "platform/sdl/GlRenderer.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cstring>
@@ -18,6 +17,7 @@
 
 #include "platform/Log.h"
 #include "platform/sdl/Assets.h"
+#include "platform/sdl/GlApi.h"
 
 namespace {
 

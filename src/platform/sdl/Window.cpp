@@ -1,7 +1,9 @@
 #include "platform/sdl/Window.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +15,7 @@
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/sdl/EventPump.h"
+#include "platform/sdl/GlApi.h"
 #include "platform/sdl/GlRenderer.h"
 
 namespace {
@@ -177,6 +180,33 @@ void Window::AttachTo(Scene& scene) {
     Graphics::AttachTo(scene);
 }
 
+#if defined(__EMSCRIPTEN__)
+// In the browser the page calls each frame (a loop of ours would never give the page back) and paces the
+// frames to the display; the frame's time is measured as on the desktop. This call does not return: the
+// scene and everything main() made stay in place while the page runs.
+void Window::RunGameLoop(Scene& scene) {
+    AttachTo(scene);
+    struct Loop {
+        Scene* scene = nullptr;
+        double previous = 0;
+        bool first = true;
+    };
+    static Loop loop;
+    loop.scene = &scene;
+    emscripten_set_main_loop_arg(
+        [](void* arg) {
+            Loop& l = *static_cast<Loop*>(arg);
+            const double start = emscripten_get_now() / 1000.0;
+            const int fps = Time::targetFrameRate() > 0 ? Time::targetFrameRate() : 60;
+            const float elapsed = l.first ? 1.f / float(fps) : float(std::min(start - l.previous, 0.25));
+            l.first = false;
+            l.previous = start;
+            l.scene->Frame(elapsed);
+            if (l.scene->quitRequested()) emscripten_cancel_main_loop();
+        },
+        &loop, 0, true);
+}
+#else
 void Window::RunGameLoop(Scene& scene) {
     AttachTo(scene);
     const double frequency = double(SDL_GetPerformanceFrequency());
@@ -224,6 +254,7 @@ void Window::RunGameLoop(Scene& scene) {
         }
     }
 }
+#endif
 
 void Window::RequestScreenshot() {
     State().screenshotRequested = true;

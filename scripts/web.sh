@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The browser build, into build-web/ (work in progress: the libraries, the headless tests and a first page).
+#
+#   bash scripts/web.sh [TARGET...]      build (everything, or the targets named)
+#   bash scripts/web.sh test [ARGS...]   build, then run the tests under node (ARGS go to ctest)
+#   bash scripts/web.sh serve [PORT]     serve build-web/ on 127.0.0.1 (default port 8080) with the headers
+#                                        that let the page use threads; open /index.html
+#
+# The first run builds the wasm libraries from Debian's source packages (scripts/web/deps.sh) into a
+# prefix under ${XDG_CACHE_HOME:-~/.cache}/talomir-web, which later runs reuse while the versions stay the
+# same. Needs Debian's emscripten, dpkg-dev (apt-get source), cmake, ninja and node.
+# JOBS: parallel jobs (default: all processors).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [[ ${1:-} == serve ]]; then
+  exec python3 scripts/web/serve.py build-web "${2:-8080}"
+fi
+for tool in emcc dpkg-source cmake ninja node; do
+  command -v "$tool" >/dev/null ||
+    { echo "web.sh: $tool is missing (apt-get install emscripten dpkg-dev cmake ninja-build nodejs)" >&2; exit 1; }
+done
+# shellcheck source=web/env.sh
+source scripts/web/env.sh
+jobs=${JOBS:-$(nproc)}
+
+prefix=$(JOBS=$jobs bash scripts/web/deps.sh | tail -1)
+export TALOMIR_WEB_PREFIX=$prefix
+cmake --preset web -DTALOMIR_WEB_PREFIX="$prefix" >/dev/null
+
+if [[ ${1:-} == test ]]; then
+  shift
+  cmake --build build-web -j "$jobs"
+  cd build-web && ctest -j "$jobs" --output-on-failure "$@"
+else
+  cmake --build build-web -j "$jobs" ${1:+--target "$@"}
+fi
