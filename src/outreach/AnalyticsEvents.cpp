@@ -1,7 +1,6 @@
 #include "outreach/AnalyticsEvents.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 
 #include "platform/Log.h"
 #include "platform/RegularFile.h"
+#include "platform/UserDirs.h"
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
@@ -22,12 +22,6 @@ using nlohmann::ordered_json;
 namespace {
 
 bool g_failureLogged = false;
-
-fs::path HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
-    return ".";
-}
 
 std::string UtcNow() {
     using namespace std::chrono;
@@ -86,12 +80,7 @@ bool AnalyticsEvents::IsDevelopment() {
 #endif
 }
 
-fs::path AnalyticsEvents::FilePath() {
-    // The XDG rules ignore a relative XDG_DATA_HOME.
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
-        return fs::path(xdg) / "talomir" / "events.jsonl";
-    return HomeFolder() / ".local" / "share" / "talomir" / "events.jsonl";
-}
+fs::path AnalyticsEvents::FilePath() { return UserDirs::DataHome() / "talomir" / "events.jsonl"; }
 
 void AnalyticsEvents::Send(const std::string& name, const ordered_json& values) {
     ordered_json event;
