@@ -23,7 +23,7 @@
 #include "platform/Log.h"
 
 int main(int argc, char** argv) {
-    cli::PrepareHeap(size_t(8) << 30);
+    cli::PrepareHeap();
     bool verbose = false;
     const std::unique_ptr<cli::CommandLine> line = cli::MakeToolCommandLine(verbose);
     // A file size limit (ulimit -f) fails a write with its reason instead of ending the tool.
