@@ -26,43 +26,41 @@ sox "$work/long.wav" "$work/p60.wav" trim 0 60
 sox "$work/p60.wav" "$work/p600.wav" repeat 9
 sox "$work/p600.wav" "$work/p3600.wav" repeat 5
 
-# One run: "wall user sys peakKiB" appended to $2.
-timed() {
-  local out=$1
-  shift
-  /usr/bin/time -f '%e %U %S %M' -a -o "$out" "${pin[@]}" "$@" >/dev/null 2>&1
-}
+# The runs and the figures: each run's wall time from a monotonic clock, its user and system time and
+# peak memory from the kernel's accounting of the finished child (wait4).
+python3 - "$cli" "$work" "$runs" "$pause" "${pin[@]}" <<'PY'
+import os, statistics, subprocess, sys, time
+cli, work, runs, pause, pin = sys.argv[1], sys.argv[2], int(sys.argv[3]), float(sys.argv[4]), sys.argv[5:]
 
-printf '%-6s %-6s %9s %9s %9s %9s %10s %12s %12s\n' length cmd "wall s" "cpu s" "sys s" "peak MiB" \
-  "tool/sox" "wall ms/s" "cpu ms/s"
-for seconds in 10 60 600 3600; do
-  phrase=$work/p$seconds.wav
-  rm -f "$work/tool.txt" "$work/sox.txt"
-  n=$runs
-  [ "$seconds" -ge 3600 ] && n=$(((runs + 1) / 2))
-  # One warm-up of each, not counted.
-  "$cli" analyze "$phrase" --out "$work/out" >/dev/null
-  sox "$phrase" "$work/sox.wav" reverse highpass 1000 1q lowpass 300 1q norm
-  for ((i = 0; i < n; i++)); do
-    sleep "$pause"
-    timed "$work/tool.txt" "$cli" analyze "$phrase" --out "$work/out"
-    sleep "$pause"
-    timed "$work/sox.txt" sox "$phrase" "$work/sox.wav" reverse highpass 1000 1q lowpass 300 1q norm
-  done
-  python3 - "$seconds" "$work/tool.txt" "$work/sox.txt" <<'PY'
-import statistics, sys
-seconds = float(sys.argv[1])
-def rows(path):
-    return [[float(v) for v in line.split()] for line in open(path) if line.strip() and line[0].isdigit()]
-tool, sox = rows(sys.argv[2]), rows(sys.argv[3])
-ratio = statistics.median(t[0] / s[0] for t, s in zip(tool, sox) if s[0] > 0)
-for name, r in (("tool", tool), ("sox", sox)):
-    wall = statistics.median(x[0] for x in r)
-    cpu = statistics.median(x[1] + x[2] for x in r)
-    sys_ = statistics.median(x[2] for x in r)
-    peak = statistics.median(x[3] for x in r) / 1024
-    extra = (f"{ratio:10.2f} {wall / seconds * 1e3:12.3f} {cpu / seconds * 1e3:12.3f}" if name == "tool"
-             else "")
-    print(f"{int(seconds):<6} {name:<6} {wall:9.3f} {cpu:9.3f} {sys_:9.3f} {peak:9.1f} {extra}")
+def run(argv):
+    start = time.monotonic()
+    child = subprocess.Popen(pin + argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.monotonic() - start
+    if status != 0:
+        sys.exit(f"failed: {' '.join(argv)}")
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_stime, usage.ru_maxrss / 1024
+
+print(f"{'length':<6} {'cmd':<5} {'wall s':>8} {'cpu s':>8} {'sys s':>8} {'peak MiB':>9} {'tool/sox':>9} "
+      f"{'wall ms/s':>10} {'cpu ms/s':>9}")
+for seconds in (10, 60, 600, 3600):
+    phrase = f"{work}/p{seconds}.wav"
+    tool = [cli, "analyze", phrase, "--out", f"{work}/out"]
+    sox = ["sox", "-V1", phrase, f"{work}/sox.wav", "reverse", "highpass", "1000", "1q", "lowpass", "300", "1q",
+           "norm"]
+    n = runs if seconds < 3600 else (runs + 1) // 2
+    run(tool), run(sox)  # one warm-up of each, not counted
+    pairs = []
+    for _ in range(n):
+        time.sleep(pause)
+        t = run(tool)
+        time.sleep(pause)
+        pairs.append((t, run(sox)))
+    ratio = statistics.median(t[0] / s[0] for t, s in pairs)
+    for name, rows in (("tool", [t for t, _ in pairs]), ("sox", [s for _, s in pairs])):
+        wall, cpu, sys_, peak = (statistics.median(r[i] for r in rows) for i in range(4))
+        line = f"{seconds:<6} {name:<5} {wall:8.3f} {cpu:8.3f} {sys_:8.3f} {peak:9.1f}"
+        if name == "tool":
+            line += f" {ratio:9.2f} {wall / seconds * 1e3:10.3f} {cpu / seconds * 1e3:9.3f}"
+        print(line, flush=True)
 PY
-done

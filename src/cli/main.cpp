@@ -23,7 +23,7 @@
 #include "platform/Log.h"
 
 int main(int argc, char** argv) {
-    cli::PrepareHeap();
+    cli::PrepareHeap(96u << 20);
     bool verbose = false;
     const std::unique_ptr<cli::CommandLine> line = cli::MakeToolCommandLine(verbose);
     // A file size limit (ulimit -f) fails a write with its reason instead of ending the tool.
