@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "cli/Analysis.h"
@@ -344,8 +345,10 @@ int RunAnalyze(const AnalyzeOptions& o) {
     // run is never mistaken for a finished one. Slices and solves of the earlier round that the new one
     // does not make, and its picture, would not match it: they go too.
     std::vector<fs::path> stale;
+    std::unordered_set<std::string> stagedNames;
+    for (const fs::path& path : staged) stagedNames.insert(path.native());
     for (const fs::path& path : StaleRoundFiles(dir))
-        if (std::find(staged.begin(), staged.end(), path) == staged.end()) stale.push_back(path);
+        if (!stagedNames.count(path.native())) stale.push_back(path);
     if (!picture.wanted || !SamePath(picture.path, dir / "round.png")) stale.push_back(dir / "round.png");
     std::error_code ec;
     fs::remove(analysisPath, ec);

@@ -8,15 +8,19 @@
 
 namespace cli {
 
-void PrepareHeap(size_t bytes) {
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+void PrepareHeap(size_t hugeBytes) {
+    // A block glibc maps on its own is returned to the kernel when freed, and the next one is fresh
+    // memory again; a thread's own heap is such a mapping too.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_ARENA_MAX, 1);
+    // -1: the heap never shrinks.
+    mallopt(M_TRIM_THRESHOLD, -1);
     constexpr uintptr_t kHuge = 2u << 20;
-    void* block = std::malloc(bytes);
+    void* block = std::malloc(hugeBytes);
     if (!block) return;
     const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHuge - 1);
-    // Untouched, and back at the top of the heap at once, where the trim threshold keeps it.
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + hugeBytes) & ~(kHuge - 1);
+    // Untouched, and back at the top of the heap at once.
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
     std::free(block);
 }

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <thread>
 
 #include "storage/SavWav.h"
@@ -50,12 +52,12 @@ bool WriteThroughTemporary(const std::filesystem::path& path, std::string& error
     return false;
 }
 
-// The WAV image, header first, then the values converted block by block (no image of a long clip is
-// held in memory). `read(at, block)` gives the values from index `at`, block.size() of them: a part of
-// the caller's own buffer, or `block` filled.
-template <typename Read>
-bool WriteWav(const std::filesystem::path& path, size_t values, int channels, Read read, std::string& error,
-              bool keepTemporary = false) {
+// The WAV image in one buffer, header first, each value converted once straight into it, and written
+// with one call: the page cache then takes the file in large pieces (fewer and larger folios to fill now
+// and to free when the file is replaced). `convert(out)` fills the image's data, 2 bytes a value.
+template <typename Convert>
+bool WriteWav(const std::filesystem::path& path, size_t values, int channels, Convert convert,
+              std::string& error, bool keepTemporary = false) {
     // The RIFF size counts the 36 header bytes after it and the data, in 32 bits.
     constexpr size_t kMostValues = (size_t(UINT32_MAX) - 36) / 2;
     if (values > kMostValues) {
@@ -63,32 +65,39 @@ bool WriteWav(const std::filesystem::path& path, size_t values, int channels, Re
                 " samples are more than a WAV file holds";
         return false;
     }
+    const std::vector<uint8_t> header = SavWav::Header(channels, 22050, uint32_t(values * 2));
+    const size_t size = header.size() + 2 * values;
+    std::unique_ptr<uint8_t[]> image;
+    try {
+        // Not zeroed first: every byte is written below.
+        image = std::make_unique_for_overwrite<uint8_t[]>(size);
+    } catch (const std::bad_alloc&) {
+        error =
+            "cannot write " + path.string() + ": not enough memory for " + std::to_string(size) + " bytes";
+        return false;
+    }
+    std::memcpy(image.get(), header.data(), header.size());
+    convert(image.get() + header.size());
     return WriteThroughTemporary(
-        path, error,
-        [&](auto append) {
-            const std::vector<uint8_t> header = SavWav::Header(channels, 22050, uint32_t(values * 2));
-            append(header.data(), header.size());
-            constexpr size_t kBlock = 16384;
-            std::vector<float> block(kBlock);
-            std::vector<uint8_t> bytes(2 * kBlock);
-            for (size_t at = 0; at < values; at += kBlock) {
-                const size_t n = std::min(kBlock, values - at);
-                const std::span<const float> part = read(at, std::span<float>(block.data(), n));
-                SavWav::ConvertValues(part, bytes.data());
-                append(bytes.data(), 2 * n);
-            }
-        },
-        keepTemporary);
+        path, error, [&](auto append) { append(image.get(), size); }, keepTemporary);
 }
 
-std::span<const float> Forward(std::span<const float> samples, size_t at, std::span<float> block) {
-    return samples.subspan(at, block.size());
+auto Forward(std::span<const float> samples) {
+    return [samples](uint8_t* out) { SavWav::ConvertValues(samples, out); };
 }
 
-std::span<const float> Backward(std::span<const float> samples, size_t at, std::span<float> block) {
-    const size_t last = samples.size() - 1;
-    for (size_t i = 0; i < block.size(); ++i) block[i] = samples[last - (at + i)];
-    return block;
+// The values from the last to the first, reversed a small block at a time (in the cache) and converted.
+auto Backward(std::span<const float> samples) {
+    return [samples](uint8_t* out) {
+        constexpr size_t kBlock = 4096;
+        float block[kBlock];
+        const size_t n = samples.size();
+        for (size_t at = 0; at < n; at += kBlock) {
+            const size_t count = std::min(kBlock, n - at);
+            std::reverse_copy(samples.end() - ptrdiff_t(at + count), samples.end() - ptrdiff_t(at), block);
+            SavWav::ConvertValues(std::span<const float>(block, count), out + 2 * at);
+        }
+    };
 }
 
 }  // namespace
@@ -105,16 +114,12 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& t
 
 bool WriteWavAtomically(const std::filesystem::path& path, std::span<const float> samples,
                         std::string& error) {
-    return WriteWav(
-        path, samples.size(), 1,
-        [&](size_t at, std::span<float> block) { return Forward(samples, at, block); }, error);
+    return WriteWav(path, samples.size(), 1, Forward(samples), error);
 }
 
 bool WriteReversedWavAtomically(const std::filesystem::path& path, std::span<const float> samples,
                                 std::string& error) {
-    return WriteWav(
-        path, samples.size(), 1,
-        [&](size_t at, std::span<float> block) { return Backward(samples, at, block); }, error);
+    return WriteWav(path, samples.size(), 1, Backward(samples), error);
 }
 
 std::filesystem::path TemporaryPath(const std::filesystem::path& path) {
@@ -132,17 +137,11 @@ bool StageFile(const std::filesystem::path& path, const std::string& text, std::
 }
 
 bool StageWav(const std::filesystem::path& path, std::span<const float> samples, std::string& error) {
-    return WriteWav(
-        path, samples.size(), 1,
-        [&](size_t at, std::span<float> block) { return Forward(samples, at, block); }, error,
-        /*keepTemporary=*/true);
+    return WriteWav(path, samples.size(), 1, Forward(samples), error, /*keepTemporary=*/true);
 }
 
 bool StageReversedWav(const std::filesystem::path& path, std::span<const float> samples, std::string& error) {
-    return WriteWav(
-        path, samples.size(), 1,
-        [&](size_t at, std::span<float> block) { return Backward(samples, at, block); }, error,
-        /*keepTemporary=*/true);
+    return WriteWav(path, samples.size(), 1, Backward(samples), error, /*keepTemporary=*/true);
 }
 
 void DiscardStagedFiles(std::span<const std::filesystem::path> paths) {
@@ -166,12 +165,20 @@ bool PlaceStagedFiles(std::span<const std::filesystem::path> paths,
             for (const std::filesystem::path& stale : alsoRemove) removals.push_back(remove(stale));
             RunFileTasks(removals, ignored);
         }
-        // The old file goes aside under a hidden name first: a rename that replaced it would make ext4 write
-        // the new file to the disk at once. Removing a long file takes a while (its cached pages are freed),
-        // so those removals run together at the end, on a few threads.
-        const std::filesystem::path aside = TemporaryPath(path).string() + ".old";
-        const bool movedAside = std::rename(path.c_str(), aside.c_str()) == 0;
-        if (std::rename(TemporaryPath(path).c_str(), path.c_str()) != 0) {
+        // The new file and the old one trade names in one step; the old one, now under the temporary
+        // name, is removed at the end. A rename that replaced the old file would make ext4 write the new
+        // one to the disk at once; the exchange does not. Removing a long file takes a while (its cached
+        // pages are freed), so those removals run together at the end, on a few threads.
+        const std::filesystem::path temp = TemporaryPath(path);
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+            asides.push_back(remove(temp));
+            continue;
+        }
+        // No old file (ENOENT), or a file system without exchanges: the old file, if any, goes aside
+        // under a hidden name first.
+        const std::filesystem::path aside = temp.string() + ".old";
+        const bool movedAside = errno != ENOENT && std::rename(path.c_str(), aside.c_str()) == 0;
+        if (std::rename(temp.c_str(), path.c_str()) != 0) {
             error = "cannot write " + path.string() + ": " + std::strerror(errno);
             if (movedAside) std::rename(aside.c_str(), path.c_str());
             DiscardStagedFiles(paths.subspan(i));

@@ -1,5 +1,6 @@
 #include "cli/ScoreCommand.h"
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -66,6 +67,33 @@ int WriteScorePicture(const ScoreOptions& o, const RoundScores& r, const Picture
     return kExitOk;
 }
 
+// The part of a slice or solve that counts, and the clip's whole length in samples at the tool's rate
+// when `length` is given. Files of more than an hour are refused, as every other reading of the tool does.
+bool ReadClipStart(const fs::path& path, std::vector<float>& samples, int* length, std::string& error) {
+    AudioFileRead r = ReadAudioFileStart(path.string(), kRate, ImitationScore::kLongestClipSeconds);
+    if (!r.ok()) {
+        error = r.error;
+        return false;
+    }
+    if (r.fileSeconds > kLongestAudioFileSeconds) {
+        error = path.string() + " is too long: at most 1 hour of audio is read";
+        return false;
+    }
+    samples = std::move(r.samples);
+    if (!length) return true;
+    if (!r.cut) {
+        *length = int(samples.size());
+    } else if (r.fileSeconds >= 0) {
+        *length = int(std::llround(r.fileSeconds * kRate));
+    } else {
+        // A header that does not give the length: only the whole reading finds it.
+        std::vector<float> whole;
+        if (!ReadAudioFileMono(path.string(), kRate, whole, error)) return false;
+        *length = int(whole.size());
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ScoreRound(const fs::path& dir, RoundScores& out, std::string& error) {
@@ -112,27 +140,22 @@ bool ScoreRound(const fs::path& dir, RoundScores& out, std::string& error) {
             return false;
         }
 
-    // Only a clip's first part counts (the longest solve the game records): a longer slice is kept only
-    // that far, though the total still weighs it by its whole length.
-    const size_t longest = size_t(ImitationScore::kLongestClipSeconds * kRate);
+    // Only a clip's first part counts (the longest solve the game records): only that much of a slice or
+    // solve is read, though the total still weighs a slice by its whole length.
     std::vector<std::vector<float>> targets;
     std::vector<int> lengths;
     for (const auto& [index, path] : slices) {
         targets.emplace_back();
-        if (!ReadAudioFileMono(path.string(), kRate, targets.back(), error)) return false;
-        lengths.push_back(int(targets.back().size()));
-        if (targets.back().size() > longest) {
-            targets.back().resize(longest);
-            targets.back().shrink_to_fit();
-        }
+        int length = 0;
+        if (!ReadClipStart(path, targets.back(), &length, error)) return false;
+        lengths.push_back(length);
     }
     ImitationScore::RoundAnchors round = ImitationScore::ComputeRoundAnchors(targets, PrintProgress);
     round.lengths = lengths;
     out.sliceCount = int(slices.size());
     for (const auto& [index, path] : solves) {
         std::vector<float> solve;
-        if (!ReadAudioFileMono(path.string(), kRate, solve, error)) return false;
-        if (solve.size() > longest) solve.resize(longest);
+        if (!ReadClipStart(path, solve, nullptr, error)) return false;
         out.slices.push_back(ImitationScore::ScoreSolve(round, index, solve));
     }
     out.total = ImitationScore::Total(round, out.slices);

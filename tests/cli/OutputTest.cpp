@@ -121,9 +121,15 @@ TEST(CliOut, AFailedWriteLeavesTheFolderAsItWas) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(Contents(c.watched), before);
     }
-    // The same run without the limit replaces the round.
+    // The same run without the limit replaces the round: its files hold the new round, and nothing of
+    // the old one stays behind under a hidden name.
     ASSERT_EQ(Cli("analyze " + Quote(Audio("reading")) + " --out " + Quote(round)).status, 0);
     EXPECT_FALSE(fs::exists(round / "solve_00.wav"));
+    for (const auto& e : fs::directory_iterator(round))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+    const auto analysis = nlohmann::json::parse(std::ifstream(round / "analysis.json"));
+    EXPECT_EQ(clitest::SoxSamples(round / "original.wav"), analysis["originalSamples"].get<long>());
+    EXPECT_EQ(clitest::SoxSamples(round / "slice_00.wav"), analysis["slices"][0]["samples"].get<long>());
 }
 
 TEST(CliOut, AStandardOutputThatTakesNothingFailsTheRunWithNothingWritten) {

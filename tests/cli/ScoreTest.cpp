@@ -103,18 +103,26 @@ TEST(CliScore, SilentSolveScoresNothingAndARoundWithoutSolvesTotalsNothing) {
                                               "total": {"score": 0.0, "stars": 0}})"));
 }
 
-TEST(CliScore, ASliceLongerThanTheLongestSolveIsScoredOnItsFirstPart) {
+TEST(CliScore, ASliceLongerThanTheLongestSolveIsScoredOnItsFirstPartAndWeighedByItsWholeLength) {
     // A 13-s slice: 9 s of read text and a second of silence, then other speech. Its first 10 s as the
-    // solve is an exact imitation of the part that counts.
+    // solve is an exact imitation of the part that counts. A short slice beside it has another word as
+    // its solve.
     const fs::path dir = testenv::FreshDir("long") / "r";
     fs::create_directories(dir);
     const fs::path reading = Audio("reading"), speech = Audio("short");
     clitest::Sh("sox " + Quote(reading) + " -p trim 0 9 pad 0 1 | sox - " + Quote(speech) + " " +
                 Quote(speech) + " " + Quote(speech) + " -r 22050 -c 1 -b 16 " + Quote(dir / "slice_00.wav"));
     clitest::Sh("sox " + Quote(dir / "slice_00.wav") + " " + Quote(dir / "solve_00.wav") + " trim 0 10");
+    fs::copy_file(speech, dir / "slice_01.wav");
+    fs::copy_file(Audio("imitation"), dir / "solve_01.wav");
     ASSERT_GT(Frames(dir / "slice_00.wav"), 12 * 22050);
     const Json j = ScoreJson(dir);
     EXPECT_EQ(j["slices"][0]["score"], 100.0) << j;
+    const double s0 = j["slices"][0]["score"].get<double>(), s1 = j["slices"][1]["score"].get<double>();
+    ASSERT_LT(s1, 90.0) << j;
+    // The long slice weighs its 13 s in the total, not the 10 s that were compared.
+    const double w0 = double(Frames(dir / "slice_00.wav")), w1 = double(Frames(dir / "slice_01.wav"));
+    EXPECT_NEAR(j["total"]["score"].get<double>(), (s0 * w0 + s1 * w1) / (w0 + w1), 0.11) << j;
 }
 
 TEST(CliScore, ALongRoundReportsItsProgressOnStandardError) {
