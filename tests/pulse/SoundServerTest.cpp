@@ -322,7 +322,9 @@ TEST_F(SoundServer, TheMicrophoneUnloadedMidTakeIsToldLoadedAgainRecordsAndTheRo
     ASSERT_TRUE(server_.MicOn());
     ASSERT_TRUE(Until([&] { return rec->isMicrophoneInitialized; }, 20.f)) << LogText();
     ASSERT_TRUE(Until([&] { return Toasted(DeviceMessages::kMicrophoneBack); }, 5.f)) << LogText();
-    EXPECT_EQ(rec->captureDevice(), kMicName);
+    // SDL may still list the unloaded source for a while (on a busy machine its removal comes late): the
+    // source loaded again is then "Microphone (2)", the same device under SDL's name for a second entry.
+    EXPECT_EQ(rec->captureDevice().rfind(kMicName, 0), 0u) << rec->captureDevice();
     Shot("loaded-again");
 
     // The next solve records the speech.
