@@ -29,7 +29,6 @@
 #include "platform/sdl/Window.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
-#include "recording/Globals.h"
 #include "recording/Recorder.h"
 #include "scene/GameController.h"
 #include "scene/GameScene.h"
@@ -40,6 +39,7 @@
 #include "ui/Menu.h"
 #include "ui/MenuButton.h"
 #include "ui/UI_LabelEasing.h"
+#include "util/Globals.h"
 
 namespace e2etest {
 
