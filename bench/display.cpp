@@ -18,7 +18,7 @@
 #include "platform/Log.h"
 #include "platform/RenderBackend.h"
 #include "platform/sdl/Window.h"
-#include "recording/Settings.h"
+#include "util/Settings.h"
 
 namespace {
 

@@ -7,8 +7,6 @@
 
 #include "dsp/RoundProcessing.h"
 #include "platform/Log.h"
-#include "recording/Globals.h"
-#include "recording/Settings.h"
 #include "speech_like.h"
 
 namespace {
@@ -17,9 +15,10 @@ constexpr int kRate = 22050;
 
 using bench::SpeechLike;
 
+// The game's start-up values.
+const ProcessingParams kParams;
+
 void Setup() {
-    Settings::SetStartupValues();
-    Globals::samplesWindowSize = Settings::sampleRate / 10;
     Log::SetEchoToStderr(false);
 }
 
@@ -28,7 +27,7 @@ void BM_ProcessOriginal60s(benchmark::State& state) {
     const std::vector<float> raw = SpeechLike(60.f, 1);
     size_t slices = 0;
     for (auto _ : state) {
-        OriginalResult r = ProcessOriginal(raw, float(raw.size()) / kRate);
+        OriginalResult r = ProcessOriginal(raw, float(raw.size()) / kRate, kParams);
         slices = r.list_trimInfo.size();
         benchmark::DoNotOptimize(r);
     }
@@ -44,7 +43,7 @@ void BM_ProcessSolve10s(benchmark::State& state) {
     slice.leftClippedSamples = 2205;
     slice.rightClippedSamples = 4410;
     for (auto _ : state) {
-        SolveResult s = ProcessSolve(raw, slice);
+        SolveResult s = ProcessSolve(raw, slice, kParams);
         benchmark::DoNotOptimize(s);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(raw.size()));
@@ -64,7 +63,7 @@ void BM_JoinFinalSolve(benchmark::State& state) {
     }
     const std::vector<float> noise = RecorderSignal::MakePinkNoise(3);
     for (auto _ : state) {
-        FinalSolveResult f = JoinFinalSolve(clips, slices, noise);
+        FinalSolveResult f = JoinFinalSolve(clips, slices, noise, kParams);
         benchmark::DoNotOptimize(f);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(total));

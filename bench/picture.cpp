@@ -13,8 +13,6 @@
 #include "cli/Picture.h"
 #include "dsp/RoundProcessing.h"
 #include "platform/Log.h"
-#include "recording/Globals.h"
-#include "recording/Settings.h"
 #include "speech_like.h"
 
 namespace {
@@ -31,13 +29,11 @@ struct Round {
 
 const Round& SixtySeconds() {
     static const Round round = [] {
-        Settings::SetStartupValues();
-        Globals::samplesWindowSize = Settings::sampleRate / 10;
         Log::SetEchoToStderr(false);
         setenv("TALOMIR_PICTURE_MODULE", TALOMIR_PICTURE_MODULE_FILE, 0);
         Round r;
         r.raw = SpeechLike(60.f, 1);
-        r.result = ProcessOriginal(r.raw, float(r.raw.size()) / kRate,
+        r.result = ProcessOriginal(r.raw, float(r.raw.size()) / kRate, ProcessingParams{},
                                    OriginalOutputs{.detection = false, .clips = false});
         return r;
     }();
@@ -87,7 +83,7 @@ BENCHMARK(BM_AssemblePicture60s)->Unit(benchmark::kMillisecond);
 void BM_AnalyzeProcessing60s(benchmark::State& state) {
     const Round& round = SixtySeconds();
     for (auto _ : state) {
-        OriginalResult r = ProcessOriginal(round.raw, float(round.raw.size()) / kRate,
+        OriginalResult r = ProcessOriginal(round.raw, float(round.raw.size()) / kRate, ProcessingParams{},
                                            OriginalOutputs{.detection = false, .clips = false});
         benchmark::DoNotOptimize(r);
     }

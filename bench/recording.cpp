@@ -31,13 +31,13 @@
 #include "platform/Microphone.h"
 #include "platform/Prefs.h"
 #include "platform/ui/Canvas.h"
-#include "recording/Globals.h"
 #include "recording/Recorder.h"
 #include "recording/RoundScore.h"
-#include "recording/Settings.h"
 #include "recording/Timer.h"
 #include "speech_like.h"
 #include "ui/Menu.h"
+#include "util/Globals.h"
+#include "util/Settings.h"
 
 namespace {
 

@@ -13,8 +13,6 @@
 #include "dsp/ImitationScore.h"
 #include "dsp/RoundProcessing.h"
 #include "platform/Log.h"
-#include "recording/Globals.h"
-#include "recording/Settings.h"
 
 namespace {
 
@@ -43,11 +41,10 @@ std::vector<float> SpeechLike(float seconds, uint32_t seed) {
 
 const OriginalResult& Round60s() {
     static const OriginalResult round = [] {
-        Settings::SetStartupValues();
-        Globals::samplesWindowSize = Settings::sampleRate / 10;
         Log::SetEchoToStderr(false);
         const std::vector<float> raw = SpeechLike(60.f, 1);
-        return ProcessOriginal(raw, 60.f, OriginalOutputs{.detection = false, .clips = false});
+        return ProcessOriginal(raw, 60.f, ProcessingParams{},
+                               OriginalOutputs{.detection = false, .clips = false});
     }();
     return round;
 }

@@ -8,8 +8,6 @@
 #include "dsp/RoundProcessing.h"
 #include "platform/AudioFile.h"
 #include "platform/Log.h"
-#include "recording/Globals.h"
-#include "recording/Settings.h"
 
 namespace {
 std::filesystem::path g_file;
@@ -30,14 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!samples.empty() || error.empty()) __builtin_trap();
         return 0;
     }
-    Settings::SetStartupValues();
-    Globals::samplesWindowSize = Settings::sampleRate / 10;
-    const OriginalResult r =
-        ProcessOriginal(samples, float(double(samples.size()) / 22050), {.detection = false, .clips = false});
+    const ProcessingParams params;  // the game's start-up values
+    const OriginalResult r = ProcessOriginal(samples, float(double(samples.size()) / 22050), params,
+                                             {.detection = false, .clips = false});
     fuzz::CheckFinite(r.trimmedOriginal);
     for (const TrimInfo& t : r.list_trimInfo) fuzz::CheckFinite(t.samples);
     const TrimInfo slice = r.list_trimInfo.empty() ? TrimInfo{} : r.list_trimInfo.front();
-    const SolveResult s = ProcessSolve(samples, slice);
+    const SolveResult s = ProcessSolve(samples, slice, params);
     fuzz::CheckFinite(s.solveSamples);
     return 0;
 }

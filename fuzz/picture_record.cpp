@@ -12,8 +12,6 @@
 #include "cli/OutputFile.h"
 #include "cli/Picture.h"
 #include "platform/Log.h"
-#include "recording/Globals.h"
-#include "recording/Settings.h"
 
 namespace {
 std::filesystem::path g_dir, g_picture;
@@ -23,8 +21,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Log::SetEchoToStderr(false);
     // The drawing module of this build.
     ::setenv("TALOMIR_PICTURE_MODULE", TALOMIR_PICTURE_MODULE_FILE, 1);
-    Settings::SetStartupValues();
-    Globals::samplesWindowSize = Settings::sampleRate / 10;
     g_dir = fuzz::ScratchDir("picture");
     g_picture = fuzz::ScratchDir("picture-out") / "round.png";
     // Two seconds of a tone that comes and goes, as the round's original.

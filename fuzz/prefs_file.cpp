@@ -7,8 +7,8 @@
 #include "FuzzSupport.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
-#include "recording/Globals.h"
-#include "recording/Settings.h"
+#include "util/Globals.h"
+#include "util/Settings.h"
 
 namespace {
 std::filesystem::path g_dir;

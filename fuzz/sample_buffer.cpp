@@ -9,8 +9,6 @@
 #include "dsp/RecorderSignal.h"
 #include "dsp/RoundProcessing.h"
 #include "platform/Log.h"
-#include "recording/Globals.h"
-#include "recording/Settings.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Log::SetEchoToStderr(false);
@@ -32,11 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (values > 0)
         for (size_t i = 0; i < samples.size(); ++i) std::memcpy(&samples[i], data + 5 + 4 * (i % values), 4);
 
-    Settings::SetStartupValues();
-    Settings::normalizeVolume = options & 1;
-    Settings::segmentLength = 1.0f + 0.25f * float((options >> 1) & 7);
-    Globals::samplesWindowSize = Settings::sampleRate / 10;
-    const OriginalResult r = ProcessOriginal(samples, float(double(length) / 22050), {.clips = true});
+    ProcessingParams params;
+    params.normalizeVolume = options & 1;
+    params.segmentLength = 1.0f + 0.25f * float((options >> 1) & 7);
+    const OriginalResult r = ProcessOriginal(samples, float(double(length) / 22050), params, {.clips = true});
     fuzz::CheckFinite(r.trimmedOriginal);
     for (const TrimInfo& t : r.list_trimInfo) fuzz::CheckFinite(t.samples);
     if (!r.ok()) return 0;
@@ -45,13 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // must hold all the same).
     std::vector<AudioClipPtr> solves;
     for (const TrimInfo& slice : r.list_trimInfo) {
-        const SolveResult s = ProcessSolve(samples, slice);
+        const SolveResult s = ProcessSolve(samples, slice, params);
         fuzz::CheckFinite(s.solveSamples);
         solves.push_back(s.clip);
         if (solves.size() == 2) break;  // two are enough, and keep long inputs fast
     }
     const FinalSolveResult f = JoinFinalSolve(solves, std::span(r.list_trimInfo).first(solves.size()),
-                                              RecorderSignal::MakePinkNoise(1));
+                                              RecorderSignal::MakePinkNoise(1), params);
     fuzz::CheckFinite(f.samples);
     return 0;
 }

@@ -12,8 +12,8 @@
 #include "platform/net/CurlHttp.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "recording/Globals.h"
 #include "ui/ObjectTemplates.h"
+#include "util/Globals.h"
 #include "util/Sys.h"
 
 namespace {

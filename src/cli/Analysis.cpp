@@ -13,7 +13,6 @@
 #include <system_error>
 
 #include "cli/Limits.h"
-#include "recording/Settings.h"
 
 namespace cli {
 namespace {
@@ -336,7 +335,7 @@ std::string RefusalMessage(RefuseReason reason) {
 
 std::string RefusalMessage(const OriginalResult& r) {
     if (r.refused != RefuseReason::TooShort) return RefusalMessage(r.refused);
-    const double minimum = Settings::segmentLength - Settings::shortClipSearchRange * 0.5;
+    const double minimum = ShortestOriginalSeconds(r.params);
     char text[96];
     std::snprintf(text, sizeof text, "too short (%.2f s; at least %g s)", double(r.recordedSamples) / kRate,
                   minimum);

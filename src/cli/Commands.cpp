@@ -24,8 +24,6 @@
 #include "dsp/RoundProcessing.h"
 #include "platform/AudioFile.h"
 #include "platform/Log.h"
-#include "recording/Globals.h"
-#include "recording/Settings.h"
 #include "util/Version.h"
 
 namespace fs = std::filesystem;
@@ -38,10 +36,10 @@ int Fail(const std::string& line) {
     return kExitBadInput;
 }
 
-// The game's start-up values: 22050 Hz, 0.1-s envelope windows, 1.5-s slices, no normalising.
-void UseGameSettings() {
-    Settings::SetStartupValues();
-    Globals::samplesWindowSize = Settings::sampleRate / 10;
+// The game's start-up values: 22050 Hz, 0.1-s envelope windows, 1.5-s slices, no normalising. A command
+// puts its options over them.
+ProcessingParams GameParams() {
+    return ProcessingParams{};
 }
 
 double Sec(int samples) {
@@ -262,13 +260,13 @@ int RunAnalyze(const AnalyzeOptions& o) {
     Log::Info("Read " + o.phrase + ": " + std::to_string(raw.size()) + " samples at " +
               std::to_string(kRate) + " Hz");
 
-    UseGameSettings();
-    Settings::segmentLength = o.segmentLength;
-    Settings::normalizeVolume = o.normalize;
+    ProcessingParams params = GameParams();
+    params.segmentLength = o.segmentLength;
+    params.normalizeVolume = o.normalize;
     const float duration = float(double(raw.size()) / kRate);
     // The tool writes its files from samples: it needs neither the detection copy nor any clip.
-    const OriginalResult r =
-        ProcessOriginal(std::move(raw), duration, OriginalOutputs{.detection = false, .clips = false});
+    const OriginalResult r = ProcessOriginal(std::move(raw), duration, params,
+                                             OriginalOutputs{.detection = false, .clips = false});
     const Json analysis = AnalysisToJson(r);
 
     auto print = [&] {
@@ -381,8 +379,7 @@ int RunSolve(const SolveOptions& o) {
             o.imitation.c_str(), length.c_str(), kLongestSolveSeconds, kLongestSolveSeconds);
     }
 
-    UseGameSettings();
-    const SolveResult s = ProcessSolve(raw, slices[size_t(o.index)]);
+    const SolveResult s = ProcessSolve(raw, slices[size_t(o.index)], GameParams());
     if (s.refused != RefuseReason::None) return Refused(o.imitation, "imitation", RefusalMessage(s.refused));
     const int count = int(slices.size());
     const fs::path dir = o.dir;
@@ -438,11 +435,11 @@ int RunAssemble(const AssembleOptions& o) {
         clips.push_back(AudioClip::FromSamples("name", std::move(samples), kRate));
     }
 
-    UseGameSettings();
-    Settings::normalizeVolume = o.normalize;
+    ProcessingParams params = GameParams();
+    params.normalizeVolume = o.normalize;
     const uint32_t seed = o.seed ? *o.seed : std::random_device{}();
     const std::vector<float> noise = RecorderSignal::MakePinkNoise(seed);
-    const FinalSolveResult f = JoinFinalSolve(clips, slices, noise);
+    const FinalSolveResult f = JoinFinalSolve(clips, slices, noise, params);
     if (!f.ok) return Fail(f.error);
     const fs::path out = o.outFile ? fs::path(*o.outFile) : fs::path(o.dir) / "final.wav";
     // The picture is drawn before anything is written; the final solve and the picture are put in place

@@ -18,8 +18,6 @@
 #include "cli/picture/PictureLayout.h"
 #include "cli/picture/PictureModule.h"
 #include "platform/AudioFile.h"
-#include "recording/Globals.h"
-#include "recording/Settings.h"
 
 namespace fs = std::filesystem;
 
@@ -30,6 +28,8 @@ constexpr uint32_t kCyan = 0x38E1FF, kPink = 0xFF4FA3;
 constexpr const char* kModuleName = "libtalomir-picture.so";
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kBoldFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// The envelope of an analysis folder has a value per window of the game's start-up values.
+constexpr int kWindowSamples = ProcessingParams{}.samplesWindowSize;
 
 std::string Seconds(double samples) {
     char text[32];
@@ -82,10 +82,10 @@ std::string RefusalText(const OriginalResult& r, size_t rawSamples) {
     char detail[200];
     switch (r.refused) {
         case RefuseReason::TooShort: {
-            const double least = Settings::segmentLength - Settings::shortClipSearchRange * 0.5f;
+            const double least = ShortestOriginalSeconds(r.params);
             std::snprintf(detail, sizeof detail,
                           "%.2f s recorded; a phrase needs at least %.2f s (slices of %.1f s).",
-                          double(rawSamples) / kRate, least, double(Settings::segmentLength));
+                          double(rawSamples) / kRate, least, double(r.params.segmentLength));
             return std::string("Refused: too short\n") + detail;
         }
         case RefuseReason::Silent:
@@ -251,7 +251,7 @@ RoundPicture AnalysisPicture(const std::string& phrase, const OriginalResult& r,
     PictureStrip strip;
     strip.colour = kCyan;
     strip.threshold = r.spectreThreshold;
-    strip.windowSamples = Globals::samplesWindowSize;
+    strip.windowSamples = r.params.samplesWindowSize;
     if (r.ok()) {
         const size_t slices = r.list_trimInfo.size();
         const size_t pauses = PauseCount(r.list_trimInfo);
@@ -263,7 +263,7 @@ RoundPicture AnalysisPicture(const std::string& phrase, const OriginalResult& r,
             sub, sizeof sub,
             "Reversed and trimmed, as the game cuts it: slice 0 is the end of the phrase. Slices of "
             "about %.1f s, cut at the quietest windows.",
-            double(Settings::segmentLength));
+            double(r.params.segmentLength));
         p.subtitle = sub;
         strip.caption = "original, reversed";
         strip.samples = r.trimmedOriginal;
@@ -290,8 +290,7 @@ bool FolderPicture(const fs::path& dir, RoundPicture& p, std::string& error,
     // The envelope has a value per window of the original, which is at most the longest phrase the tool
     // reads: values past that are no analysis's, and the picture would not show them.
     AnalysisRecord record;
-    const auto windows =
-        size_t(kLongestInputSeconds * kRate) / size_t(std::max(Globals::samplesWindowSize, 1)) + 2;
+    const auto windows = size_t(kLongestInputSeconds * kRate) / size_t(std::max(kWindowSamples, 1)) + 2;
     if (!LoadAnalysis(dir, record, error, windows)) return false;
     auto original = std::make_shared<std::vector<float>>();
     if (!ReadAudioFileMono((dir / "original.wav").string(), kRate, *original, error)) return false;
@@ -305,7 +304,7 @@ bool FolderPicture(const fs::path& dir, RoundPicture& p, std::string& error,
     strip.reversed = true;  // original.wav holds the phrase forwards
     strip.envelope = std::move(record.envelope);
     strip.threshold = record.threshold;
-    strip.windowSamples = Globals::samplesWindowSize;
+    strip.windowSamples = kWindowSamples;
     strip.slices = SlicesOf(slices);
     strip.shadeGroups = true;
 

@@ -7,8 +7,8 @@
 #include "display/Spectre.h"
 #include "platform/AudioSource.h"
 #include "platform/Noise.h"
-#include "recording/Settings.h"
-#include "ui/Ease.h"
+#include "util/Ease.h"
+#include "util/Settings.h"
 #include "util/Sys.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "display/CheckFinish.h"
 #include "platform/Log.h"
-#include "recording/Settings.h"
-#include "ui/Ease.h"
+#include "util/Ease.h"
+#include "util/Settings.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 // anchor alone 99.3 %, 0.992; with the earlier method (no warps, no smoothing, a 64-Hz edge, the
 // Euclidean distance, a +-10 % band, the anchor alone) 90.0 %, 0.908.
 //
-// Clips are mono floats at 22050 Hz (Settings::sampleRate). Threads: every function here is a pure
+// Clips are mono floats at 22050 Hz (the game's sample rate). Threads: every function here is a pure
 // function of its arguments and may run on any thread, several at once; the only shared data are
 // constant tables built once on first use. The anchors depend only on the round: compute them once after
 // slicing (ComputeRoundAnchors, about 10 ms per slice, linear in the round), off the main thread if

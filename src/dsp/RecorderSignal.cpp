@@ -11,8 +11,7 @@
 #include "dsp/HighPassFilter.h"
 #include "dsp/LowPassFilter.h"
 #include "platform/Log.h"
-#include "recording/Globals.h"
-#include "ui/Ease.h"
+#include "util/Ease.h"
 #include "util/ExtensionMethod.h"
 
 namespace {
@@ -136,8 +135,8 @@ void RecorderSignal::NormalizeVolumeInPlace(std::span<float> samples) {
     for (float& v : samples) v = scale * v;
 }
 
-float RecorderSignal::GetVolumeThreshold(std::span<const float> samples) {
-    const size_t W = size_t(std::max(1, Globals::samplesWindowSize));
+float RecorderSignal::GetVolumeThreshold(std::span<const float> samples, const ProcessingParams& params) {
+    const size_t W = size_t(std::max(1, params.samplesWindowSize));
     const size_t n = samples.size() / W;
     float smallest = 1.f;
     for (size_t k = 0; k < n; ++k) {
@@ -197,8 +196,9 @@ bool RisingBefore(std::span<const float> samples, int W, float t, size_t window)
 
 }  // namespace
 
-std::vector<float> RecorderSignal::GetVolumeSegments(std::span<const float> samples, float threshold) {
-    const int W = std::max(1, Globals::samplesWindowSize);
+std::vector<float> RecorderSignal::GetVolumeSegments(std::span<const float> samples, float threshold,
+                                                     const ProcessingParams& params) {
+    const int W = std::max(1, params.samplesWindowSize);
     const size_t n = samples.size() / size_t(W);
     std::vector<float> env(n, 0.f);
     // The flag is carried across windows on purpose. The loop is bound by that flag's chain of steps, one

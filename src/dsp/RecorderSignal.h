@@ -1,5 +1,7 @@
-// The signal operations of the recorder on sample buffers (mono floats at Settings::sampleRate, nominally
-// in [-1, 1]) and volume envelopes (one float per whole window of Globals::samplesWindowSize samples).
+// The signal operations of the recorder on sample buffers (mono floats at params.sampleRate, nominally
+// in [-1, 1]) and volume envelopes (one float per whole window of params.samplesWindowSize samples).
+// Every operation that depends on the rate, the window or the slice lengths takes the ProcessingParams
+// its caller took when the processing started.
 //
 // They are static functions of a plain struct so that the game's Recorder (which derives from it) and the
 // command-line tool run the very same code. Every operation that depends on the recorder's current
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "dsp/FilterData.h"
+#include "dsp/ProcessingParams.h"
 #include "dsp/TrimInfo.h"
 
 struct RecorderSignal {
@@ -49,26 +52,27 @@ struct RecorderSignal {
     static void NormalizeVolumeInPlace(std::span<float> samples);
     // The smallest window peak among the windows that are not digital silence (peak >= 0.0001), capped at
     // 0.005. A buffer without a whole window, or with only silent windows, gets 0.005.
-    static float GetVolumeThreshold(std::span<const float> samples);
+    static float GetVolumeThreshold(std::span<const float> samples, const ProcessingParams& params);
     // Per window: its peak absolute sample times its share of up-swings larger than `threshold` (an
     // up-swing counts only when the signal is not already rising; the rising flag runs on from window to
     // window); then peak-normalised.
-    static std::vector<float> GetVolumeSegments(std::span<const float> samples, float threshold);
+    static std::vector<float> GetVolumeSegments(std::span<const float> samples, float threshold,
+                                                const ProcessingParams& params);
     // Erases blips of one or two active windows (value > threshold) that stand alone in silence; logs
     // "sID: " and the index for each. An empty envelope is returned as it is.
     static std::vector<float>& CleanVolumeSegments(std::vector<float>& volSegments, float threshold);
 
     // --- Trimming and fades -------------------------------------------------------------------------------
     // Trims the quiet windows (value <= threshold) off both ends, widened by `offset` windows each side;
-    // the kept part is faded in and out by Settings::sampleRate / 50 samples. When no window is active
+    // the kept part is faded in and out by params.sampleRate / 50 samples. When no window is active
     // the kept part is the one-sample buffer and lengthSample is 0. Without `withClip` the kept part gets
     // no clip (for a caller that only reads the samples).
     static TrimInfo Trim(std::span<const float> samples, std::span<const float> avgSamples, float threshold,
-                         int offset = 0, bool withClip = true);
+                         const ProcessingParams& params, int offset = 0, bool withClip = true);
     // The extent Trim finds in a buffer of `samplesLength` samples: every field Trim sets except `samples`
     // and `clip`. For a caller that cuts the kept part out of a buffer it no longer needs, in place.
     static TrimInfo TrimExtent(int samplesLength, std::span<const float> avgSamples, float threshold,
-                               int offset = 0);
+                               const ProcessingParams& params, int offset = 0);
     // Fade-in then fade-out of fadeLen samples each, only when fadeLen is less than the length.
     static void FadeInOut(std::span<float> samples, int fadeLen);
     // Multiplies [src, dest) by InCubic(i / m) (fade-in) or 1 - InCubic(i / m) (fade-out), m = dest - src.
@@ -82,12 +86,13 @@ struct RecorderSignal {
     // dest gives src; a range reaching past the end gives the last index.
     static int GetQuietestSegmentID(std::span<const float> segments, int src, int dest);
     static int GetQuietestSegmentID(std::span<const float> segments);
-    // Cuts the trimmed original into slices of about Settings::segmentLength seconds at its quietest
+    // Cuts the trimmed original into slices of about params.segmentLength seconds at its quietest
     // windows, speech group by speech group, and replaces list_trimInfo with them. Returns false (with an
     // error line) when the slice-length settings make no sense, when no speech group is found, or when a
     // group's part comes back empty. Without `withClips` the slices hold their samples but no clip.
     static bool Slice(std::span<const float> samples, std::span<const float> avgSamples, float threshold,
-                      std::vector<TrimInfo>& list_trimInfo, bool withClips = true);
+                      const ProcessingParams& params, std::vector<TrimInfo>& list_trimInfo,
+                      bool withClips = true);
 
     // --- Comfort noise ------------------------------------------------------------------------------------
     static constexpr int kPinkNoiseLength = 44100;

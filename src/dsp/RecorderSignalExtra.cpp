@@ -7,11 +7,10 @@
 #include "dsp/AudioCompressor.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
-#include "recording/Globals.h"
-#include "recording/Settings.h"
 
-std::vector<float> RecorderSignalExtra::IncreaseVolume(std::span<const float> samples) {
-    const size_t half = size_t(std::max(Settings::sampleRate / 2, 1));
+std::vector<float> RecorderSignalExtra::IncreaseVolume(std::span<const float> samples,
+                                                       const ProcessingParams& params) {
+    const size_t half = size_t(std::max(params.sampleRate / 2, 1));
     std::vector<float> peaks;
     for (size_t start = 0; start < samples.size(); start += half) {
         const size_t end = std::min(samples.size(), start + half);
@@ -35,8 +34,9 @@ std::vector<float> RecorderSignalExtra::IncreaseVolume(std::span<const float> sa
     return out;
 }
 
-std::vector<float> RecorderSignalExtra::GetVolumeSegments2(std::span<const float> samples) {
-    const int W = std::max(1, Globals::samplesWindowSize);
+std::vector<float> RecorderSignalExtra::GetVolumeSegments2(std::span<const float> samples,
+                                                           const ProcessingParams& params) {
+    const int W = std::max(1, params.samplesWindowSize);
     const size_t n = samples.size() / size_t(W);
     std::vector<float> env(n, 0.f);
     bool rising = false;
@@ -56,8 +56,9 @@ std::vector<float> RecorderSignalExtra::GetVolumeSegments2(std::span<const float
     return NormalizeVolume(env);
 }
 
-std::vector<float> RecorderSignalExtra::GetVolumeSegments3(std::span<const float> samples) {
-    const int W = std::max(1, Globals::samplesWindowSize);
+std::vector<float> RecorderSignalExtra::GetVolumeSegments3(std::span<const float> samples,
+                                                           const ProcessingParams& params) {
+    const int W = std::max(1, params.samplesWindowSize);
     const size_t n = samples.size() / size_t(W);
     std::vector<float> env(n, 0.f);
     for (size_t k = 0; k < n; ++k) {
@@ -69,9 +70,10 @@ std::vector<float> RecorderSignalExtra::GetVolumeSegments3(std::span<const float
 }
 
 float RecorderSignalExtra::GetVolumeThreshold2(std::span<const float> samples, float factor, int stepNum,
-                                               float spectreThreshold, std::vector<float>* runLevels) {
+                                               float spectreThreshold, const ProcessingParams& params,
+                                               std::vector<float>* runLevels) {
     const std::vector<float> c = NormalizeVolume(AudioCompressor::CompressAudio(samples, 0.5f, 1.f));
-    const size_t third = size_t(std::max(Settings::sampleRate / 3, 1));
+    const size_t third = size_t(std::max(params.sampleRate / 3, 1));
     const size_t runs = c.size() / third;
     std::vector<float> levels(runs, 0.f);
     for (size_t r = 0; r < runs; ++r) {

@@ -15,18 +15,21 @@ struct RecorderSignalExtra : RecorderSignal {
     // Scaled so that the 70th-percentile peak of half-second runs reaches 1, then clipped to [-1, 1].
     // Logs "list_TempSegments: <runs>   val: <index>". A buffer whose reference peak is 0 (silence) has
     // no such scale and comes back as a copy.
-    static std::vector<float> IncreaseVolume(std::span<const float> samples);
+    static std::vector<float> IncreaseVolume(std::span<const float> samples, const ProcessingParams& params);
     // The envelope of GetVolumeSegments on signed samples: an up-swing is a step above the previous
     // sample by more than 0.002, counted while the rising flag is clear; any fall clears the flag.
-    static std::vector<float> GetVolumeSegments2(std::span<const float> samples);
+    static std::vector<float> GetVolumeSegments2(std::span<const float> samples,
+                                                 const ProcessingParams& params);
     // The peak-normalised peaks of the whole windows.
-    static std::vector<float> GetVolumeSegments3(std::span<const float> samples);
+    static std::vector<float> GetVolumeSegments3(std::span<const float> samples,
+                                                 const ProcessingParams& params);
     // The second smallest mean level of third-of-a-second runs of the compressed, normalised buffer, times
     // `factor`, clamped to [0.009, 0.025]; in a step other than 0 at least `spectreThreshold`. The run
     // levels are left in `runLevels` when given (the recorder's tempVolumeThresholdSegments). A buffer of
     // fewer than two runs uses 0.009 (with a warning line).
     static float GetVolumeThreshold2(std::span<const float> samples, float factor, int stepNum,
-                                     float spectreThreshold, std::vector<float>* runLevels = nullptr);
+                                     float spectreThreshold, const ProcessingParams& params,
+                                     std::vector<float>* runLevels = nullptr);
     // Single-value spikes (above the sum of both neighbours; at an end, above twice its neighbour)
     // flattened, `iterations` passes. 0 passes give zeros; an envelope of fewer than two values comes back
     // as it is (with a warning line).

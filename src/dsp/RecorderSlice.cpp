@@ -5,14 +5,12 @@
 
 #include "dsp/RecorderSignal.h"
 #include "platform/Log.h"
-#include "recording/Globals.h"
-#include "recording/Settings.h"
 
 TrimInfo RecorderSignal::TrimExtent(int samplesLength, std::span<const float> avgSamples, float threshold,
-                                    int offset) {
+                                    const ProcessingParams& params, int offset) {
     const int n = int(avgSamples.size());
     const int last = n - 1;
-    const int W = Globals::samplesWindowSize;
+    const int W = params.samplesWindowSize;
     const int len = samplesLength;
     TrimInfo info;
 
@@ -42,11 +40,11 @@ TrimInfo RecorderSignal::TrimExtent(int samplesLength, std::span<const float> av
 }
 
 TrimInfo RecorderSignal::Trim(std::span<const float> samples, std::span<const float> avgSamples,
-                              float threshold, int offset, bool withClip) {
-    TrimInfo info = TrimExtent(int(samples.size()), avgSamples, threshold, offset);
+                              float threshold, const ProcessingParams& params, int offset, bool withClip) {
+    TrimInfo info = TrimExtent(int(samples.size()), avgSamples, threshold, params, offset);
     std::vector<float> kept = GetSubSamplesLen(samples, info.startSample, info.lengthSample);
-    if (!kept.empty()) FadeInOut(kept, Settings::sampleRate / 50);
-    if (withClip) info.clip = AudioClip::FromSamples("Segment Clip", kept, Settings::sampleRate);
+    if (!kept.empty()) FadeInOut(kept, params.sampleRate / 50);
+    if (withClip) info.clip = AudioClip::FromSamples("Segment Clip", kept, params.sampleRate);
     info.samples = std::move(kept);
     return info;
 }
@@ -72,11 +70,12 @@ int RecorderSignal::GetQuietestSegmentID(std::span<const float> segments) {
 }
 
 bool RecorderSignal::Slice(std::span<const float> samples, std::span<const float> avgSamples, float threshold,
-                           std::vector<TrimInfo>& list_trimInfo, bool withClips) {
-    const int W = Globals::samplesWindowSize;
-    const float rate = float(Settings::sampleRate);
-    const float seg = Settings::segmentLength;
-    const float range = Settings::shortClipSearchRange;
+                           const ProcessingParams& params, std::vector<TrimInfo>& list_trimInfo,
+                           bool withClips) {
+    const int W = params.samplesWindowSize;
+    const float rate = float(params.sampleRate);
+    const float seg = params.segmentLength;
+    const float range = params.shortClipSearchRange;
     // Slice lengths in whole windows.
     const float minLenF = std::ceil((seg - 0.5f * range) * rate / float(W));
     const float maxLenF = std::ceil((seg + 0.5f * range) * rate / float(W));
@@ -187,10 +186,10 @@ bool RecorderSignal::Slice(std::span<const float> samples, std::span<const float
             TrimInfo t;
             if (fromSamp >= 0 && to > fromSamp && size_t(to) <= groupSamples.size()) {
                 t = Trim(groupSamples.subspan(size_t(fromSamp), size_t(to - fromSamp)), sliceEnv, threshold,
-                         0, withClips);
+                         params, 0, withClips);
             } else {
                 const std::vector<float> sliceSamples = GetSubSamples(groupSamples, fromSamp, to);
-                t = Trim(sliceSamples, sliceEnv, threshold, 0, withClips);
+                t = Trim(sliceSamples, sliceEnv, threshold, params, 0, withClips);
             }
             t.sliceFrom = base + fromSamp;
             t.sliceTo = base + to;

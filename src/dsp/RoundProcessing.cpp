@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "platform/Log.h"
-#include "recording/Settings.h"
 
 namespace {
 
@@ -59,9 +58,8 @@ std::vector<float> KeepRange(std::vector<float>&& buffer, int from, int len) {
 }
 
 // A clip of the samples in reverse order.
-AudioClipPtr ReversedClip(const char* name, std::span<const float> samples) {
-    return AudioClip::FromSamples(name, std::vector<float>(samples.rbegin(), samples.rend()),
-                                  Settings::sampleRate);
+AudioClipPtr ReversedClip(const char* name, std::span<const float> samples, int sampleRate) {
+    return AudioClip::FromSamples(name, std::vector<float>(samples.rbegin(), samples.rend()), sampleRate);
 }
 
 OriginalResult Refuse(OriginalResult result, RefuseReason why, std::string reason) {
@@ -90,17 +88,18 @@ const char* RefuseReasonKey(RefuseReason reason) {
 }
 
 OriginalResult ProcessOriginal(std::span<const float> raw, float durationSeconds,
-                               const OriginalOutputs& outputs) {
-    return ProcessOriginal(std::vector<float>(raw.begin(), raw.end()), durationSeconds, outputs);
+                               const ProcessingParams& params, const OriginalOutputs& outputs) {
+    return ProcessOriginal(std::vector<float>(raw.begin(), raw.end()), durationSeconds, params, outputs);
 }
 
 OriginalResult ProcessOriginal(std::vector<float>&& raw, float durationSeconds,
-                               const OriginalOutputs& outputs) {
+                               const ProcessingParams& params, const OriginalOutputs& outputs) {
     using RS = RecorderSignal;
     OriginalResult result;
     result.recordedSamples = int(raw.size());
+    result.params = params;
 
-    const float minimum = Settings::segmentLength - Settings::shortClipSearchRange * 0.5f;
+    const float minimum = ShortestOriginalSeconds(params);
     if (!(durationSeconds >= minimum)) {
         return Refuse(std::move(result), RefuseReason::TooShort,
                       "recording of " + std::to_string(durationSeconds) + " s is shorter than " +
@@ -120,20 +119,20 @@ OriginalResult ProcessOriginal(std::vector<float>&& raw, float durationSeconds,
     std::reverse(kept.begin(), kept.end());
     std::vector<float> detection = RS::SetFilter_LP_HP(kept, 300, 1000);
     RS::NormalizeVolumeInPlace(detection);
-    if (Settings::normalizeVolume) RS::NormalizeVolumeInPlace(kept);
-    const float threshold = RS::GetVolumeThreshold(detection);
+    if (params.normalizeVolume) RS::NormalizeVolumeInPlace(kept);
+    const float threshold = RS::GetVolumeThreshold(detection, params);
     result.spectreThreshold = threshold;
-    std::vector<float> envelope = RS::GetVolumeSegments(detection, threshold);
+    std::vector<float> envelope = RS::GetVolumeSegments(detection, threshold, params);
     RS::CleanVolumeSegments(envelope, threshold);
     result.volumeSegments = envelope;
 
     // Trim's cut of the detection copy, made in the copy's own storage; nothing plays the detection copy,
     // so it gets no clip.
-    TrimInfo trim = RS::TrimExtent(int(detection.size()), envelope, threshold, 1);
+    TrimInfo trim = RS::TrimExtent(int(detection.size()), envelope, threshold, params, 1);
     const int trimmedLength = trim.lengthSample;
     if (outputs.detection) {
         result.samplesData = KeepRange(std::move(detection), trim.startSample, trim.lengthSample);
-        RS::FadeInOut(result.samplesData, Settings::sampleRate / 50);
+        RS::FadeInOut(result.samplesData, params.sampleRate / 50);
     } else {
         // Freed before the slices are made, which then take its memory instead of fresh pages.
         std::vector<float>().swap(detection);
@@ -153,28 +152,28 @@ OriginalResult ProcessOriginal(std::vector<float>&& raw, float durationSeconds,
     std::vector<float> original = KeepRange(std::move(kept), t.startSample, t.lengthSample);
     if (original.empty())
         return Refuse(std::move(result), RefuseReason::NothingUsable, "empty trimmed original");
-    RS::FadeInOut(original, Settings::sampleRate / 10);
+    RS::FadeInOut(original, params.sampleRate / 10);
 
-    if (!RS::Slice(original, trimmedEnvelope, threshold, result.list_trimInfo, outputs.clips)) {
+    if (!RS::Slice(original, trimmedEnvelope, threshold, params, result.list_trimInfo, outputs.clips)) {
         result.list_trimInfo.clear();
         return Refuse(std::move(result), RefuseReason::NothingUsable, "the phrase could not be sliced");
     }
-    if (outputs.clips) result.clip_Original = ReversedClip("Clip_Original", original);
+    if (outputs.clips) result.clip_Original = ReversedClip("Clip_Original", original, params.sampleRate);
     result.trimmedOriginal = std::move(original);
     return result;
 }
 
-SolveResult ProcessSolve(std::span<const float> raw, const TrimInfo& slice) {
+SolveResult ProcessSolve(std::span<const float> raw, const TrimInfo& slice, const ProcessingParams& params) {
     using RS = RecorderSignal;
     SolveResult result;
     const std::vector<float> kept = FiniteCopy(raw);  // never normalised
     std::vector<float> detection = RS::SetFilter_LP_HP(kept, 300, 1000);
     RS::NormalizeVolumeInPlace(detection);
-    result.spectreThreshold = RS::GetVolumeThreshold(detection);
-    result.volumeSegments = RS::GetVolumeSegments(detection, result.spectreThreshold);
+    result.spectreThreshold = RS::GetVolumeThreshold(detection, params);
+    result.volumeSegments = RS::GetVolumeSegments(detection, result.spectreThreshold, params);
     RS::CleanVolumeSegments(result.volumeSegments, result.spectreThreshold);
 
-    result.trim = RS::Trim(detection, result.volumeSegments, result.spectreThreshold, 0);
+    result.trim = RS::Trim(detection, result.volumeSegments, result.spectreThreshold, params, 0);
     result.samplesData = result.trim.samples;
     result.empty = result.trim.lengthSample <= 0;
     if (kept.empty() || LargestOrZero(kept) < 0.0001f)
@@ -184,19 +183,19 @@ SolveResult ProcessSolve(std::span<const float> raw, const TrimInfo& slice) {
 
     std::vector<float> solve = RS::GetSubSamplesLen(kept, result.trim.startSample, result.trim.lengthSample);
     if (solve.empty()) solve = {0.f};
-    RS::FadeInOut(solve, Settings::sampleRate / 20);
+    RS::FadeInOut(solve, params.sampleRate / 20);
 
     const size_t left = size_t(std::max(slice.leftClippedSamples, 0));
     const size_t right = size_t(std::max(slice.rightClippedSamples, 0));
     result.solveSamples.assign(left, 0.f);
     result.solveSamples.insert(result.solveSamples.end(), solve.begin(), solve.end());
     result.solveSamples.insert(result.solveSamples.end(), right, 0.f);
-    result.clip = AudioClip::FromSamples("name", result.solveSamples, Settings::sampleRate);
+    result.clip = AudioClip::FromSamples("name", result.solveSamples, params.sampleRate);
     return result;
 }
 
 FinalSolveResult JoinFinalSolve(std::span<const AudioClipPtr> clipsSolve, std::span<const TrimInfo> slices,
-                                std::span<const float> pinkNoise) {
+                                std::span<const float> pinkNoise, const ProcessingParams& params) {
     FinalSolveResult result;
     if (clipsSolve.size() < slices.size()) {
         result.missingSlice = int(clipsSolve.size());
@@ -223,7 +222,7 @@ FinalSolveResult JoinFinalSolve(std::span<const AudioClipPtr> clipsSolve, std::s
     }
     // The solves imitate reversed slices: reversing the whole brings the phrase back into forward order.
     std::reverse(final.begin(), final.end());
-    if (Settings::normalizeVolume) RecorderSignal::NormalizeVolumeInPlace(final);
+    if (params.normalizeVolume) RecorderSignal::NormalizeVolumeInPlace(final);
     if (!pinkNoise.empty()) {
         // pinkNoise[i mod its length], without a division per sample.
         for (size_t i = 0, k = 0; i < final.size(); ++i) {

@@ -2,9 +2,9 @@
 // - ProcessOriginal: a stopped recording of the original -> the slices to imitate;
 // - ProcessSolve: a stopped imitation of one slice -> the padded solve;
 // - JoinFinalSolve: every solve -> the final solve, in forward order with comfort noise.
-// Each is a function of its buffers and of the current Settings (normalizeVolume, segmentLength,
-// shortClipSearchRange, sampleRate) and Globals::samplesWindowSize; none keeps state. A refused recording
-// is reported in the result, never thrown. Main thread.
+// Each is a function of its buffers and of the ProcessingParams its caller took when the processing
+// started; none keeps state or reads anything else, so any thread may run it. A refused recording is
+// reported in the result, never thrown.
 #pragma once
 
 #include <optional>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/ProcessingParams.h"
 #include "dsp/RecorderSignal.h"
 #include "dsp/TrimInfo.h"
 #include "platform/AudioClip.h"
@@ -43,6 +44,8 @@ struct OriginalResult {
     // Why it was refused, in words, for the log and the tool (empty on success).
     std::string reason;
     int recordedSamples = 0;
+    // The values it was processed with (the tool's messages and picture name the slice length).
+    ProcessingParams params;
     // The values the recorder keeps. On a refusal they hold what was computed before it (the threshold
     // is absent when the refusal came before it was computed).
     std::vector<float> samplesData;  // the trimmed, filtered detection buffer (reversed order)
@@ -89,21 +92,21 @@ struct OriginalOutputs {
 };
 
 // The raw recording in recording order and its duration in seconds (the game's timer; the tool passes
-// samples / 22050). Refuses with error 0 a recording shorter than segmentLength - shortClipSearchRange / 2
-// or one in which nothing active survives, and with error 1 an empty or silent one (largest signed
+// samples / 22050). Refuses with error 0 a recording shorter than ShortestOriginalSeconds(params) or one
+// in which nothing active survives, and with error 1 an empty or silent one (largest signed
 // sample below 0.0001). Non-finite samples are taken as 0. The values that `outputs` leaves out stay empty;
 // every other value is the same.
 OriginalResult ProcessOriginal(std::span<const float> raw, float durationSeconds,
-                               const OriginalOutputs& outputs = {});
+                               const ProcessingParams& params, const OriginalOutputs& outputs = {});
 // The same, working in the raw buffer's own storage (a caller that no longer needs it spares a copy).
 OriginalResult ProcessOriginal(std::vector<float>&& raw, float durationSeconds,
-                               const OriginalOutputs& outputs = {});
+                               const ProcessingParams& params, const OriginalOutputs& outputs = {});
 
 // The raw imitation of `slice` (a record of the original's list_trimInfo), in recording order.
-SolveResult ProcessSolve(std::span<const float> raw, const TrimInfo& slice);
+SolveResult ProcessSolve(std::span<const float> raw, const TrimInfo& slice, const ProcessingParams& params);
 
 // Joins the solves with the pauses of the original, reverses the whole, normalises it when
-// Settings::normalizeVolume is set and adds pinkNoise[i mod its length] x 0.002. Fails, naming the slice,
+// params.normalizeVolume is set and adds pinkNoise[i mod its length] x 0.002. Fails, naming the slice,
 // when a solve is missing (an empty pointer) or the counts differ.
 FinalSolveResult JoinFinalSolve(std::span<const AudioClipPtr> clipsSolve, std::span<const TrimInfo> slices,
-                                std::span<const float> pinkNoise);
+                                std::span<const float> pinkNoise, const ProcessingParams& params);

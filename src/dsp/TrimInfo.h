@@ -1,6 +1,6 @@
 // The record of one trimmed recording or one slice of the original. Sample positions index the buffer that
 // was trimmed (for a slice: the slice buffer), except the slice fields, which index the trimmed original.
-// "Window" means volume-envelope window (Globals::samplesWindowSize samples).
+// "Window" means volume-envelope window (ProcessingParams::samplesWindowSize samples).
 #pragma once
 
 #include <vector>

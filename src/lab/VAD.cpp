@@ -8,7 +8,6 @@
 #include "lab/FFT.h"
 #include "platform/AudioSource.h"
 #include "platform/Log.h"
-#include "recording/Globals.h"
 #include "storage/SavWav.h"
 #include "util/Sys.h"
 
@@ -28,13 +27,14 @@ std::string SafeName(const std::string& name) {
 
 }  // namespace
 
-std::array<std::vector<float>, 5> VAD::Measures(std::span<const float> x, float threshold) {
-    const int W = std::max(1, Globals::samplesWindowSize);
+std::array<std::vector<float>, 5> VAD::Measures(std::span<const float> x, float threshold,
+                                                const ProcessingParams& params) {
+    const int W = std::max(1, params.samplesWindowSize);
     const size_t n = x.size() / size_t(W);
     std::array<std::vector<float>, 5> m;
     Log::Info("minStep: " + std::to_string(threshold));
     // 0: the volume envelope of the round, with the silence threshold as the minimum step.
-    m[0] = RecorderSignal::GetVolumeSegments(x.first(n * size_t(W)), threshold);
+    m[0] = RecorderSignal::GetVolumeSegments(x.first(n * size_t(W)), threshold, params);
     for (int i = 1; i < 5; ++i) m[size_t(i)].assign(n, 0.f);
     float previousSign = 1;  // carried from window to window, +1 once for the whole buffer
     for (size_t k = 0; k < n; ++k) {
@@ -58,9 +58,10 @@ std::array<std::vector<float>, 5> VAD::Measures(std::span<const float> x, float 
     return m;
 }
 
-void VAD::CleanPauses(std::vector<float>& samples, std::span<const float> segments) {
-    const int W = std::max(1, Globals::samplesWindowSize);
-    const float t = RecorderSignal::GetVolumeThreshold(samples);
+void VAD::CleanPauses(std::vector<float>& samples, std::span<const float> segments,
+                      const ProcessingParams& params) {
+    const int W = std::max(1, params.samplesWindowSize);
+    const float t = RecorderSignal::GetVolumeThreshold(samples, params);
     for (size_t k = 0; k < segments.size(); ++k) {
         if (!(segments[k] < t)) continue;
         for (int j = 0; j < W && k * size_t(W) + size_t(j) < samples.size(); ++j)
@@ -81,7 +82,7 @@ std::shared_ptr<Texture2D> VAD::EnergyRow(const std::vector<std::vector<float>>&
     return tex;
 }
 
-VAD::Analysis VAD::Analyze(std::span<const float> input) {
+VAD::Analysis VAD::Analyze(std::span<const float> input, const ProcessingParams& params) {
     Analysis a;
     a.samples = RecorderSignal::SetFilter_LP_HP(input, 300.f, 1000.f);
     RecorderSignal::NormalizeVolumeInPlace(a.samples);
@@ -98,9 +99,9 @@ VAD::Analysis VAD::Analyze(std::span<const float> input) {
     }
     a.tex_Spectre = EnergyRow(a.spectres);
 
-    a.threshold = RecorderSignal::GetVolumeThreshold(a.samples);
-    a.segments = Measures(a.samples, a.threshold);
-    CleanPauses(a.samples, a.segments[0]);
+    a.threshold = RecorderSignal::GetVolumeThreshold(a.samples, params);
+    a.segments = Measures(a.samples, a.threshold, params);
+    CleanPauses(a.samples, a.segments[0], params);
     return a;
 }
 
@@ -118,7 +119,7 @@ void VAD::Start() {
     std::vector<float> mono(size_t(clip->samples()));
     for (size_t k = 0; k < mono.size(); ++k) mono[k] = all[k * size_t(channels)];
 
-    Analysis a = Analyze(mono);
+    Analysis a = Analyze(mono, params);
     samples = std::move(a.samples);
     spectres = std::move(a.spectres);
     tex_Spectre = a.tex_Spectre;

@@ -2,7 +2,7 @@
 // (high-pass 1000 Hz then low-pass 300 Hz, as the detection copy of the round) and peak-normalises it,
 // takes a 2048-point spectrum of every block of 1024 samples (zero-padded), shows the per-block spectral
 // energy as a row of pixels on `mat_Spectre`, computes five activity measures per window of
-// Globals::samplesWindowSize samples and a silence threshold, marks the pauses audibly by overwriting them
+// params.samplesWindowSize samples and a silence threshold, marks the pauses audibly by overwriting them
 // with a 0.2-amplitude tone, and draws the measures as debug lines every frame (DebugDraw: shown only
 // where the renderer shows debug lines, the laboratory program and development builds).
 //
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/ProcessingParams.h"
 #include "lab/OtsuThreshold.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
@@ -34,19 +35,22 @@ class VAD : public Component {
         std::shared_ptr<Texture2D> tex_Spectre;
     };
     // Steps 2 to 8 of the start-up work on a copy of `samples`.
-    static Analysis Analyze(std::span<const float> samples);
+    static Analysis Analyze(std::span<const float> samples, const ProcessingParams& params);
     // Per window k of W samples: the five measures, each peak-normalised (see VAD.cpp for each).
-    static std::array<std::vector<float>, 5> Measures(std::span<const float> samples, float threshold);
+    static std::array<std::vector<float>, 5> Measures(std::span<const float> samples, float threshold,
+                                                      const ProcessingParams& params);
     // Overwrites every window whose value is below the silence threshold of `samples` with
     // 0.2 sin(0.285 j), j counted from the window's start.
-    static void CleanPauses(std::vector<float>& samples, std::span<const float> segments);
+    static void CleanPauses(std::vector<float>& samples, std::span<const float> segments,
+                            const ProcessingParams& params);
     // The energy row: one pixel per spectrum, (0, e, e, 1) with e = the sum of its magnitudes clamped to
     // 0..1; RGBA8 without mips, point filtering, uploaded.
     static std::shared_ptr<Texture2D> EnergyRow(const std::vector<std::vector<float>>& spectres);
 
     // Scene values.
     bool enableOtsu = false;
-    float factor = 1;  // vertical scale of the debug bars
+    float factor = 1;         // vertical scale of the debug bars
+    ProcessingParams params;  // the window of the measures (the game's start-up values)
 
     bool oldEnableOtsu = false;
     float oldFactor = 1;

@@ -19,7 +19,7 @@
 #include "platform/sdl/Window.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
-#include "recording/Settings.h"
+#include "util/Settings.h"
 
 namespace LabScenes {
 namespace {

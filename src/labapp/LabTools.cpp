@@ -23,8 +23,8 @@
 #include "platform/AudioFile.h"
 #include "platform/Png.h"
 #include "platform/Renderer.h"
-#include "recording/Settings.h"
 #include "storage/SavWav.h"
+#include "util/Settings.h"
 
 namespace LabTools {
 namespace {
@@ -100,7 +100,7 @@ std::string OutPath(const Options& o, const std::string& fallback) {
 int Vad(const Options& o) {
     std::vector<float> samples;
     if (!Read(o, samples)) return 1;
-    VAD::Analysis a = VAD::Analyze(samples);
+    VAD::Analysis a = VAD::Analyze(samples, ProcessingParams{});
     std::printf("samples %zu, blocks %zu, windows %zu, threshold %.6f\n", samples.size(), a.spectres.size(),
                 a.segments[0].size(), double(a.threshold));
     const char* names[] = {"envelope", "peak", "swing", "sign changes", "sum"};

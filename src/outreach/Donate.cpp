@@ -11,9 +11,9 @@
 #include "platform/Random.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "recording/Globals.h"
 #include "ui/ObjectTemplates.h"
 #include "ui/UI_LabelEasing.h"
+#include "util/Globals.h"
 
 namespace {
 

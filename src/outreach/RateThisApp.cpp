@@ -9,8 +9,8 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
-#include "recording/Globals.h"
 #include "ui/UI_LabelEasing.h"
+#include "util/Globals.h"
 
 namespace {
 const bool g_reset = Scene::AddStaticReset([] { RateThisApp::main = nullptr; });

@@ -18,13 +18,13 @@
 #include "platform/Renderer.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
-#include "recording/Globals.h"
-#include "recording/Settings.h"
 #include "recording/Timer.h"
 #include "ui/Lang.h"
 #include "ui/Menu.h"
 #include "ui/MenuButton.h"
 #include "ui/UI_LabelEasing.h"
+#include "util/Globals.h"
+#include "util/Settings.h"
 
 #include "display/CameraController.h"
 #include "display/CheckFinish.h"
@@ -475,10 +475,11 @@ void Recorder::StopRecordOriginal() {
     const float duration = Timer::main ? Timer::main->currentTime : 0.f;
 
     // The processing of a long original takes longer than a frame: it runs on a helper thread while the
-    // frames go on, and the task below takes the result in the first frame after it is done. It reads the
-    // slice-length and normalising settings, so the settings button stays off until then.
-    processing_ = std::async(std::launch::async, [raw = std::move(samplesData), duration]() mutable {
-        return ProcessOriginal(std::move(raw), duration);
+    // frames go on, and the task below takes the result in the first frame after it is done. It works with
+    // the settings as they are now, taken here; the settings button stays off until then.
+    processing_ = std::async(std::launch::async, [raw = std::move(samplesData), duration,
+                                                  params = CurrentProcessingParams()]() mutable {
+        return ProcessOriginal(std::move(raw), duration, params);
     });
     samplesData.clear();
     if (menu && menu->mBtn_Step0_Settings) menu->mBtn_Step0_Settings->SetInteractableImmediate(false);
@@ -521,8 +522,9 @@ bool Recorder::ProcessOriginalFrom(std::vector<float> samples) {
     }
     Menu* menu = TheMenu();
     originalFromFile_ = true;
-    processing_ = std::async(std::launch::async, [raw = std::move(samples), duration]() mutable {
-        return ProcessOriginal(std::move(raw), duration);
+    processing_ = std::async(std::launch::async, [raw = std::move(samples), duration,
+                                                  params = CurrentProcessingParams()]() mutable {
+        return ProcessOriginal(std::move(raw), duration, params);
     });
     if (menu && menu->mBtn_Step0_Settings) menu->mBtn_Step0_Settings->SetInteractableImmediate(false);
     RestartTask(cor_ProcessOriginal, ProcessOriginalTask());
@@ -655,7 +657,8 @@ void Recorder::StopRecordSolve() {
             AudioClip::FromSamples("Clip_Solve_" + std::to_string(debugListClipsSolve.size()),
                                    std::span<const float>(samplesData), Settings::sampleRate));
 
-    SolveResult result = ProcessSolve(samplesData, list_trimInfo[size_t(currentSegmentID)]);
+    SolveResult result =
+        ProcessSolve(samplesData, list_trimInfo[size_t(currentSegmentID)], CurrentProcessingParams());
     samplesData = std::move(result.samplesData);
     spectreThreshold = result.spectreThreshold;
     volumeSegments = std::move(result.volumeSegments);
@@ -769,7 +772,8 @@ void Recorder::ShowFinalSolve() {
         Log::Warning("Recorder: a take runs; the pieces are put together once it has ended");
         return;
     }
-    FinalSolveResult joined = JoinFinalSolve(clipsSolve, list_trimInfo, pinkNoiseSamples);
+    FinalSolveResult joined =
+        JoinFinalSolve(clipsSolve, list_trimInfo, pinkNoiseSamples, CurrentProcessingParams());
     if (!joined.ok) {
         Log::Error("Recorder: the final solve cannot be made: " + joined.error);
         return;

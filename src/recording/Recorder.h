@@ -45,6 +45,7 @@
 #include "platform/AudioClip.h"
 #include "platform/Event.h"
 #include "platform/Scene.h"
+#include "recording/ProcessingSettings.h"
 
 class AudioSource;
 class CaptureBuffer;
@@ -224,6 +225,7 @@ class Recorder : public Component, public RecorderSignalExtra {
     // levels it finds are kept in tempVolumeThresholdSegments.
     float GetVolumeThreshold2(std::span<const float> samples, float factor) {
         return RecorderSignalExtra::GetVolumeThreshold2(samples, factor, stepNum, spectreThreshold,
+                                                        CurrentProcessingParams(),
                                                         &tempVolumeThresholdSegments);
     }
     const std::vector<float>& volumeThresholdRuns() const { return tempVolumeThresholdSegments; }

@@ -13,15 +13,15 @@
 #include "platform/UserDirs.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
-#include "recording/Globals.h"
 #include "recording/Recorder.h"
-#include "recording/Settings.h"
 #include "ui/Lang.h"
 #include "ui/LangFile.h"
 #include "ui/Menu.h"
 #include "ui/MenuButton.h"
 #include "ui/ToastMessage.h"
 #include "ui/UI_LabelEasing.h"
+#include "util/Globals.h"
+#include "util/Settings.h"
 
 namespace {
 

@@ -21,9 +21,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
-#include "recording/Globals.h"
 #include "recording/Recorder.h"
-#include "recording/Settings.h"
 #include "recording/Timer.h"
 #include "scene/GameController.h"
 #include "scene/SceneKit.h"
@@ -38,6 +36,8 @@
 #include "ui/ScoreStars.h"
 #include "ui/ToastMessage.h"
 #include "ui/UI_LabelEasing.h"
+#include "util/Globals.h"
+#include "util/Settings.h"
 
 using namespace scenekit;
 

@@ -9,7 +9,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
-#include "recording/Globals.h"
+#include "util/Globals.h"
 #include "util/Sys.h"
 
 namespace {

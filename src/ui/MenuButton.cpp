@@ -7,7 +7,7 @@
 #include "platform/Input.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
-#include "recording/Globals.h"
+#include "util/Globals.h"
 #include "util/Sys.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "platform/ui/EventTrigger.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
-#include "recording/Globals.h"
+#include "util/Globals.h"
 #include "util/Sys.h"
 
 namespace {

@@ -19,7 +19,7 @@
 
 #include "platform/Event.h"
 #include "platform/Scene.h"
-#include "ui/Ease.h"
+#include "util/Ease.h"
 
 class Canvas;
 class CanvasGroup;

@@ -12,8 +12,8 @@
 #include "platform/Headless.h"
 #include "platform/Log.h"
 #include "platform/Permissions.h"
-#include "recording/Settings.h"
 #include "support/TestEnv.h"
+#include "util/Settings.h"
 
 using namespace signal_test;
 

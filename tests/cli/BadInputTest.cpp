@@ -213,18 +213,22 @@ TEST(CliBadAudio, RefusedRecordingsSayWhyInWordsAndInTheJson) {
     Sh("sox -n -r 22050 -c 1 -b 16 " + Quote(dir / "blip.wav") + " synth 0.05 sine 300 pad 0 2");
     struct Case {
         fs::path phrase;
+        std::string options;
         int error;
         std::string reason, says;
     };
     const Case cases[] = {
-        {Audio("short"), 0, "too-short", "recording refused: too short (0.80 s; at least 1 s)"},
-        {Audio("silence"), 1, "silent", "recording refused: silent (no sample reaches 0.0001"},
-        {dir / "blip.wav", 0, "nothing-usable", "recording refused: nothing usable"},
+        {Audio("short"), "", 0, "too-short", "recording refused: too short (0.80 s; at least 1 s)"},
+        // The shortest phrase follows the slice length asked for.
+        {Audio("short"), "--segment-length 2.5 ", 0, "too-short",
+         "recording refused: too short (0.80 s; at least 2 s)"},
+        {Audio("silence"), "", 1, "silent", "recording refused: silent (no sample reaches 0.0001"},
+        {dir / "blip.wav", "", 0, "nothing-usable", "recording refused: nothing usable"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.reason);
+        SCOPED_TRACE(c.reason + " " + c.options);
         const fs::path out = dir / ("out-" + c.reason);
-        const auto run = Cli("analyze --json " + Quote(c.phrase) + " --out " + Quote(out));
+        const auto run = Cli("analyze --json " + c.options + Quote(c.phrase) + " --out " + Quote(out));
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_EQ(Lines(run.err), 1) << run.err;

@@ -4,7 +4,7 @@
 #include "DisplayFixture.h"
 #include "platform/AudioSource.h"
 #include "platform/Noise.h"
-#include "ui/Ease.h"
+#include "util/Ease.h"
 #include "util/Sys.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "display/TrackView.h"
 #include "platform/Headless.h"
 #include "platform/Log.h"
-#include "recording/Settings.h"
+#include "util/Settings.h"
 
 // What the recorder would hold; `advancePerFrame` moves the capture position every frame (in Update, as
 // the recorder does before the frame tasks run), wrapping at the buffer's length.

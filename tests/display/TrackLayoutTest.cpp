@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "DisplayFixture.h"
-#include "ui/Ease.h"
+#include "util/Ease.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 
 #include "dsp/RecorderSignal.h"
 #include "platform/Log.h"
-#include "recording/Globals.h"
-#include "recording/Settings.h"
 
 using V = std::vector<float>;
 using RS = RecorderSignal;
 
 namespace {
 constexpr int W = 2205;
+// The game's start-up values: windows of W samples at 22050 Hz.
+const ProcessingParams kParams;
 
 // A buffer of whole windows, window k holding one sample of value peaks[k].
 V WindowsWithPeaks(const V& peaks) {
@@ -39,14 +39,14 @@ TEST(Levels, NormalizeVolumeLeavesAnAllZeroBufferUnchanged) {
 }
 
 TEST(Threshold, IsTheSmallestPeakThatIsNotDigitalSilenceCappedAtFiveThousandths) {
-    EXPECT_FLOAT_EQ(RS::GetVolumeThreshold(WindowsWithPeaks({0.00005f, 0.003f, 0.2f})), 0.003f);
-    EXPECT_FLOAT_EQ(RS::GetVolumeThreshold(WindowsWithPeaks({0.02f, 0.3f})), 0.005f);
-    EXPECT_FLOAT_EQ(RS::GetVolumeThreshold(WindowsWithPeaks({0.00001f, 0.00002f})), 0.005f);
+    EXPECT_FLOAT_EQ(RS::GetVolumeThreshold(WindowsWithPeaks({0.00005f, 0.003f, 0.2f}), kParams), 0.003f);
+    EXPECT_FLOAT_EQ(RS::GetVolumeThreshold(WindowsWithPeaks({0.02f, 0.3f}), kParams), 0.005f);
+    EXPECT_FLOAT_EQ(RS::GetVolumeThreshold(WindowsWithPeaks({0.00001f, 0.00002f}), kParams), 0.005f);
 }
 
 TEST(Threshold, BufferShorterThanOneWindowGetsTheCap) {
-    EXPECT_FLOAT_EQ(RS::GetVolumeThreshold(V(W - 1, 0.5f)), 0.005f);
-    EXPECT_FLOAT_EQ(RS::GetVolumeThreshold(V{}), 0.005f);
+    EXPECT_FLOAT_EQ(RS::GetVolumeThreshold(V(W - 1, 0.5f), kParams), 0.005f);
+    EXPECT_FLOAT_EQ(RS::GetVolumeThreshold(V{}, kParams), 0.005f);
 }
 
 TEST(Envelope, CountsUpSwingsAndCarriesTheRisingFlagAcrossWindows) {
@@ -55,7 +55,7 @@ TEST(Envelope, CountsUpSwingsAndCarriesTheRisingFlagAcrossWindows) {
     x[0] = 0, x[1] = 0.5f, x[2] = 0, x[3] = 0.9f;
     // Window 1: down, up, up again without a fall: one up-swing.
     x[W] = 0.9f, x[W + 1] = 0, x[W + 2] = 0.5f, x[W + 3] = 0.9f;
-    auto env = RS::GetVolumeSegments(x, 0.1f);
+    auto env = RS::GetVolumeSegments(x, 0.1f, kParams);
     ASSERT_EQ(env.size(), 2u);
     EXPECT_FLOAT_EQ(env[0], 1.f);
     EXPECT_FLOAT_EQ(env[1], 0.5f);
@@ -76,7 +76,7 @@ TEST(Envelope, LongRecordingCarriesTheRisingFlagOverEveryWindowBoundary) {
         x[100 * W + 10] = 0;  // a fall, then an up-swing back to 0.5: one counted rise in window 100
         if (c.fallAfterTheFirstRise) x[120 * W + 10] = 0.9f;  // a rise while rising, then a fall
         x[150 * W + 20] = 0.9f;                               // a rise, then a fall
-        const V env = RS::GetVolumeSegments(x, 0.1f);
+        const V env = RS::GetVolumeSegments(x, 0.1f, kParams);
         ASSERT_EQ(env.size(), 300u);
         EXPECT_FLOAT_EQ(env[150], c.window150);
         EXPECT_GT(env[100], 0.f);
@@ -85,8 +85,8 @@ TEST(Envelope, LongRecordingCarriesTheRisingFlagOverEveryWindowBoundary) {
 }
 
 TEST(Envelope, HasOneValuePerWholeWindowAndIgnoresTheTail) {
-    EXPECT_EQ(RS::GetVolumeSegments(V(3 * W + 1000, 0.f), 0.005f).size(), 3u);
-    EXPECT_TRUE(RS::GetVolumeSegments(V(W - 1, 0.f), 0.005f).empty());
+    EXPECT_EQ(RS::GetVolumeSegments(V(3 * W + 1000, 0.f), 0.005f, kParams).size(), 3u);
+    EXPECT_TRUE(RS::GetVolumeSegments(V(W - 1, 0.f), 0.005f, kParams).empty());
 }
 
 TEST(CleanEnvelope, ErasesALoneBlipAndKeepsALongerRun) {
@@ -104,11 +104,9 @@ TEST(CleanEnvelope, EmptyEnvelopeStaysEmpty) {
 }
 
 TEST(Trim, WidensTheActiveExtentByTheOffset) {
-    Settings::sampleRate = 22050;
-    Globals::samplesWindowSize = W;
     const V env{0, 0, 0.5f, 0.7f, 0, 0};
     const V samples(6 * W, 0.25f);
-    auto wide = RS::Trim(samples, env, 0.1f, 1);
+    auto wide = RS::Trim(samples, env, 0.1f, kParams, 1);
     EXPECT_EQ(wide.startSegment, 1);
     EXPECT_EQ(wide.startSample, 2205);
     EXPECT_EQ(wide.endSegment, 5);
@@ -126,7 +124,7 @@ TEST(Trim, WidensTheActiveExtentByTheOffset) {
     EXPECT_EQ(wide.clip->name(), "Segment Clip");
     EXPECT_EQ(wide.clip->samples(), 8820);
 
-    auto tight = RS::Trim(samples, env, 0.1f);
+    auto tight = RS::Trim(samples, env, 0.1f, kParams);
     EXPECT_EQ(tight.startSample, 4410);
     EXPECT_EQ(tight.endSample, 8820);
     EXPECT_EQ(tight.lengthSegment, 2);
@@ -134,7 +132,7 @@ TEST(Trim, WidensTheActiveExtentByTheOffset) {
 
 TEST(Trim, EnvelopeWithoutActiveWindowKeepsOneZeroSample) {
     LogCapture log;
-    auto t = RS::Trim(V(4 * W, 0.3f), V{0, 0.05f, 0, 0}, 0.1f, 1);
+    auto t = RS::Trim(V(4 * W, 0.3f), V{0, 0.05f, 0, 0}, 0.1f, kParams, 1);
     EXPECT_EQ(t.lengthSample, 0);
     EXPECT_EQ(t.samples, V{0});
     EXPECT_EQ(t.leftClippedSamples, 0);
@@ -143,7 +141,7 @@ TEST(Trim, EnvelopeWithoutActiveWindowKeepsOneZeroSample) {
 
 TEST(Trim, EmptyEnvelopeIsHandled) {
     LogCapture log;
-    auto t = RS::Trim(V(100, 0.3f), V{}, 0.1f, 0);
+    auto t = RS::Trim(V(100, 0.3f), V{}, 0.1f, kParams, 0);
     EXPECT_EQ(t.lengthSample, 0);
     EXPECT_EQ(t.samples, V{0});
 }

@@ -7,8 +7,6 @@
 
 #include "dsp/RoundProcessing.h"
 #include "platform/Log.h"
-#include "recording/Globals.h"
-#include "recording/Settings.h"
 
 using V = std::vector<float>;
 
@@ -40,11 +38,8 @@ float Peak(std::span<const float> x) {
 
 class Round : public ::testing::Test {
   protected:
-    void SetUp() override {
-        Settings::SetStartupValues();
-        Globals::samplesWindowSize = 2205;
-    }
-    void TearDown() override { Settings::SetStartupValues(); }
+    // The game's start-up values.
+    ProcessingParams params;
 };
 
 }  // namespace
@@ -52,12 +47,35 @@ class Round : public ::testing::Test {
 TEST_F(Round, RecordingShorterThanTheMinimumIsRefusedWithErrorZero) {
     LogCapture log;
     V x = Phrase({{0.8f, 0.3f}});
-    auto r = ProcessOriginal(x, LengthSeconds(x));
+    auto r = ProcessOriginal(x, LengthSeconds(x), params);
     EXPECT_EQ(r.error, kRoundErrorTooShort);
     EXPECT_EQ(r.refused, RefuseReason::TooShort);
     EXPECT_FALSE(r.spectreThreshold.has_value());
     EXPECT_EQ(r.recordedSamples, int(x.size()));
-    EXPECT_NE(ProcessOriginal(Phrase({{1.0f, 0.3f}}), 1.0f).error, kRoundErrorTooShort);
+    EXPECT_NE(ProcessOriginal(Phrase({{1.0f, 0.3f}}), 1.0f, params).error, kRoundErrorTooShort);
+}
+
+// The shortest original is the slice length it is given less half the search range, and the result keeps
+// the values it was processed with.
+TEST_F(Round, TheShortestOriginalFollowsTheSliceLengthItIsGiven) {
+    struct Case {
+        float segmentLength, searchRange, seconds;
+        bool tooShort;
+    };
+    const Case cases[] = {
+        {2.5f, 1.f, 1.9f, true},  {2.5f, 1.f, 2.1f, false}, {1.f, 1.f, 0.6f, false},
+        {1.5f, 2.f, 0.6f, false}, {1.5f, 0.f, 1.4f, true},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        params.segmentLength = c.segmentLength;
+        params.shortClipSearchRange = c.searchRange;
+        EXPECT_EQ(ShortestOriginalSeconds(params), c.segmentLength - c.searchRange / 2);
+        const auto r = ProcessOriginal(Phrase({{c.seconds, 0.3f}}), c.seconds, params);
+        EXPECT_EQ(r.refused == RefuseReason::TooShort, c.tooShort)
+            << c.segmentLength << "/" << c.searchRange << ": " << c.seconds << " s";
+        EXPECT_EQ(r.params.segmentLength, c.segmentLength);
+    }
 }
 
 TEST_F(Round, SilentRecordingsAreRefusedWithErrorOne) {
@@ -65,7 +83,7 @@ TEST_F(Round, SilentRecordingsAreRefusedWithErrorOne) {
     V negative(2 * kRate, 0.f);
     for (size_t i = 0; i < negative.size(); i += 3) negative[i] = -0.6f;  // largest signed value is 0
     for (const V& x : {V(2 * kRate, 0.f), negative, V{}}) {
-        auto r = ProcessOriginal(x, 2.f);
+        auto r = ProcessOriginal(x, 2.f, params);
         EXPECT_EQ(r.error, kRoundErrorSilent);
         EXPECT_EQ(r.refused, RefuseReason::Silent);
     }
@@ -75,7 +93,7 @@ TEST_F(Round, RecordingWhoseOnlyActivityIsABlipIsNothingUsable) {
     LogCapture log;
     V x(2 * kRate, 0.f);
     x[kRate] = 0.5f;  // one click: one or two active windows, erased by the cleaning
-    auto r = ProcessOriginal(x, LengthSeconds(x));
+    auto r = ProcessOriginal(x, LengthSeconds(x), params);
     EXPECT_EQ(r.error, kRoundErrorTooShort);
     EXPECT_EQ(r.refused, RefuseReason::NothingUsable);
     EXPECT_EQ(r.reason, "nothing usable was found");
@@ -86,7 +104,7 @@ TEST_F(Round, RecordingWhoseOnlyActivityIsABlipIsNothingUsable) {
 
 TEST_F(Round, PaddedPhraseIsTrimmedToTheSpeechPlusOneWindowEachSide) {
     V x = Phrase({{0.5f, 0}, {1.2f, 0.3f}, {0.7f, 0}});
-    auto r = ProcessOriginal(x, LengthSeconds(x));
+    auto r = ProcessOriginal(x, LengthSeconds(x), params);
     ASSERT_TRUE(r.ok()) << r.reason;
     EXPECT_EQ(r.refused, RefuseReason::None);
     ASSERT_TRUE(r.trim);
@@ -113,9 +131,9 @@ TEST_F(Round, LeavingOutTheDetectionCopyAndTheClipsChangesNoOtherValue) {
     // Three words with pauses, so there are several slices and pauses.
     const V x =
         Phrase({{0.4f, 0}, {2.5f, 0.3f}, {0.6f, 0}, {3.f, 0.25f}, {0.6f, 0}, {1.8f, 0.3f}, {0.4f, 0}});
-    const auto full = ProcessOriginal(x, LengthSeconds(x));
+    const auto full = ProcessOriginal(x, LengthSeconds(x), params);
     const auto lean =
-        ProcessOriginal(x, LengthSeconds(x), OriginalOutputs{.detection = false, .clips = false});
+        ProcessOriginal(x, LengthSeconds(x), params, OriginalOutputs{.detection = false, .clips = false});
     ASSERT_TRUE(full.ok()) << full.reason;
     ASSERT_TRUE(lean.ok()) << lean.reason;
     EXPECT_TRUE(lean.samplesData.empty());
@@ -146,9 +164,9 @@ TEST_F(Round, LeavingOutTheDetectionCopyAndTheClipsChangesNoOtherValue) {
 }
 
 TEST_F(Round, NormalisingScalesTheWholeRecordingBeforeTrimming) {
-    Settings::normalizeVolume = true;
+    params.normalizeVolume = true;
     V x = Phrase({{0.3f, 0}, {1.5f, 0.25f}, {0.3f, 0}});
-    auto r = ProcessOriginal(x, LengthSeconds(x));
+    auto r = ProcessOriginal(x, LengthSeconds(x), params);
     ASSERT_TRUE(r.ok()) << r.reason;
     const V forward = r.clip_Original->GetAll();
     EXPECT_NEAR(Peak(forward), 1.f, 1e-6f);
@@ -159,7 +177,7 @@ TEST_F(Round, NonFiniteSamplesAreTakenAsZero) {
     V x = Phrase({{0.3f, 0}, {1.5f, 0.25f}, {0.3f, 0}});
     x[100] = NAN;
     x[30000] = INFINITY;
-    auto r = ProcessOriginal(x, LengthSeconds(x));
+    auto r = ProcessOriginal(x, LengthSeconds(x), params);
     ASSERT_TRUE(r.ok()) << r.reason;
     for (float v : r.clip_Original->GetAll()) ASSERT_TRUE(std::isfinite(v));
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "2 non-finite samples"));
@@ -170,7 +188,7 @@ TEST_F(Round, SolveIsTrimmedAndPaddedToItsSlicesPlace) {
     slice.leftClippedSamples = 2205;
     slice.rightClippedSamples = 0;
     V x = Phrase({{0.4f, 0}, {1.0f, 0.3f}, {0.4f, 0}});
-    auto s = ProcessSolve(x, slice);
+    auto s = ProcessSolve(x, slice, params);
     ASSERT_FALSE(s.empty);
     EXPECT_EQ(s.solveSamples.size(), size_t(2205 + s.trim.lengthSample));
     for (int i = 0; i < 2205; ++i) ASSERT_EQ(s.solveSamples[size_t(i)], 0.f);
@@ -190,7 +208,7 @@ TEST_F(Round, SilentOrTinySolveIsOneZeroBetweenThePaddings) {
     slice.leftClippedSamples = 10;
     slice.rightClippedSamples = 20;
     for (const V& x : {V(kRate, 0.f), V(100, 0.2f)}) {
-        auto s = ProcessSolve(x, slice);
+        auto s = ProcessSolve(x, slice, params);
         EXPECT_TRUE(s.empty);
         EXPECT_EQ(s.solveSamples, V(31, 0.f));
     }
@@ -206,7 +224,7 @@ TEST_F(Round, FinalSolveJoinsThePausesAndComesBackInForwardOrder) {
     std::vector<AudioClipPtr> clips{AudioClip::FromSamples("name", a, kRate),
                                     AudioClip::FromSamples("name", b, kRate)};
     const V noise = RecorderSignal::MakePinkNoise(3);
-    auto f = JoinFinalSolve(clips, slices, noise);
+    auto f = JoinFinalSolve(clips, slices, noise, params);
     ASSERT_TRUE(f.ok);
     ASSERT_EQ(f.samples.size(), 66025u);
     for (size_t i = 0; i < 25000; i += 11) ASSERT_NEAR(f.samples[i], b[24999 - i], 0.0021f);
@@ -216,10 +234,10 @@ TEST_F(Round, FinalSolveJoinsThePausesAndComesBackInForwardOrder) {
 }
 
 TEST_F(Round, FinalSolveIsNormalisedBeforeTheNoiseWhenAsked) {
-    Settings::normalizeVolume = true;
+    params.normalizeVolume = true;
     std::vector<TrimInfo> slices(1);
     std::vector<AudioClipPtr> clips{AudioClip::FromSamples("name", V(1000, 0.25f), kRate)};
-    auto f = JoinFinalSolve(clips, slices, {});
+    auto f = JoinFinalSolve(clips, slices, {}, params);
     ASSERT_TRUE(f.ok);
     EXPECT_EQ(f.samples, V(1000, 1.f));
 }
@@ -228,12 +246,12 @@ TEST_F(Round, FinalSolveWithAMissingSolveNamesTheSlice) {
     std::vector<TrimInfo> slices(3);
     std::vector<AudioClipPtr> clips{AudioClip::FromSamples("name", V(10, 0.1f), kRate), nullptr,
                                     AudioClip::FromSamples("name", V(10, 0.1f), kRate)};
-    auto f = JoinFinalSolve(clips, slices, {});
+    auto f = JoinFinalSolve(clips, slices, {}, params);
     EXPECT_FALSE(f.ok);
     EXPECT_EQ(f.missingSlice, 1);
     EXPECT_EQ(f.error, "slice 1 has no solve");
     clips.resize(1);
-    EXPECT_EQ(JoinFinalSolve(clips, slices, {}).missingSlice, 1);
+    EXPECT_EQ(JoinFinalSolve(clips, slices, {}, params).missingSlice, 1);
 }
 
 TEST(PinkNoise, IsAReproduciblePeakNormalisedTableWithMostEnergyLow) {

@@ -7,7 +7,6 @@
 #include "dsp/RecorderSignalExtra.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
-#include "recording/Globals.h"
 
 using V = std::vector<float>;
 using RX = RecorderSignalExtra;
@@ -17,15 +16,10 @@ namespace {
 // Windows of four samples keep the hand-computed envelopes short.
 class ToolboxSmallWindows : public ::testing::Test {
   protected:
-    void SetUp() override {
-        saved_ = Globals::samplesWindowSize;
-        Globals::samplesWindowSize = 4;
-    }
-    void TearDown() override { Globals::samplesWindowSize = saved_; }
-
-  private:
-    int saved_ = 2205;
+    const ProcessingParams params{.samplesWindowSize = 4};
 };
+
+const ProcessingParams kGameParams;
 
 void ExpectNear(const V& got, const V& want, float tolerance = 1e-6f) {
     ASSERT_EQ(got.size(), want.size());
@@ -40,12 +34,12 @@ TEST_F(ToolboxSmallWindows, SignedEnvelopeCountsRisesOfMoreThanTwoThousandthsWhi
     // Window 2: rising on entry; -0.5 -> 0.5 rises (not counted), falls, rises again (counted): 0.5 * 1 / 4.
     // A signed comparison: the swing from -0.5 to 0.5 is a rise, which magnitudes would not show.
     const V x = {0, 0.01f, 0.005f, 0.02f, 0.03f, 0.04f, 0.05f, 0.05f, -0.5f, 0.5f, -0.5f, 0.5f};
-    ExpectNear(RX::GetVolumeSegments2(x), {0.005f / 0.125f, 0, 1});
+    ExpectNear(RX::GetVolumeSegments2(x, params), {0.005f / 0.125f, 0, 1});
 }
 
 TEST_F(ToolboxSmallWindows, PlainPeakEnvelopeTakesEveryWindowSampleAndDropsTheTail) {
-    ExpectNear(RX::GetVolumeSegments3(V{0.1f, -0.4f, 0, 0, 0.2f, 0, 0, 0.8f, 1}), {0.5f, 1});
-    EXPECT_TRUE(RX::GetVolumeSegments3(V{0.5f, 0.5f}).empty());
+    ExpectNear(RX::GetVolumeSegments3(V{0.1f, -0.4f, 0, 0, 0.2f, 0, 0, 0.8f, 1}, params), {0.5f, 1});
+    EXPECT_TRUE(RX::GetVolumeSegments3(V{0.5f, 0.5f}, params).empty());
 }
 
 TEST(SignalToolbox, ThresholdFromTheSecondQuietestThirdOfASecond) {
@@ -68,14 +62,15 @@ TEST(SignalToolbox, ThresholdFromTheSecondQuietestThirdOfASecond) {
         {0.05f, 0, 0.03f, 0.02f},   // in step 0 it is not read
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(RX::GetVolumeThreshold2(x, c.factor, c.stepNum, c.spectreThreshold), c.want, 1e-6)
+        EXPECT_NEAR(RX::GetVolumeThreshold2(x, c.factor, c.stepNum, c.spectreThreshold, kGameParams), c.want,
+                    1e-6)
             << c.factor << " step " << c.stepNum;
     V levels;
-    RX::GetVolumeThreshold2(x, 1, 0, 0, &levels);
+    RX::GetVolumeThreshold2(x, 1, 0, 0, kGameParams, &levels);
     ExpectNear(levels, {1, 0.2f, 0.4f});
 
     LogCapture log;
-    EXPECT_EQ(RX::GetVolumeThreshold2(V(8000, 0.3f), 1, 0, 0), 0.009f) << "one run only";
+    EXPECT_EQ(RX::GetVolumeThreshold2(V(8000, 0.3f), 1, 0, 0, kGameParams), 0.009f) << "one run only";
     EXPECT_EQ(log.Count(LogLevel::Warning), 1);
 }
 
@@ -87,7 +82,7 @@ TEST(SignalToolbox, IncreaseVolumeScalesByThe70thPercentileHalfSecondPeak) {
     x[2 * 11025 + 7] = 0.4f;
     x[3 * 11025 + 9] = 0.8f;
     LogCapture log;
-    const V out = RX::IncreaseVolume(x);
+    const V out = RX::IncreaseVolume(x, kGameParams);
     EXPECT_TRUE(log.Contains(LogLevel::Info, "list_TempSegments: 4   val: 3"));
     EXPECT_FLOAT_EQ(out[3 * 11025 + 9], 1.f);
     EXPECT_FLOAT_EQ(out[11025 + 5], -0.25f);
@@ -95,11 +90,12 @@ TEST(SignalToolbox, IncreaseVolumeScalesByThe70thPercentileHalfSecondPeak) {
     // A shorter last run counts as a run; a louder sample is clipped.
     V y(11025 + 10, 0.1f);
     y[11025 + 3] = 0.05f;
-    const V raised = RX::IncreaseVolume(y);  // peaks 0.1 and 0.05 -> index min(2, 1) = 1, ref 0.1
+    const V raised =
+        RX::IncreaseVolume(y, kGameParams);  // peaks 0.1 and 0.05 -> index min(2, 1) = 1, ref 0.1
     EXPECT_FLOAT_EQ(raised[0], 1.f);
     // Silence has no reference peak: the buffer comes back as it is.
-    EXPECT_EQ(RX::IncreaseVolume(V(500, 0.f)), V(500, 0.f));
-    EXPECT_TRUE(RX::IncreaseVolume(V{}).empty());
+    EXPECT_EQ(RX::IncreaseVolume(V(500, 0.f), kGameParams), V(500, 0.f));
+    EXPECT_TRUE(RX::IncreaseVolume(V{}, kGameParams).empty());
 }
 
 TEST(SignalToolbox, CleanArtefactsFlattensLoneSpikes) {

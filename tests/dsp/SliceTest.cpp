@@ -4,8 +4,6 @@
 
 #include "dsp/RecorderSignal.h"
 #include "platform/Log.h"
-#include "recording/Globals.h"
-#include "recording/Settings.h"
 
 using V = std::vector<float>;
 using RS = RecorderSignal;
@@ -34,15 +32,12 @@ Phrase Runs(std::initializer_list<std::pair<int, float>> runs) {
 
 class Slicing : public ::testing::Test {
   protected:
-    void SetUp() override {
-        Settings::SetStartupValues();
-        Globals::samplesWindowSize = W;
-    }
-    void TearDown() override { Settings::SetStartupValues(); }
+    // The game's start-up values: windows of W samples, 1.5-s slices.
+    ProcessingParams params;
 
     std::vector<TrimInfo> Slice(const Phrase& p) {
         std::vector<TrimInfo> slices;
-        EXPECT_TRUE(RS::Slice(p.samples, p.env, kThreshold, slices));
+        EXPECT_TRUE(RS::Slice(p.samples, p.env, kThreshold, params, slices));
         return slices;
     }
 };
@@ -142,7 +137,7 @@ TEST_F(Slicing, EnvelopeWithoutSpeechIsRefused) {
     LogCapture log;
     std::vector<TrimInfo> slices;
     Phrase p = Runs({{20, 0}});
-    EXPECT_FALSE(RS::Slice(p.samples, p.env, kThreshold, slices));
+    EXPECT_FALSE(RS::Slice(p.samples, p.env, kThreshold, params, slices));
     EXPECT_TRUE(log.Contains(LogLevel::Error, "no speech group"));
 }
 
@@ -157,8 +152,8 @@ TEST_F(Slicing, CuttingAlwaysFinishesWithTilingSlices) {
     const Case cases[] = {{1.5f, 1.f, 50}, {1.5f, 0.1f, 60}, {1.5f, 0.f, 45},
                           {0.6f, 1.f, 80}, {3.f, 4.f, 70},   {1.5f, 2.9f, 33}};
     for (const Case& c : cases) {
-        Settings::segmentLength = c.segmentLength;
-        Settings::shortClipSearchRange = c.searchRange;
+        params.segmentLength = c.segmentLength;
+        params.shortClipSearchRange = c.searchRange;
         LogCapture log;
         Phrase p = Runs({{c.windows, 1.f}, {1, 0}});
         auto slices = Slice(p);
@@ -177,12 +172,12 @@ TEST_F(Slicing, CuttingAlwaysFinishesWithTilingSlices) {
 TEST_F(Slicing, SettingsThatGiveSlicesShorterThanAWindowAreRefused) {
     const std::pair<float, float> cases[] = {{0.5f, 1.f}, {0.f, 0.f}, {1.f, -1.f}};
     for (auto [segment, range] : cases) {
-        Settings::segmentLength = segment;
-        Settings::shortClipSearchRange = range;
+        params.segmentLength = segment;
+        params.shortClipSearchRange = range;
         LogCapture log;
         std::vector<TrimInfo> slices;
         Phrase p = Runs({{30, 0.5f}, {1, 0}});
-        EXPECT_FALSE(RS::Slice(p.samples, p.env, kThreshold, slices)) << segment << "/" << range;
+        EXPECT_FALSE(RS::Slice(p.samples, p.env, kThreshold, params, slices)) << segment << "/" << range;
         EXPECT_TRUE(log.Contains(LogLevel::Error, "slice settings make no sense"));
     }
 }

@@ -19,7 +19,7 @@
 #include "platform/SystemLanguage.h"
 #include "platform/UserDirs.h"
 #include "platform/ui/Text.h"
-#include "recording/Settings.h"
+#include "util/Settings.h"
 
 namespace {
 

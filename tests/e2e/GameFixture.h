@@ -29,7 +29,6 @@
 #include "platform/sdl/Window.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
-#include "recording/Globals.h"
 #include "recording/Recorder.h"
 #include "recording/RoundScore.h"
 #include "scene/GameController.h"
@@ -41,6 +40,7 @@
 #include "ui/MenuButton.h"
 #include "ui/ObjectTemplates.h"
 #include "ui/UI_LabelEasing.h"
+#include "util/Globals.h"
 
 namespace e2etest {
 

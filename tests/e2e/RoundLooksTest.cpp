@@ -13,7 +13,7 @@
 #include "platform/Renderer.h"
 #include "platform/SystemLanguage.h"
 #include "platform/ui/Text.h"
-#include "recording/Settings.h"
+#include "util/Settings.h"
 
 namespace {
 

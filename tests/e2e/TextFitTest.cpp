@@ -18,7 +18,6 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "recording/Globals.h"
 #include "recording/Recorder.h"
 #include "recording/Timer.h"
 #include "scene/DeviceMessages.h"
@@ -30,6 +29,7 @@
 #include "ui/LangFile.h"
 #include "ui/Menu.h"
 #include "ui/ToastMessage.h"
+#include "util/Globals.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include "platform/Headless.h"
 #include "platform/HeadlessRenderer.h"
 #include "platform/Log.h"
-#include "recording/Globals.h"
 #include "storage/SavWav.h"
 
 namespace {
@@ -20,14 +19,7 @@ namespace {
 // Windows of four samples keep the hand-computed measures short.
 class SmallWindows : public ::testing::Test {
   protected:
-    void SetUp() override {
-        saved_ = Globals::samplesWindowSize;
-        Globals::samplesWindowSize = 4;
-    }
-    void TearDown() override { Globals::samplesWindowSize = saved_; }
-
-  private:
-    int saved_ = 2205;
+    const ProcessingParams params{.samplesWindowSize = 4};
 };
 
 // A clip of speech-like sound with a silent stretch: 1.5 s of a 700 Hz tone, 0.5 s of silence, 1 s more.
@@ -47,7 +39,7 @@ using VadMeasures = SmallWindows;
 TEST_F(VadMeasures, PeakSwingSignChangesAndSumPerWindowCarryingTheSignAcrossWindows) {
     // Window 0: 0.5 -0.5 0.25 0.25; window 1: -1 0 0 -0.5.
     const std::vector<float> x = {0.5f, -0.5f, 0.25f, 0.25f, -1.f, 0.f, 0.f, -0.5f};
-    const auto m = VAD::Measures(x, 0.001f);
+    const auto m = VAD::Measures(x, 0.001f, params);
     ASSERT_EQ(m[1].size(), 2u);
     // Peaks 0.5 and 1, normalised.
     EXPECT_FLOAT_EQ(m[1][0], 0.5f);
@@ -64,14 +56,14 @@ TEST_F(VadMeasures, PeakSwingSignChangesAndSumPerWindowCarryingTheSignAcrossWind
     EXPECT_FLOAT_EQ(m[4][1], 1.f);
     // A trailing part shorter than a window is left out.
     const std::vector<float> y = {0.5f, 0.5f, 0.5f, 0.5f, 1.f};
-    EXPECT_EQ(VAD::Measures(y, 0.001f)[1].size(), 1u);
+    EXPECT_EQ(VAD::Measures(y, 0.001f, params)[1].size(), 1u);
 }
 
 TEST_F(VadMeasures, WindowsBelowTheThresholdBecomeAToneStartingAtPhaseZero) {
     // Silence threshold of these samples: the smallest window peak not below 0.0001, capped at 0.005.
     std::vector<float> x = {0.5f, 0.5f, 0.5f, 0.5f, 0.001f, 0.f, 0.f, 0.f, 0.5f, 0.5f, 0.5f, 0.5f};
     const std::vector<float> segments = {1.f, 0.0005f, 0.5f};
-    VAD::CleanPauses(x, segments);
+    VAD::CleanPauses(x, segments, params);
     for (int j = 0; j < 4; ++j) {
         EXPECT_EQ(x[size_t(j)], 0.5f);
         EXPECT_FLOAT_EQ(x[size_t(4 + j)], 0.2f * std::sin(0.285f * float(j))) << j;
@@ -80,7 +72,7 @@ TEST_F(VadMeasures, WindowsBelowTheThresholdBecomeAToneStartingAtPhaseZero) {
 }
 
 TEST(VAD, AClipShorterThanABlockHasNoSpectraAndAZeroWidthEnergyRow) {
-    const VAD::Analysis a = VAD::Analyze(std::vector<float>(1000, 0.1f));
+    const VAD::Analysis a = VAD::Analyze(std::vector<float>(1000, 0.1f), ProcessingParams{});
     EXPECT_TRUE(a.spectres.empty());
     ASSERT_TRUE(a.tex_Spectre);
     EXPECT_EQ(a.tex_Spectre->width(), 0);

@@ -23,10 +23,10 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "recording/Globals.h"
 #include "support/TestEnv.h"
 #include "ui/ObjectTemplates.h"
 #include "ui/UI_LabelEasing.h"
+#include "util/Globals.h"
 #include "util/Sys.h"
 
 namespace outreachtest {

@@ -9,9 +9,9 @@
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/ui/Canvas.h"
-#include "recording/Globals.h"
-#include "recording/Settings.h"
 #include "support/TestEnv.h"
+#include "util/Globals.h"
+#include "util/Settings.h"
 
 namespace {
 

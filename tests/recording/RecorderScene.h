@@ -30,9 +30,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "recording/Globals.h"
 #include "recording/Recorder.h"
-#include "recording/Settings.h"
 #include "recording/Timer.h"
 #include "support/TestEnv.h"
 #include "ui/Lang.h"
@@ -40,6 +38,8 @@
 #include "ui/Menu.h"
 #include "ui/MenuButton.h"
 #include "ui/UI_LabelEasing.h"
+#include "util/Globals.h"
+#include "util/Settings.h"
 
 namespace rectest {
 

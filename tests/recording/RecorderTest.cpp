@@ -193,6 +193,26 @@ TEST_F(Recording, AnOriginalFromAFileGetsItsWholeStripAsARecordedOneDoes) {
     EXPECT_GT(loudest, 0.f) << "the strip shows no level";
 }
 
+// The processing runs on a helper thread: it must work with the slice length of the moment it started,
+// whatever the setting holds by the time the thread reads it.
+TEST_F(Recording, AnOriginalIsSlicedWithTheSliceLengthOfTheMomentItsProcessingStarted) {
+    Build();
+    const std::vector<float> phrase = Phrase();
+    const float duration = float(phrase.size()) / float(kRate);
+    ProcessingParams atStart = CurrentProcessingParams();
+    atStart.segmentLength = 3.f;
+    ProcessingParams later = atStart;
+    later.segmentLength = 1.f;
+    const size_t slices = ProcessOriginal(phrase, duration, atStart).list_trimInfo.size();
+    ASSERT_NE(slices, ProcessOriginal(phrase, duration, later).list_trimInfo.size());
+
+    Settings::segmentLength = atStart.segmentLength;
+    ASSERT_TRUE(recorder->ProcessOriginalFrom(phrase));
+    Settings::segmentLength = later.segmentLength;
+    ASSERT_TRUE(RunUntil([&] { return !recorder->processingOriginal() && recorder->clip_Original; }, 5.f));
+    EXPECT_EQ(recorder->list_trimInfo.size(), slices);
+}
+
 TEST_F(Recording, ASolveStopsInTheFirstFrameTheTimerReachesTenSeconds) {
     Build();
     AcceptedOriginal();

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ui/Ease.h"
+#include "util/Ease.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "platform/Prefs.h"
 #include "platform/Renderer.h"
 #include "platform/ui/Selectable.h"
-#include "recording/Settings.h"
 #include "ui/ButtonDropDown.h"
 #include "ui/Lang.h"
 #include "ui/LangError.h"
@@ -17,6 +16,7 @@
 #include "ui/ObjectTemplates.h"
 #include "ui/ToastMessage.h"
 #include "ui/UI_LabelEasing.h"
+#include "util/Settings.h"
 
 namespace {
 

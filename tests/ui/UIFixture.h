@@ -12,7 +12,7 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "recording/Globals.h"
+#include "util/Globals.h"
 
 class UIFixture : public ::testing::Test {
   protected:

@@ -15,11 +15,11 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
-#include "recording/Globals.h"
 #include "support/OffscreenWindow.h"
 #include "ui/ButtonDropDown.h"
 #include "ui/MenuButton.h"
 #include "ui/UI_LabelEasing.h"
+#include "util/Globals.h"
 
 namespace {
 

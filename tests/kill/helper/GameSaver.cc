@@ -27,12 +27,12 @@
 #include "platform/Prefs.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
-#include "recording/Globals.h"
 #include "recording/Recorder.h"
-#include "recording/Settings.h"
 #include "scene/GameScene.h"
 #include "ui/Menu.h"
 #include "ui/MenuButton.h"
+#include "util/Globals.h"
+#include "util/Settings.h"
 
 namespace fs = std::filesystem;
 

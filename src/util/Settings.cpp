@@ -1,4 +1,4 @@
-#include "recording/Settings.h"
+#include "util/Settings.h"
 
 #include "platform/Scene.h"
 

@@ -1,4 +1,4 @@
-#include "recording/Globals.h"
+#include "util/Globals.h"
 
 #include <climits>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/ui/Canvas.h"
-#include "recording/Settings.h"
+#include "util/Settings.h"
 #include "util/Sys.h"
 
 namespace {

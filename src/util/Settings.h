@@ -1,4 +1,5 @@
-// The user's choices and the fixed audio parameters, read by the recording flow and the signal processing.
+// The user's choices and the fixed audio parameters, read by the recording flow, the screens and the track
+// view; the signal processing gets them as ProcessingParams (recording/ProcessingSettings.h).
 // The start-up step (Globals) overwrites every field before any other component reads it, so the values
 // below are only what the fields hold before that step; the effective defaults are the start-up values.
 #pragma once

@@ -1,4 +1,4 @@
-#include "ui/Ease.h"
+#include "util/Ease.h"
 
 #include <cmath>
 
