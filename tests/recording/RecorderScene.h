@@ -34,6 +34,7 @@
 #include "recording/Recorder.h"
 #include "recording/Settings.h"
 #include "recording/Timer.h"
+#include "scene/RoundPresenter.h"
 #include "support/TestEnv.h"
 #include "ui/Lang.h"
 #include "ui/LangError.h"
