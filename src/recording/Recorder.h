@@ -200,7 +200,7 @@ class Recorder : public Component, public RecorderSignalExtra {
     // The screens are changing the step.
     std::function<bool()> stepChanging;
 
-    // --- Capture --------------------------------------------------------------------------------------
+    // --- Capture (RecorderCapture.cpp) ----------------------------------------------------------------
     // Stops every capture, starts the looping capture on Settings::micDevice (device 0 when that is no
     // index of the list), allocates the working buffers and starts the task that waits for the first
     // write position; isMicrophoneInitialized is set when it comes. No device, a capture that does not
