@@ -7,6 +7,7 @@
 #include "display/CheckFinish.h"
 #include "display/SegmentLine.h"
 #include "display/Spectre.h"
+#include "outreach/Donate.h"
 #include "platform/MediaSaver.h"
 #include "platform/ui/Text.h"
 #include "recording/Recorder.h"
@@ -210,6 +211,11 @@ void Bind(Recorder& recorder, Menu* menu) {
     if (menu)
         menu->onStepLeft.AddListener([self](int step) {
             if (self) self->EnterStep(step);
+        });
+    if (menu)
+        menu->onStartedOver.AddListener([] {
+            // Between games, the donation panel when its schedule says so (it moves the rate prompt on).
+            if (Donate::main) Donate::main->ShowOnSchedule();
         });
     rec->stepChanging = [] { return Menu::main && Menu::main->cor_ShowLabelsForStep.IsRunning(); };
     rec->viewMoving = [] { return TheCamera() && bool(TheCamera()->cor_MoveTo); };

@@ -11,8 +11,9 @@ class Recorder;
 
 namespace RoundPresenter {
 
-// Binds `recorder` to the screens; `menu` (may be null) enters the steps its step change leaves. Once per
-// scene, after the recorder and the menu are made and before the first frame.
+// Binds `recorder` to the screens; `menu` (may be null) enters the steps its step change leaves, and its
+// start-over brings the donation panel when due. Once per scene, after the recorder and the menu are made
+// and before the first frame.
 void Bind(Recorder& recorder, Menu* menu);
 
 }  // namespace RoundPresenter

@@ -28,7 +28,6 @@
 
 #include "display/CameraController.h"
 #include "display/Spectre.h"
-#include "outreach/Donate.h"
 
 namespace {
 
@@ -354,8 +353,8 @@ void Menu::StartOver() {
     if (Recorder::main) Recorder::main->BackToFirstPiece();
     if (CameraController::main) CameraController::main->MoveToPoint(0);
     if (Spectre::main) Spectre::main->originalSpectreIsFirst = true;
-    // Between games, the donation panel when its schedule says so (it also moves the rate prompt on).
-    if (Donate::main) Donate::main->ShowOnSchedule();
+    // Between games (the scene shows the donation panel when its schedule says so).
+    onStartedOver.Invoke();
 }
 
 void Menu::AskStartOver() {

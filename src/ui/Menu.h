@@ -108,6 +108,8 @@ class Menu : public Component {
     // The step-change task has hidden the labels of the step it leaves; the argument is the new step
     // (the round enters it now: the scene binds this to Recorder::EnterStep).
     EventList<int> onStepLeft;
+    // A round was started over (the screens are on their way back to the first step).
+    EventList<> onStartedOver;
 
     // Starts the step-change task for `stepNum` (0..4), stopping one that runs.
     void ShowLabelsForStep(int stepNum);
