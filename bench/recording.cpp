@@ -34,6 +34,7 @@
 #include "recording/Recorder.h"
 #include "recording/RoundScore.h"
 #include "recording/Timer.h"
+#include "scene/RoundPresenter.h"
 #include "speech_like.h"
 #include "ui/Menu.h"
 #include "util/Globals.h"
@@ -69,11 +70,12 @@ struct Round {
             GameObject* canvas = s.CreateObject("Canvas");
             canvas->AddComponent<Canvas>();
             s.CreateObject("Timer", canvas)->AddComponent<Timer>();
-            s.CreateObject("Menu", canvas)->AddComponent<Menu>();
+            Menu* menu = s.CreateObject("Menu", canvas)->AddComponent<Menu>();
             auto* player = s.CreateObject("Audio")->AddComponent<AudioSource>();
             if (display) TrackView::Build(s);
             recorder = s.CreateObject("Recorder")->AddComponent<Recorder>();
             recorder->aSrc = player;
+            RoundPresenter::Bind(*recorder, menu);
             if (scored) score = s.CreateObject("Score")->AddComponent<RoundScore>();
         });
         heapBeforeStart = HeapInUse();

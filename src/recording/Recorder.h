@@ -27,13 +27,21 @@
 // chosen one, it goes back to the chosen one as soon as that is listed again and nothing is recording.
 // The events below tell the scene, which says it on screen.
 //
+// The round's state (the step, the current piece, the solved count, the clips) is written here only. The
+// recorder draws nothing: it announces what happens to the round through the events below, and the
+// scene's presenter (scene/RoundPresenter) has the menu, the track view, the camera and the panels
+// follow. A step change is asked for (onStepRequested); the screens take their time to leave the old
+// step and then call EnterStep, which writes the step and tells onStepChanged.
+//
 // Main thread only (per-frame calls, control events and frame tasks), apart from the processing of an
 // original, which reads only its own buffer and the settings (kept unchanged while it runs: the settings
 // button is off). The capture device fills its buffer by itself; the recorder only reads it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <future>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,7 +58,7 @@
 class AudioSource;
 class CaptureBuffer;
 class InputField;
-class MenuButton;
+struct MediaSaveResult;
 class Text;
 
 class Recorder : public Component, public RecorderSignalExtra {
@@ -128,7 +136,72 @@ class Recorder : public Component, public RecorderSignalExtra {
     // A record press found no capture running (and none starting).
     EventList<> onRecordWithoutMicrophone;
 
-    // --- Capture --------------------------------------------------------------------------------------
+    // --- What the round tells the screens ---------------------------------------------------------------
+    // The round's controls, as the recorder speaks of them (the scene maps them to its buttons).
+    enum class Control { RecordOriginal, Settings, PlaySegment, RecordSolve, PlaySolve, PlayOriginal };
+    // What a playback plays.
+    enum class Playing { Piece, Result, Original };
+
+    // The first frame: the recorder is there and about to start its capture.
+    EventList<> onStarted;
+    // The microphone permission is missing: nothing can be recorded.
+    EventList<> onMicrophoneDenied;
+    // A capture started; the working buffers hold this many samples.
+    EventList<size_t> onCaptureStarted;
+    // The action a control started is over without the player's press (true: a press still held ends
+    // here, so its release starts nothing).
+    EventList<Control, bool> onControlReleased;
+    // A control becomes usable or not (true as the second argument), at once or eased (the third).
+    EventList<Control, bool, bool> onControlUsable;
+    // Previous, Next and the put-together controls may have changed (a take started or ended, a piece
+    // was solved).
+    EventList<> onNavigationChanged;
+    // The round goes to this step: the screens leave the old one, then call EnterStep.
+    EventList<int> onStepRequested;
+    // stepNum is now this.
+    EventList<int> onStepChanged;
+    // currentSegmentID changed; the argument is the piece asked for (before it was kept within the
+    // pieces: the progress line draws that one).
+    EventList<int> onPieceChanged;
+    // The current piece's slice of the original, as parts of its length.
+    EventList<float, float> onSliceShown;
+    // The playback position of the current strip, as a part of its length.
+    EventList<float> onPlaybackPosition;
+    // A take started at this step (0: the original, 1: a piece's solve).
+    EventList<int> onTakeStarted;
+    // The live drawing of a take is over (the take ended, or its original was processed).
+    EventList<> onLiveDrawingEnded;
+    // A running take was thrown away.
+    EventList<> onTakeDiscarded;
+    // The original was refused; the argument is its error line.
+    EventList<int> onOriginalRefused;
+    // The original was processed into list_trimInfo: its trimmed samples, and whether it came from a
+    // file (no live strip was drawn).
+    EventList<std::span<const float>, bool> onOriginalProcessed;
+    // A solve was stored for this piece (its processed samples).
+    EventList<int, std::span<const float>> onTakeStored;
+    // Every piece has a solve now.
+    EventList<> onAllPiecesSolved;
+    // The pieces were put together into clipSolve().
+    EventList<> onResultMade;
+    // A playback started.
+    EventList<Playing> onPlaybackStarted;
+    // A playback of the result or the original was stopped (by the player, or by a new round).
+    EventList<> onResultPlaybackStopped;
+    // The result was heard to its end for the first time: the final view comes (step 4 follows).
+    EventList<> onResultHeard;
+    // A playback ended in the final view.
+    EventList<> onFinalPlaybackEnded;
+    // A save ended: what became of it, or null when there was nothing to save.
+    EventList<const MediaSaveResult*> onSaveDone;
+
+    // What the recorder asks the screens (unset: no).
+    // The view is still moving to the current piece.
+    std::function<bool()> viewMoving;
+    // The screens are changing the step.
+    std::function<bool()> stepChanging;
+
+    // --- Capture (RecorderCapture.cpp) ----------------------------------------------------------------
     // Stops every capture, starts the looping capture on Settings::micDevice (device 0 when that is no
     // index of the list), allocates the working buffers and starts the task that waits for the first
     // write position; isMicrophoneInitialized is set when it comes. No device, a capture that does not
@@ -162,6 +235,10 @@ class Recorder : public Component, public RecorderSignalExtra {
     void WaitForProcessing() const {
         if (processing_.valid()) processing_.wait();
     }
+    // The screens have left the old step: the round is at `step` from now (onStepChanged tells it).
+    void EnterStep(int step);
+    // The start-over's first piece (the step change that comes with it redraws the screens).
+    void BackToFirstPiece() { currentSegmentID = 0; }
     // Refused when every slice is solved (currentSegmentID is the slice count) or there are no slices.
     void RecordSolve();
     void StopRecordSolve();
@@ -173,7 +250,7 @@ class Recorder : public Component, public RecorderSignalExtra {
 
     // --- Slices, playback, the final solve ------------------------------------------------------------
     // While a take runs the current piece stays where it is (the take belongs to it): Previous, Next and
-    // putting the pieces together are refused then, and their buttons are greyed (Menu::RefreshPrevNext).
+    // putting the pieces together are refused then, and their buttons are greyed (onNavigationChanged).
     void SetSegment(int val);
     void SetSegmentPrevious();
     void SetSegmentNext();
@@ -232,8 +309,6 @@ class Recorder : public Component, public RecorderSignalExtra {
 
   private:
     std::vector<float> tempVolumeThresholdSegments;
-    // Lets the track view read the capture, the flags and the player (Spectre::recordingFeed).
-    void BindRecordingFeed();
     Task InitMicrophoneTask();
     // Starts the looping capture on `device` (the body of InitMicrophone).
     void StartCapture(const std::string& device);
@@ -242,9 +317,6 @@ class Recorder : public Component, public RecorderSignalExtra {
     // Without capture: starts it again when the device list has changed. With one on a stand-in device:
     // goes back to the chosen device once it is listed and nothing records.
     void WatchDevices();
-    // Ends a recording button's press after a stop the player did not make (a release that follows
-    // must not start a new recording in hold mode).
-    static void ReleaseRecordButton(MenuButton* button);
     Task ProcessOriginalTask();
     void ApplyOriginal(OriginalResult&& result);
     Task SetInteractableTask();

@@ -5,12 +5,8 @@
 #include "platform/DateTime.h"
 #include "platform/Log.h"
 #include "platform/MediaSaver.h"
-#include "platform/ui/Text.h"
 #include "recording/Recorder.h"
 #include "storage/SavWav.h"
-#include "ui/Lang.h"
-#include "ui/Menu.h"
-#include "ui/UI_LabelEasing.h"
 
 std::string Recorder::SavedPathText(const std::string& displayPath) {
     std::string text = displayPath;
@@ -23,30 +19,24 @@ std::string Recorder::SavedPathText(const std::string& displayPath) {
 void Recorder::SaveSound(bool isOriginal) {
     const std::string stamp = DateTime::FormatLocal("yyyyMMdd-hhmmss");
     const AudioClipPtr& clip = isOriginal ? clip_Original : clip_Solve;
-    Menu* menu = Menu::main;
     if (!clip) {
         Log::Warning(std::string("SaveSound: there is no ") + (isOriginal ? "original" : "result") +
                      " to save");
-        if (menu && menu->label_Save) menu->label_Save->Hide();
+        onSaveDone.Invoke(nullptr);
         return;
     }
     const std::vector<uint8_t> bytes = SavWav::ConvertToWavBytes(*clip);
     const std::string name = std::string(isOriginal ? "O" : "S") + "_" + stamp + ".wav";
     const MediaSaveResult result = MediaSaver::SaveAudio(bytes, "Talomir", name);
-    if (menu && menu->label_Save) menu->label_Save->Hide();
     if (!result.saved) {
         // The clips stay as they are: the player can free the folder and save again.
         Log::Error("SaveSound: " + result.FailureMessage());
-        if (menu && menu->txt_SaveFailed)
-            menu->txt_SaveFailed->text = result.FailureMessage(Lang::UseRussian());
-        if (menu && menu->label_SaveFailed) menu->label_SaveFailed->Show(0.5f);
+        onSaveDone.Invoke(&result);
         return;
     }
     Log::Info("Saved " + result.path.string());
     if (!isOriginal) savedResult_ = clip;
-    if (menu && menu->txt_SavedToPath)
-        menu->txt_SavedToPath->text = SavedPathText(MediaSaver::DisplayPath(result.path));
-    if (menu && menu->label_Saved) menu->label_Saved->Show(0.5f);
+    onSaveDone.Invoke(&result);
 }
 
 void Recorder::SaveTest_Original() {

@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <vector>
 
+#include "outreach/Donate.h"
 #include "platform/AudioFile.h"
 #include "platform/AudioOutput.h"
 #include "platform/ErrorWords.h"
+#include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/MediaSaver.h"
 #include "platform/Permissions.h"
@@ -384,6 +386,8 @@ void GameController::StopLoadingOriginal() {
 void GameController::Update() {
     Recorder* recorder = Recorder::main;
     if (!recorder) return;
+    // The M key brings up the donation panel at any time, also when the capture never started.
+    if (Input::GetKeyDown(KeyCode::M) && Donate::main) Donate::main->ShowByKey();
     Keys();
     Notices();
     TakeLoadedOriginal();

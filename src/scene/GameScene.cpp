@@ -24,6 +24,7 @@
 #include "recording/Recorder.h"
 #include "recording/Timer.h"
 #include "scene/GameController.h"
+#include "scene/RoundPresenter.h"
 #include "scene/SceneKit.h"
 #include "storage/PermissionManager.h"
 #include "ui/ButtonDropDown.h"
@@ -781,6 +782,9 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
                                       m->label_PermissionMicrophone.get()})
             keys.push_back({Ref<UI_LabelEasing>(panel), button(panel, "OK"), {}});
     }
+
+    // The round on the screens: the menu, the track view, the camera and the panels follow the recorder.
+    RoundPresenter::Bind(*recorder, b.menu);
 
     // The microphone's comings and goings, told on screen.
     Ref<GameController> ctl(controller);

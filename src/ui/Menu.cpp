@@ -28,7 +28,6 @@
 
 #include "display/CameraController.h"
 #include "display/Spectre.h"
-#include "outreach/Donate.h"
 
 namespace {
 
@@ -250,7 +249,7 @@ Task Menu::ShowLabelsForStepTask(int stepNum) {
         co_await Seconds{0.04f};
     }
     co_await Seconds{0.3f};
-    if (Recorder::main) Recorder::main->stepNum = stepNum;
+    onStepLeft.Invoke(stepNum);
     for (auto& label : showRefs) {
         if (label) label->Show();
         co_await Seconds{0.05f};
@@ -351,11 +350,11 @@ void Menu::StartOver() {
     if (Recorder::main) Recorder::main->StopAudioPlayback();
     ShowLabelsForStep(0);
     if (Spectre::main) Spectre::main->Reset();
-    if (Recorder::main) Recorder::main->currentSegmentID = 0;
+    if (Recorder::main) Recorder::main->BackToFirstPiece();
     if (CameraController::main) CameraController::main->MoveToPoint(0);
     if (Spectre::main) Spectre::main->originalSpectreIsFirst = true;
-    // Between games, the donation panel when its schedule says so (it also moves the rate prompt on).
-    if (Donate::main) Donate::main->ShowOnSchedule();
+    // Between games (the scene shows the donation panel when its schedule says so).
+    onStartedOver.Invoke();
 }
 
 void Menu::AskStartOver() {

@@ -1,8 +1,8 @@
 // The menu controller: holds the references to the game screens' buttons, labels and texts, and moves
 // the interface from one game step to the next (the step-change task hides the labels of the step being
-// left one after another, writes Recorder.stepNum, then shows those of the new step). It also starts a
+// left one after another, tells onStepLeft, then shows those of the new step). It also starts a
 // round over, shows the recording errors, enables Previous and Next, moves the final-view buttons, and
-// carries the segment counter and the segment line that the recorder writes.
+// carries the segment counter and the segment line that the round's presenter writes.
 //
 // The settings screen's operations live here too: they fill the screen's controls from Settings, take
 // the slider at once and the other choices on Save, restore the defaults, set the record buttons' click
@@ -20,6 +20,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "platform/Event.h"
 #include "platform/Scene.h"
 
 class ButtonDropDown;
@@ -48,7 +49,7 @@ class Menu : public Component {
 
     static inline Menu* main = nullptr;
 
-    // The segment counter ("Segment 2/5"), written by Recorder::SetSegment with its Lang prefix.
+    // The segment counter ("Segment 2/5"), written on each piece change with its Lang prefix.
     Ref<Text> txt_SegmentID;
     Ref<MenuButton> mBtn_Step0_Record;
     Ref<MenuButton> mBtn_Step0_Settings;
@@ -70,7 +71,7 @@ class Menu : public Component {
     Ref<MenuButton> mBtn_Settings_Donate;
     // The microphone level line of the settings screen (green for silence, red at full level).
     Ref<Image> img_MicLine;
-    // The segment line: "_SegmentsCount" and "_SegmentID" are written by Recorder::SetSegment.
+    // The segment line: "_SegmentsCount" and "_SegmentID" are written when the piece changes.
     std::shared_ptr<Material> mat_SegmentLine;
     // Laid out by SetTipsState, with the camera of the 3D band.
     std::vector<Ref<Text>> txt_Tips;
@@ -104,6 +105,11 @@ class Menu : public Component {
     TaskHandle cor_HideScreen;
     TaskHandle cor_ShowScreen;
     TaskHandle cor_ShowLabelsForStep;
+    // The step-change task has hidden the labels of the step it leaves; the argument is the new step
+    // (the round enters it now: the scene binds this to Recorder::EnterStep).
+    EventList<int> onStepLeft;
+    // A round was started over (the screens are on their way back to the first step).
+    EventList<> onStartedOver;
 
     // Starts the step-change task for `stepNum` (0..4), stopping one that runs.
     void ShowLabelsForStep(int stepNum);

@@ -164,6 +164,7 @@ void RecorderScene::Build(const SceneOptions& options) {
         field->AddComponent<RectTransform>();
         thresholdField = field->AddComponent<InputField>();
         recorder->input_Threshold = thresholdField;
+        RoundPresenter::Bind(*recorder, menu);
         if (options.extra) options.extra();
     });
     Globals::canvas = canvas;

@@ -32,6 +32,7 @@
 #include "platform/ui/Text.h"
 #include "recording/Recorder.h"
 #include "recording/Timer.h"
+#include "scene/RoundPresenter.h"
 #include "support/TestEnv.h"
 #include "ui/Lang.h"
 #include "ui/LangError.h"

@@ -361,6 +361,34 @@ TEST_F(Recording, TheDebugFieldShowsAndSetsTheThresholdFactorWithAPoint) {
     EXPECT_EQ(thresholdField->text(), "0.125");
 }
 
+TEST_F(Recording, TheRoundTellsEachChangeAndEntersAStepOnlyWhenTheScreensHaveLeftTheOldOne) {
+    Build();
+    // Each announcement with the step the recorder reports at that moment.
+    std::vector<std::string> told;
+    auto note = [&](const std::string& what) {
+        told.push_back(what + " @" + std::to_string(recorder->stepNum));
+    };
+    recorder->onStepRequested.AddListener([&](int step) { note("asks " + std::to_string(step)); });
+    recorder->onStepChanged.AddListener([&](int step) { note("enters " + std::to_string(step)); });
+    recorder->onPieceChanged.AddListener([&](int piece) { note("piece " + std::to_string(piece)); });
+    recorder->onTakeStarted.AddListener([&](int step) { note("take " + std::to_string(step)); });
+    recorder->onOriginalProcessed.AddListener([&](std::span<const float>, bool) { note("original"); });
+    recorder->onTakeStored.AddListener(
+        [&](int piece, std::span<const float>) { note("stored " + std::to_string(piece)); });
+
+    RecordOriginalOf(Phrase());
+    ASSERT_GE(recorder->list_trimInfo.size(), 2u);
+    EXPECT_EQ(told, (std::vector<std::string>{"take 0 @0", "original @0", "piece 0 @0", "asks 1 @0"}));
+    EXPECT_EQ(recorder->stepNum, 0) << "the menu is still hiding the first step's labels";
+    SettleMenu();
+    EXPECT_EQ(told.back(), "enters 1 @1");
+
+    told.clear();
+    PlaySlice();
+    RecordSolveOf(Concat({Speech("mo"), Silence(0.2f)}));
+    EXPECT_EQ(told, (std::vector<std::string>{"take 1 @1", "stored 0 @1", "piece 1 @1"}));
+}
+
 TEST_F(Recording, AWholeRoundAndASecondOne) {
     Build();
     for (int round = 0; round < 2; ++round) {

@@ -5,6 +5,7 @@
 #include "UIFixture.h"
 #include "platform/Microphone.h"
 #include "recording/Recorder.h"
+#include "scene/RoundPresenter.h"
 #include "ui/LangError.h"
 #include "ui/Menu.h"
 #include "ui/MenuButton.h"
@@ -51,6 +52,7 @@ class MenuTest : public UIFixture {
             menu->label_Error = errorLabel;
             menu->langError_txt = errors;
             recorder = s.CreateObject("Recorder")->AddComponent<Recorder>();
+            RoundPresenter::Bind(*recorder, menu);
         });
         rt.SetFrameSeconds(0.01f);
         rt.Step();
