@@ -1,7 +1,8 @@
 // The glow quad behind a strip (twice the strip's height): the bilinear copy of the level texture
 // "_MainTex" spread as a soft halo, wider and brighter where louder. "_Color" is the glow's colour
 // (#1FA8D6 for the original, #C2367A for solves), "_MainAlpha" its strength (0: no glow). The range
-// "_SegmentStart".."_SegmentEnd" glows fully, the rest at 35 %. Blend: additive.
+// "_SegmentStart".."_SegmentEnd" glows fully, the rest at 35 %. Blend: additive. The game's strips draw
+// this same halo within their own pass (SamplesGraph.glsl); this is the halo as a quad of its own.
 #ifdef FRAGMENT
 uniform sampler2D _MainTex;
 uniform vec4 _Color;

@@ -24,7 +24,9 @@ Scene* SceneOfTrack() {
 std::shared_ptr<Material> CopyOf(const std::shared_ptr<Material>& source, const char* fallbackShader) {
     if (source) return source->Copy();
     auto material = Material::Create(fallbackShader);
-    material->blend = BlendMode::Alpha;
+    // The strip's shader gives colours already multiplied by their opacity (its glow is added under it).
+    material->blend =
+        std::string_view(fallbackShader) == "SamplesGraph" ? BlendMode::Premultiplied : BlendMode::Alpha;
     material->renderQueue = RenderQueue::Transparent;
     return material;
 }
@@ -57,6 +59,38 @@ void SetLevel(Texture2D& texture, int column, float level) {
     texture.SetPixel(column, 0, glm::vec4(level, 0.f, 0.f, 0.f));
 }
 
+// The strip's main quad draws its glow too, in the same pass (see SamplesGraph.glsl): before each frame's
+// picture it hands the glow quad's material, placement and shown state to the main quad's material. The
+// glow quad keeps its object, material and texture (what the rest of the track view writes) but no longer
+// draws on its own: two blended layers over the whole band cost the software renderer twice the pixels.
+class GlowInStrip : public Component {
+  public:
+    Ref<MeshRenderer> main;
+    Ref<MeshRenderer> glow;
+
+    void LateUpdate() override {
+        MeshRenderer* m = main.get();
+        MeshRenderer* g = glow.get();
+        if (!m || !m->material) return;
+        Material& target = *m->material;
+        const bool shown = g && g->material && g->gameObject()->activeInHierarchy();
+        if (g && g->enabled()) g->SetEnabled(false);
+        if (!shown) {
+            target.SetFloat("_GlowAlpha", 0.f);
+            return;
+        }
+        const Material& source = *g->material;
+        const Transform* t = g->transform();
+        target.SetFloat("_GlowAlpha", source.GetFloat("_MainAlpha"));
+        target.SetColor("_GlowColor", source.GetColor("_Color"));
+        target.SetFloat("_GlowSegmentStart", source.GetFloat("_SegmentStart"));
+        target.SetFloat("_GlowSegmentEnd", source.GetFloat("_SegmentEnd"));
+        target.SetTexture("_GlowTex", source.mainTexture());
+        target.SetVector("_GlowScale", glm::vec4(t->localScale, 0.f));
+        target.SetVector("_GlowPosition", glm::vec4(t->localPosition, 0.f));
+    }
+};
+
 }  // namespace
 
 // ---- Segment ---------------------------------------------------------------------------------------------
@@ -74,6 +108,10 @@ Spectre::Segment::Segment(bool isOriginal) : isOrig(isOriginal) {
     goBack = back->gameObject();
     back->transform()->localScale = {1.f, 2.f, 1.f};
     back->transform()->localPosition = {0.f, 0.f, 0.04f};
+    auto* glowInStrip = goMain->AddComponent<GlowInStrip>();
+    glowInStrip->main = main;
+    glowInStrip->glow = back;
+    back->SetEnabled(false);
     main->transform()->localScale = {20.f, 2.5f, 1.f};
     main->transform()->localPosition = {10.f, 0.f, 0.f};
 

@@ -28,13 +28,13 @@ std::shared_ptr<Material> Strip(const char* shader, const char* name, unsigned r
 }  // namespace
 
 std::shared_ptr<Material> TrackMaterials::OriginalMain() {
-    return Strip("SamplesGraph", "Game_SamplesGraph_Original", 0x38E1FF, 1.f, 3002, BlendMode::Alpha);
+    return Strip("SamplesGraph", "Game_SamplesGraph_Original", 0x38E1FF, 1.f, 3002, BlendMode::Premultiplied);
 }
 std::shared_ptr<Material> TrackMaterials::OriginalBack() {
     return Strip("SamplesGraphGlow", "SamplesGraph_Original_Back", 0x1FA8D6, 1.f, 3001, BlendMode::Additive);
 }
 std::shared_ptr<Material> TrackMaterials::SolveMain() {
-    return Strip("SamplesGraph", "SamplesGraph_Solve", 0xFF4FA3, 0.2f, 3000, BlendMode::Alpha);
+    return Strip("SamplesGraph", "SamplesGraph_Solve", 0xFF4FA3, 0.2f, 3000, BlendMode::Premultiplied);
 }
 std::shared_ptr<Material> TrackMaterials::SolveBack() {
     return Strip("SamplesGraphGlow", "SamplesGraph_Solve_Back", 0xC2367A, 0.f, 3000, BlendMode::Additive);

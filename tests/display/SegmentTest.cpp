@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "DisplayFixture.h"
+#include "platform/HeadlessRenderer.h"
 
 namespace {
 
@@ -243,4 +244,43 @@ TEST_F(SegmentTest, AverageVolumeCoversTheRunWithinTheBuffer) {
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(Spectre::GetAverageVolume(samples, c.start, c.length), c.expected)
             << c.start << "+" << c.length;
+}
+
+// The strip draws its glow in its own draw: the glow quad draws nothing itself, and the strip's draw
+// carries the glow's strength, colour, range, texture and placement as they are at that frame, whoever
+// wrote them (the switch fades the glow's own material), and none while the glow quad is hidden.
+TEST_F(SegmentTest, TheStripsOneDrawCarriesItsGlowAsTheGlowQuadHoldsIt) {
+    Graphics::AttachTo(rt.scene());
+    auto s = std::make_shared<Spectre::Segment>(true);
+    s->SetName("SpectreOriginal");
+    s->SetActive(true);
+    s->Recalculate(std::vector<float>(size_t(Settings::sampleRate), 0.5f));
+    s->SetSliceParams(0.25f, 0.5f);
+    struct Case {
+        const char* name;
+        float glowStrength;
+        bool glowShown;
+        float want;
+    };
+    for (const Case& c :
+         {Case{"full", 1.f, true, 1.f}, Case{"fading", 0.4f, true, 0.4f}, Case{"hidden", 1.f, false, 0.f}}) {
+        s->materialBack->SetFloat("_MainAlpha", c.glowStrength);
+        s->goBack->SetActive(c.glowShown);
+        rt.Step();
+        const auto* headless = HeadlessRenderer::Installed();
+        ASSERT_NE(headless, nullptr);
+        EXPECT_TRUE(headless->DrawsOf("Glow").empty()) << c.name;
+        const auto draws = headless->DrawsOf("SpectreOriginal");
+        ASSERT_EQ(draws.size(), 1u) << c.name;
+        const Material& m = draws[0]->material;
+        EXPECT_EQ(m.GetFloat("_GlowAlpha"), c.want) << c.name;
+        if (!c.glowShown) continue;
+        EXPECT_EQ(m.GetColor("_GlowColor"), s->materialBack->GetColor("_Color")) << c.name;
+        EXPECT_EQ(m.GetFloat("_GlowSegmentStart"), 0.25f) << c.name;
+        EXPECT_EQ(m.GetFloat("_GlowSegmentEnd"), 0.5f) << c.name;
+        EXPECT_EQ(m.GetTexture("_GlowTex"), s->texBack) << c.name;
+        EXPECT_EQ(m.GetVector("_GlowScale"), glm::vec4(1, 2, 1, 0)) << c.name;
+        EXPECT_EQ(m.GetVector("_GlowPosition"), glm::vec4(0, 0, 0.04f, 0)) << c.name;
+    }
+    s->Destroy();
 }

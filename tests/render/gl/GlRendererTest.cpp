@@ -320,7 +320,7 @@ TEST_F(GlRender, StripShaderDimsOutsideItsRangeAndShowsThePlaybackMarker) {
     strip->SetFloat("_SegmentEnd", 1.f);
     strip->SetFloat("_PlaybackValue", 0.5f);  // the marker at three quarters of the width
     strip->SetFloat("_SliderAlpha", 1);
-    strip->blend = BlendMode::Alpha;
+    strip->blend = BlendMode::Premultiplied;
     MeshRenderer::CreateQuad(scene_, "strip", nullptr, strip)->transform()->localScale = {1.6f, 0.4f, 1};
     scene_.Frame(1 / 60.f);
     const glm::vec4 dim = At(cam, {-0.4f, 0, 0}), lit = At(cam, {0.2f, 0, 0});
@@ -338,6 +338,79 @@ TEST_F(GlRender, StripShaderDimsOutsideItsRangeAndShowsThePlaybackMarker) {
     scene_.Frame(1 / 60.f);
     ExpectColor(At(cam, {0.2f, 0.1f, 0}), {0, 0, 0}, "above a silent strip");
     EXPECT_GT(At(cam, {0.2f, 0, 0}).b, 0.3f);
+}
+
+// The strip draws its halo in its own pass, as a glow quad of its own (twice as high, a little behind it)
+// drawn additively under it would: the same pixels through the strip, above and below it where the halo
+// reaches past the strip's rectangle, and at its dimmed part, seen in perspective from off its centre.
+TEST_F(GlRender, StripShaderDrawsItsGlowAsTheGlowQuadBehindItWould) {
+    Camera* cam = AddCamera("Cam", {0, 0, 1, 1}, 0, {0.08f, 0.11f, 0.25f, 1});
+    cam->transform()->localPosition = {0.1f, 0.1f, -1.2f};
+    cam->fieldOfView = 60.f;
+    auto level = Texture2D::Create(16, 1, TextureFormat::R8);
+    level->filterMode = FilterMode::Point;
+    for (int i = 0; i < 16; ++i) level->SetPixel(i, 0, {0.4f + 0.6f * float((i * 5) % 16) / 15.f, 0, 0, 0});
+    level->Apply();
+    auto soft = Texture2D::Create(16, 1, TextureFormat::R8);
+    soft->filterMode = FilterMode::Bilinear;
+    soft->SetPixelData(level->data());
+    soft->Apply();
+    const glm::vec4 glowColor{0x1F / 255.f, 0xA8 / 255.f, 0xD6 / 255.f, 1.f};
+
+    auto strip = Material::Create("SamplesGraph");
+    strip->SetMainTexture(level);
+    strip->SetColor({0x38 / 255.f, 0xE1 / 255.f, 1.f, 1.f});
+    strip->SetFloat("_MainAlpha", 1);
+    strip->SetFloat("_SegmentStart", 0.4f);
+    strip->SetFloat("_SegmentEnd", 0.75f);
+    strip->blend = BlendMode::Premultiplied;
+    strip->renderQueue = 3002;
+    MeshRenderer* main = MeshRenderer::CreateQuad(scene_, "strip", nullptr, strip);
+    main->transform()->localScale = {1.6f, 0.4f, 1};
+
+    // The glow quad of its own, drawn first and added to the sky.
+    auto glow = Material::Create("SamplesGraphGlow");
+    glow->SetMainTexture(soft);
+    glow->SetColor(glowColor);
+    glow->SetFloat("_MainAlpha", 1);
+    glow->SetFloat("_SegmentStart", 0.4f);
+    glow->SetFloat("_SegmentEnd", 0.75f);
+    glow->blend = BlendMode::Additive;
+    glow->renderQueue = 3001;
+    MeshRenderer* back = MeshRenderer::CreateQuad(scene_, "glow", main->gameObject(), glow);
+    back->transform()->localScale = {1, 2, 1};
+    back->transform()->localPosition = {0, 0, 0.04f};
+
+    // Columns across the strip's dimmed and lit parts, from below the halo to above it.
+    auto column = [&] {
+        std::vector<glm::vec4> out;
+        for (float x = -0.2f; x <= 0.3f; x += 0.025f)
+            for (float y = -0.45f; y <= 0.45f; y += 0.01f) out.push_back(At(cam, {x, y, 0}));
+        return out;
+    };
+    scene_.Frame(1 / 60.f);
+    const std::vector<glm::vec4> twoPasses = column();
+    float aboveTwoPasses = 0;
+    for (float x = -0.2f; x <= 0.3f; x += 0.01f)
+        aboveTwoPasses = std::max(aboveTwoPasses, At(cam, {x, 0.21f, 0}).b);
+
+    back->SetEnabled(false);
+    strip->SetTexture("_GlowTex", soft);
+    strip->SetColor("_GlowColor", glowColor);
+    strip->SetFloat("_GlowAlpha", 1);
+    strip->SetFloat("_GlowSegmentStart", 0.4f);
+    strip->SetFloat("_GlowSegmentEnd", 0.75f);
+    strip->SetVector("_GlowScale", {1, 2, 1, 0});
+    strip->SetVector("_GlowPosition", {0, 0, 0.04f, 0});
+    scene_.Frame(1 / 60.f);
+    const std::vector<glm::vec4> onePass = column();
+
+    // The halo shows above the strip's own rectangle (it ends at y = 0.2).
+    EXPECT_GT(aboveTwoPasses, 0.25f + 4.f / 255.f);
+    ASSERT_EQ(onePass.size(), twoPasses.size());
+    for (size_t i = 0; i < onePass.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_NEAR(onePass[i][c], twoPasses[i][c], 3.f / 255.f) << "sample " << i << " channel " << c;
 }
 
 TEST_F(GlRender, TheLoopCapsItsRateAndClosingTheWindowRunsTheQuitHooks) {
