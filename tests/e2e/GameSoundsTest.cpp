@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "e2e/GameFixture.h"
 #include "platform/AudioClock.h"
 #include "platform/AudioOutput.h"
 #include "platform/AudioSource.h"
 #include "platform/SystemLanguage.h"
+#include "platform/sdl/SdlAudio.h"
 #include "platform/ui/Text.h"
 #include "recording/Settings.h"
 #include "ui/GameSounds.h"
@@ -274,5 +277,41 @@ INSTANTIATE_TEST_SUITE_P(BothLanguages, SoundsRow,
                          [](const auto& info) {
                              return info.param == SystemLanguage::Russian ? "ru" : "en";
                          });
+
+// SDL's own output on its disk driver, which writes what the device plays to a file: a button's click is
+// there, sample for sample.
+class SdlDeviceClick : public GameFixture {
+  protected:
+    void TearDown() override {
+        GameFixture::TearDown();
+        SdlAudio::Shutdown();
+        for (const char* name :
+             {"SDL_AUDIODRIVER", "SDL_DISKAUDIODELAY", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIOFILEIN"})
+            unsetenv(name);
+    }
+};
+
+TEST_F(SdlDeviceClick, AButtonsClickReachesTheOutputDevice) {
+    const fs::path dir = testenv::FreshDir("output");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIODELAY", "2", 1);
+    setenv("SDL_DISKAUDIOFILE", (dir / "out.raw").c_str(), 1);
+    setenv("SDL_DISKAUDIOFILEIN", (dir / "in.raw").c_str(), 1);
+    ASSERT_TRUE(SdlAudio::Install());
+    ASSERT_TRUE(AudioOutput::backend().HasDevice());
+    ASSERT_TRUE(Until([&] { return Settled(); }, 5.f));
+    Click(game_.menu->mBtn_Step0_Settings, "settings");
+    ASSERT_TRUE(UntilOnTheClock([&] { return !game_.sounds->player->isPlaying(); }, 30));
+    SdlAudio::Shutdown();
+
+    std::ifstream in(dir / "out.raw", std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> played(bytes.size() / sizeof(float));
+    std::copy_n(bytes.data(), played.size() * sizeof(float), reinterpret_cast<char*>(played.data()));
+    const std::vector<float> click = game_.sounds->click->GetAll();
+    const long at = FindSound(played, click);
+    ASSERT_GE(at, 0) << "the click is not in what the device played (" << played.size() << " samples)";
+    EXPECT_LE(Peak(played, size_t(at), click.size()), kLimit);
+}
 
 }  // namespace
