@@ -15,6 +15,7 @@
 #include "platform/sdl/Window.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
+#include "ui/GameSounds.h"
 
 namespace {
 
@@ -71,8 +72,22 @@ void BM_Texts40_Changing_GL(benchmark::State& s) {
     Run(s, true, true);
 }
 
+// The game's sounds, made at start: each well under a millisecond at the game's 22050 Hz.
+void BM_GameSounds_Click(benchmark::State& s) {
+    for (auto _ : s) benchmark::DoNotOptimize(GameSounds::SynthesiseClick(22050));
+}
+void BM_GameSounds_Star(benchmark::State& s) {
+    for (auto _ : s) benchmark::DoNotOptimize(GameSounds::SynthesiseStar(2, 22050));
+}
+void BM_GameSounds_Assembled(benchmark::State& s) {
+    for (auto _ : s) benchmark::DoNotOptimize(GameSounds::SynthesiseAssembled(22050));
+}
+
 }  // namespace
 
+BENCHMARK(BM_GameSounds_Click)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameSounds_Star)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameSounds_Assembled)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Texts40_Static_Headless)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Texts40_Changing_Headless)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Texts40_Static_GL)->Unit(benchmark::kMicrosecond);

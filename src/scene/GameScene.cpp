@@ -29,6 +29,7 @@
 #include "storage/PermissionManager.h"
 #include "ui/ButtonDropDown.h"
 #include "ui/ColorScheme.h"
+#include "ui/GameSounds.h"
 #include "ui/Lang.h"
 #include "ui/LangError.h"
 #include "ui/Menu.h"
@@ -611,6 +612,21 @@ void BuildSettingsPanel(Builder& b) {
         MakePanelButton(b.s, card, "Donate", {-200.f, -520.f}, {360.f, 110.f}, "Donate", "Поддержать", {});
     donate->gameObject()->SetActive(false);
     m->mBtn_Settings_Donate = donate;
+
+    // The game's sounds on or off: a check-box row under the others, the panel's buttons a little lower
+    // to make room for it.
+    RowCaption(b, card, -320.f, "Sounds", "Звуки");
+    m->mBtn_Settings_Sounds_CheckBox = CheckBox(b, card, "Sounds", -320.f);
+    if (GameObject* c = card->FindChild("Caption_Sounds")) {
+        auto* rt = c->GetComponent<RectTransform>();
+        rt->SetAnchoredPosition({-80.f, rt->anchoredPosition().y});
+        rt->SetSizeDelta({640.f, 80.f});
+    }
+    for (const char* name : {"Save", "Defaults", "Back", "Donate"})
+        if (GameObject* o = card->FindChild(name)) {
+            auto* rt = o->GetComponent<RectTransform>();
+            rt->SetAnchoredPosition(rt->anchoredPosition() - glm::vec2(0.f, 60.f));
+        }
 }
 
 // The screen blur overlay over everything, placed switched off: nothing in the round starts it yet.
@@ -729,7 +745,7 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
     score.counterText = b.menu->txt_SegmentID.get();
     score.recorder = recorder;
     score.totalPosition = {0.f, 130.f};
-    BuildScoreStars(s, score);
+    ScoreStars* scoreStars = BuildScoreStars(s, score);
     out.controller = s.CreateObject("GameController")->AddComponent<GameController>();
     out.controller->label_ResultTip = b.resultTip;
     out.controller->originalFile = options.originalFile;
@@ -863,5 +879,15 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
     for (size_t step = 0; step < setsOfStep.size(); ++step)
         for (int set : setsOfStep[step])
             for (UI_LabelEasing* label : b.sets[size_t(set)]) m->list_Step[step].labels_Step.push_back(label);
+
+    // The game's sounds: a click on every button's press (the component finds the buttons), a chime per
+    // star popping in, and the result put together (the component sees that itself).
+    GameSounds* sounds = out.sounds = s.CreateObject("Sounds")->AddComponent<GameSounds>();
+    sounds->recorder = recorder;
+    sounds->clickOnEveryButton = true;
+    Ref<GameSounds> snd(sounds);
+    scoreStars->onStarPop.AddListener([snd](int star) {
+        if (snd) snd->PlayStar(star);
+    });
     return out;
 }

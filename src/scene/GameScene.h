@@ -13,6 +13,7 @@
 class AudioSource;
 class Canvas;
 class GameController;
+class GameSounds;
 class Menu;
 class Recorder;
 class Timer;
@@ -31,6 +32,7 @@ struct GameScene {
     Timer* timer = nullptr;
     AudioSource* player = nullptr;
     GameController* controller = nullptr;
+    GameSounds* sounds = nullptr;
     TrackView view;
 
     static GameScene Build(Scene& scene, const GameSceneOptions& options = {});

@@ -505,6 +505,7 @@ void Menu::ChangeSettingsButtonsStates() {
     if (mBtn_Settings_Normalize_CheckBox)
         mBtn_Settings_Normalize_CheckBox->SetState(Settings::normalizeVolume ? 1 : 0);
     if (mBtn_Settings_Tips_CheckBox) mBtn_Settings_Tips_CheckBox->SetState(Settings::showTips ? 1 : 0);
+    if (mBtn_Settings_Sounds_CheckBox) mBtn_Settings_Sounds_CheckBox->SetState(Settings::sounds ? 1 : 0);
     if (sli_SegmentLength) sli_SegmentLength->SetValueWithoutNotify(Settings::segmentLength * 4.f);
     if (txt_SegmentLengthValue)
         txt_SegmentLengthValue->text = FormatSegmentLength(Settings::segmentLength) + SegmentLengthUnit();
@@ -573,11 +574,13 @@ void Menu::SaveSettings() {
     if (mBtn_Settings_Normalize_CheckBox)
         Settings::normalizeVolume = mBtn_Settings_Normalize_CheckBox->stateCounter > 0;
     if (mBtn_Settings_Tips_CheckBox) Settings::showTips = mBtn_Settings_Tips_CheckBox->stateCounter > 0;
+    if (mBtn_Settings_Sounds_CheckBox) Settings::sounds = mBtn_Settings_Sounds_CheckBox->stateCounter > 0;
     Prefs::SetInt("Settings_MicDevice", Settings::micDevice);
     Prefs::SetFloat("Settings_SegmentLength", Settings::segmentLength);
     Prefs::SetInt("Settings_RecordClick", Settings::recordClick ? 1 : 0);
     Prefs::SetInt("Settings_NormalizeVolume", Settings::normalizeVolume ? 1 : 0);
     Prefs::SetInt("Settings_ShowTips", Settings::showTips ? 1 : 0);
+    Prefs::SetInt("Settings_Sounds", Settings::sounds ? 1 : 0);
     Log::Info("Settings saved");
 
     // The chosen microphone takes effect now, not at the next start: the capture restarts on it (also
@@ -608,6 +611,7 @@ void Menu::SetSettingsToDefaults() {
     Settings::normalizeVolume = false;
     Settings::recordClick = true;
     Settings::showTips = true;
+    Settings::sounds = true;
     ChangeSettingsButtonsStates();
     SetRecordButtonsType(Settings::recordClick);
     SaveSettings();

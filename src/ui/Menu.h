@@ -68,6 +68,7 @@ class Menu : public Component {
     Ref<MenuButton> mBtn_Settings_RecordButton;
     Ref<MenuButton> mBtn_Settings_Normalize_CheckBox;
     Ref<MenuButton> mBtn_Settings_Tips_CheckBox;
+    Ref<MenuButton> mBtn_Settings_Sounds_CheckBox;
     Ref<MenuButton> mBtn_Settings_Donate;
     // The microphone level line of the settings screen (green for silence, red at full level).
     Ref<Image> img_MicLine;

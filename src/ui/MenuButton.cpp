@@ -138,6 +138,7 @@ void MenuButton::Release(bool inside) {
         } else if (buttonType == ButtonType::Regular) {
             OnClick.Invoke();
         }
+        OnPressed.Invoke();
     }
     btnLocked = false;
 }

@@ -48,6 +48,9 @@ class MenuButton : public Component {
     EventList<> OnPointerDown;
     EventList<> OnPointerUp;
     EventList<> OnClick;
+    // Every press released inside the button, of any kind, after the kind's own events (the scene's click
+    // sound listens here).
+    EventList<> OnPressed;
     std::vector<Ref<GameObject>> multiStateObjects;
     std::vector<EventList<>> OnClickMultiState;
     float targetScale = 1;

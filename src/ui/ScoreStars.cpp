@@ -13,6 +13,7 @@
 #include "platform/ui/Text.h"
 #include "recording/Recorder.h"
 #include "recording/RoundScore.h"
+#include "ui/Ease.h"
 #include "ui/Lang.h"
 
 namespace {
@@ -100,18 +101,68 @@ void ScoreStars::Show(Row& row, int stars) {
     SetActive(row.tip, stars == 0);
 }
 
-void ScoreStars::LateUpdate() {
-    PlaceStripRows();
-    PlaceCounterRow();
-    ShowTotal();
-}
-
 // The stars a slice shows: -1 while it has no score.
 static int StarsOf(const RoundScore* score, int index) {
     if (!score || index < 0 || index >= int(score->slices.size())) return -1;
     const RoundScore::Slice& slice = score->slices[size_t(index)];
     if (!slice.scored) return -1;
     return slice.silent ? 0 : slice.stars;
+}
+
+void ScoreStars::LateUpdate() {
+    const float now = Time::time();
+    UpdatePops(now);
+    PlaceStripRows();
+    PlaceCounterRow();
+    ShowTotal();
+    for (size_t k = 0; k < stripRows.size() && k < pops_.size(); ++k)
+        Animate(stripRows[k], pops_[k], kStarStep, now);
+    if (counterRow.root && counterSlice_ >= 0 && counterSlice_ < int(pops_.size()))
+        Animate(counterRow, pops_[size_t(counterSlice_)], kStarStep, now);
+    if (totalGroup && totalGroup->activeSelf()) Animate(totalRow, totalPop_, kTotalStep, now);
+}
+
+float ScoreStars::PopScale(float sinceStart) {
+    if (sinceStart <= 0.f) return 0.f;
+    if (sinceStart >= kPopDuration) return 1.f;
+    return Ease::OutBack(sinceStart / kPopDuration);
+}
+
+void ScoreStars::Fire(Pop& pop, float step, float now) {
+    while (pop.fired < pop.stars && now - pop.start >= float(pop.fired) * step) onStarPop.Invoke(pop.fired++);
+}
+
+void ScoreStars::UpdatePops(float now) {
+    RoundScore* score = Score();
+    const size_t count = score ? score->slices.size() : 0;
+    pops_.resize(count);
+    for (size_t k = 0; k < count; ++k) {
+        Pop& pop = pops_[k];
+        const int stars = StarsOf(score, int(k));
+        // A slice solved again has no score until its new one comes: that one pops afresh.
+        if (stars < 0)
+            pop = Pop{};
+        else if (pop.stars != stars)
+            pop = Pop{now, stars, 0};
+        Fire(pop, kStarStep, now);
+    }
+    const bool total = score && score->finalView && score->total;
+    if (!total)
+        totalPop_ = Pop{};
+    else if (totalPop_.stars != score->total->stars)
+        totalPop_ = Pop{now + kTotalDelay, score->total->stars, 0};
+    Fire(totalPop_, kTotalStep, now);
+}
+
+void ScoreStars::Animate(Row& row, const Pop& pop, float step, float now) {
+    // A row showing the tip, or one whose score has gone, is left as it is.
+    if (row.shown < 0 || pop.stars < 0 || (row.tip && row.tip->activeSelf())) return;
+    for (int k = 0; k < 3; ++k)
+        if (Text* star = row.stars[size_t(k)].get()) {
+            // Never quite nothing: a zero scale would leave the star's placement undefined.
+            const float s = std::max(0.001f, PopScale(now - pop.start - float(k) * step));
+            star->transform()->localScale = glm::vec3(s, s, 1.f);
+        }
 }
 
 bool ScoreStars::PlaceOverStrip(const Spectre::Segment& strip, float height, float halfWidth, bool holdInBand,
@@ -219,13 +270,15 @@ void ScoreStars::PlaceCounterRow() {
             MakeRow(counterText->gameObject(), "CounterStars", kStripStarSize, kStripStarSize * 1.1f);
     RoundScore* score = Score();
     int shown = -1;
+    counterSlice_ = -1;
     if (score && !score->finalView) {
         // The slice the counter names when it has a score, else the solve just made.
         const int current = score->currentSlice;
         const bool currentSolved =
             current >= 0 && current < int(score->slices.size()) &&
             (score->slices[size_t(current)].scored || score->slices[size_t(current)].pending);
-        shown = StarsOf(score, currentSolved ? current : score->lastSolved);
+        counterSlice_ = currentSolved ? current : score->lastSolved;
+        shown = StarsOf(score, counterSlice_);
     }
     Show(counterRow, shown);
     Text* text = counterText.get();

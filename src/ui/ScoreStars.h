@@ -16,6 +16,11 @@
 // panel; the total is a child of `totalParent` (a label of the final view's set, so it slides in and out
 // with it).
 //
+// A score comes as a small reward: the stars of a row pop in one after another (each grows from nothing to
+// a little past its size and settles, an overshooting ease), and each earned star's pop fires onStarPop
+// once, whichever rows show that score (the scene plays a chime on it). The total's stars wait a moment
+// first, for the sound of the pieces put together.
+//
 // Main thread only.
 #pragma once
 
@@ -27,6 +32,7 @@
 #include <glm/vec4.hpp>
 
 #include "display/Spectre.h"
+#include "platform/Event.h"
 #include "platform/Scene.h"
 
 class Camera;
@@ -43,6 +49,17 @@ class ScoreStars : public Component {
     static constexpr float kStripStarSize = 40.f;
     static constexpr float kTotalStarSize = 96.f;
     static constexpr float kWordSize = 44.f;
+    // The pop, in seconds of the scene's clock: star k of a row starts k steps after its score came and
+    // takes kPopDuration to settle; the total's first star waits kTotalDelay.
+    static constexpr float kStarStep = 0.22f;
+    static constexpr float kTotalStep = 0.25f;
+    static constexpr float kTotalDelay = 0.6f;
+    static constexpr float kPopDuration = 0.3f;
+    // The scale of a star `sinceStart` seconds after its own pop began (0 before it, 1 once settled).
+    static float PopScale(float sinceStart);
+
+    // An earned star begins its pop: its place in the row (0 to 2).
+    EventList<int> onStarPop;
 
     // One row of three stars with the tip "try again" in their place.
     struct Row {
@@ -85,6 +102,20 @@ class ScoreStars : public Component {
     void LateUpdate() override;
 
   private:
+    // A score's pop: when it began (the scene's time), the stars it shows and how many earned ones have
+    // fired onStarPop so far.
+    struct Pop {
+        float start = 0.f;
+        int stars = -1;
+        int fired = 0;
+    };
+    std::vector<Pop> pops_;  // entry k: slice k's score
+    Pop totalPop_;
+    // Starts, restarts or ends each score's pop as the scores come and go, and fires the stars due.
+    void UpdatePops(float now);
+    void Fire(Pop& pop, float step, float now);
+    // Scales a shown row's stars along `pop`.
+    static void Animate(Row& row, const Pop& pop, float step, float now);
     RoundScore* Score() const;
     Spectre* Track() const;
     // Shows `stars` (0: the tip) on a row, or hides it with -1.
@@ -101,6 +132,8 @@ class ScoreStars : public Component {
     void PlaceCounterRow();
     // Where the scene put the counter's text; it moves left from there while a wide row is beside it.
     std::optional<glm::vec2> counterHome_;
+    // The slice whose score the counter's row shows (-1: none).
+    int counterSlice_ = -1;
     void ShowTotal();
 };
 

@@ -58,6 +58,9 @@ void Globals::LoadStoredChoices() {
         storedInt("Settings_NormalizeVolume", Sys::BoolToInt(Settings::normalizeVolume), anyInt));
     Settings::showTips =
         Sys::IntToBool(storedInt("Settings_ShowTips", Sys::BoolToInt(Settings::showTips), anyInt));
+    // The sounds' switch came later than the other choices: a store without it is an older one, not a
+    // damaged one, so the sounds stay on without a warning or a notice (and nothing is written back).
+    if (const std::optional<int> v = Prefs::FindInt("Settings_Sounds")) Settings::sounds = Sys::IntToBool(*v);
     if (const std::optional<std::string> id = Prefs::FindString("UniqueID"); id && IsHex32(*id)) {
         uniqueID = *id;
     } else {
@@ -92,6 +95,7 @@ void Globals::LoadOrSeedStore() {
         Prefs::SetInt("Settings_RecordClick", Sys::BoolToInt(Settings::recordClick));
         Prefs::SetInt("Settings_NormalizeVolume", Sys::BoolToInt(Settings::normalizeVolume));
         Prefs::SetInt("Settings_ShowTips", Sys::BoolToInt(Settings::showTips));
+        Prefs::SetInt("Settings_Sounds", Sys::BoolToInt(Settings::sounds));
         uniqueID = Sys::GenerateUniqueID();
         Prefs::SetString("UniqueID", uniqueID);
     }

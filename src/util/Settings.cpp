@@ -23,6 +23,7 @@ void Settings::ResetToInitialValues() {
     normalizeVolume = true;
     recordClick = false;
     showTips = false;
+    sounds = true;
 }
 
 void Settings::SetStartupValues() {
@@ -35,4 +36,5 @@ void Settings::SetStartupValues() {
     normalizeVolume = false;
     recordClick = true;
     showTips = true;
+    sounds = true;
 }

@@ -26,6 +26,9 @@ struct Settings {
     // True: the record buttons work by click; false: press and hold.
     static inline bool recordClick = false;
     static inline bool showTips = false;
+    // The game's own sounds (clicks, stars, the assembled result). On unless the player turned them off;
+    // a store from before the choice existed has no key for it and leaves them on.
+    static inline bool sounds = true;
 
     // The microphone service's current list of device names; micDevice indexes it.
     static std::vector<std::string> GetMicDevices();
@@ -34,8 +37,9 @@ struct Settings {
     // here). Empty: no devices.
     static inline std::function<std::vector<std::string>()> micDeviceSource = &Microphone::devices;
 
-    // Sets all nine fields to the start-up values (the effective defaults): mic 0, 22050 Hz, 60 s capture,
-    // 1.5 s slices, search range 1, threshold factor 2, no normalising, record by click, tips shown.
+    // Sets all ten fields to the start-up values (the effective defaults): mic 0, 22050 Hz, 60 s capture,
+    // 1.5 s slices, search range 1, threshold factor 2, no normalising, record by click, tips shown,
+    // sounds on.
     static void SetStartupValues();
 
     // Puts every field back to the record's initial values (tests build scene after scene).

@@ -83,6 +83,7 @@ TEST_F(GlobalsStartUp, FirstRunSeedsTheStoreWithTheStartUpValues) {
     EXPECT_EQ(Prefs::GetInt("Settings_RecordClick"), 1);
     EXPECT_EQ(Prefs::GetInt("Settings_NormalizeVolume", -1), 0);
     EXPECT_EQ(Prefs::GetInt("Settings_ShowTips"), 1);
+    EXPECT_EQ(Prefs::GetInt("Settings_Sounds"), 1);
     EXPECT_TRUE(IsLowerHex32(Prefs::GetString("UniqueID"))) << Prefs::GetString("UniqueID");
 
     // On disk, with the segment length a float and the rest ints.
@@ -326,4 +327,26 @@ TEST_F(GlobalsStartUp, AnUnwritableStoreStillStartsTheGameWithTheStartUpValues) 
     EXPECT_EQ(Globals::systemCounter, 1);
     EXPECT_TRUE(IsLowerHex32(Globals::uniqueID));
     EXPECT_TRUE(Settings::recordClick);
+}
+
+TEST_F(GlobalsStartUp, TheSoundsChoiceIsReadSilentlyAndAStoreWithoutItKeepsTheSoundsOn) {
+    // A store written before the game had sounds lacks the key: that is no damage to report.
+    struct Case {
+        const char* sounds;  // the stored value as JSON, or null for no key
+        bool on;
+    };
+    for (const Case c : {Case{nullptr, true}, Case{"1", true}, Case{"0", false}}) {
+        SCOPED_TRACE(c.sounds ? c.sounds : "missing");
+        std::string json = R"({"SystemCounter":3,"Settings_MicDevice":0,"Settings_SegmentLength":1.5,)"
+                           R"("Settings_RecordClick":1,"Settings_NormalizeVolume":0,"Settings_ShowTips":1,)"
+                           R"("UniqueID":"0123456789abcdef0123456789abcdef")";
+        if (c.sounds) json += std::string(R"(,"Settings_Sounds":)") + c.sounds;
+        std::ofstream(dir_ / "prefs.json") << json + "}";
+        LogCapture log;
+        GameStart start;
+        EXPECT_EQ(Settings::sounds, c.on);
+        EXPECT_EQ(log.Count(LogLevel::Warning), 0) << "no warning line";
+        EXPECT_EQ(Globals::settingsRepaired, 0) << "no repaired-settings notice";
+        EXPECT_EQ(Prefs::HasKey("Settings_Sounds"), c.sounds != nullptr) << "nothing written back";
+    }
 }
