@@ -6,7 +6,7 @@
 
 #include "platform/AudioSource.h"
 #include "recording/Recorder.h"
-#include "recording/Settings.h"
+#include "util/Settings.h"
 #include "ui/MenuButton.h"
 
 namespace {

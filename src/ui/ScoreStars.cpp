@@ -13,7 +13,7 @@
 #include "platform/ui/Text.h"
 #include "recording/Recorder.h"
 #include "recording/RoundScore.h"
-#include "ui/Ease.h"
+#include "util/Ease.h"
 #include "ui/Lang.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/SystemLanguage.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/ui/Text.h"
-#include "recording/Settings.h"
+#include "util/Settings.h"
 #include "ui/GameSounds.h"
 #include "ui/ScoreStars.h"
 
