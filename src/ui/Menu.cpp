@@ -119,8 +119,31 @@ void Menu::FollowState() {
     }
 }
 
+void Menu::FollowSettingsScreen() {
+    if (!label_Settings) return;
+    const bool open = !label_Settings->isHided;
+    if (open != settingsOpen_) {
+        settingsOpen_ = open;
+        if (open) {
+            settingsLength_ = Settings::segmentLength;
+            settingsRefill_ = false;
+        } else {
+            // Closed without Save (Save moves the length kept here): the length in force is the one the
+            // screen opened with.
+            Settings::segmentLength = settingsLength_;
+            settingsRefill_ = true;
+        }
+    }
+    // The controls go back once the screen is out of sight, not under the player's eyes as it fades.
+    if (settingsRefill_ && !open && !label_Settings->inProcess) {
+        settingsRefill_ = false;
+        ChangeSettingsButtonsStates();
+    }
+}
+
 void Menu::Update() {
     FollowState();
+    FollowSettingsScreen();
     if (label_Settings && !label_Settings->isHided && img_MicLine && Spectre::main) {
         const float level = Spectre::main->GetMicLevel();
         const float b = Clamp01(level);
@@ -580,6 +603,7 @@ void Menu::SaveSettings() {
     Prefs::SetInt("Settings_NormalizeVolume", Settings::normalizeVolume ? 1 : 0);
     Prefs::SetInt("Settings_ShowTips", Settings::showTips ? 1 : 0);
     Log::Info("Settings saved");
+    settingsLength_ = Settings::segmentLength;
 
     // The chosen microphone takes effect now, not at the next start: the capture restarts on it (also
     // when the capture never started, so "check the microphone in the settings" leads somewhere). Only

@@ -140,7 +140,9 @@ class Menu : public Component {
     void SetTipsState(bool state);
     void SetRecordButtonsType(bool isClick);
     void SliderSetSegmentLength();
-    // The chosen index is taken only by SaveSettings.
+    // The chosen index is taken only by SaveSettings. Closing the screen any way but Save (Back, the back
+    // key, a press outside) drops what was changed since it opened: the slider's length goes back to the
+    // one in force when it opened, and the controls show the settings again once it is hidden.
     void ChangeMicDevice(ButtonDropDown* btn_DropDn) { (void)btn_DropDn; }
     void ChangeStyleColor(Slider* sli);
     void SaveSettings();
@@ -169,6 +171,11 @@ class Menu : public Component {
     std::vector<Caption> captions_;
     std::vector<std::string> tipBase_;
     void FollowState();
+    // Watches the settings screen open and close (see ChangeMicDevice).
+    void FollowSettingsScreen();
+    bool settingsOpen_ = false;
+    bool settingsRefill_ = false;
+    float settingsLength_ = 0.f;
     void AppendSet(std::vector<UI_LabelEasing*>& list, int set) const;
     Task ShowLabelsForStepTask(int stepNum);
     Task ButtonMoveTask();
