@@ -210,12 +210,9 @@ void ScoreStars::PlaceCounterRow() {
     RoundScore* score = Score();
     int shown = -1;
     if (score && !score->finalView) {
-        // The slice the counter names when it has a score, else the solve just made.
-        const int current = score->currentSlice;
-        const bool currentSolved =
-            current >= 0 && current < int(score->slices.size()) &&
-            (score->slices[size_t(current)].scored || score->slices[size_t(current)].pending);
-        shown = StarsOf(score, currentSolved ? current : score->lastSolved);
+        // The score of the slice the counter names, nothing until it has one (the solve just made keeps
+        // its stars over its strip).
+        shown = StarsOf(score, score->currentSlice);
     }
     Show(counterRow, shown);
     Text* text = counterText.get();
