@@ -518,8 +518,11 @@ void BuildSettingsPanel(Builder& b) {
     Text* ddText =
         AddText(b.s, dd, "Text", {0.f, 0.f}, {760.f, 90.f}, 40.f, "", "", TextAnchor::MiddleCenter);
     ddText->wrap = false;
+    ddText->ellipsis = true;
     auto* dropDown = dd->AddComponent<ButtonDropDown>();
     dropDown->txt_BtnMain = ddText;
+    // The open list covers the rows under it: a card of its own, not the button's translucent fill.
+    dropDown->PaintList(Sprite::RoundedRect(24), kCard);
     ddButton->onClick.AddListener([dropDown] { dropDown->ShowHide(); });
     dropDown->onChangeState.AddListener([m, dropDown] { m->ChangeMicDevice(dropDown); });
     m->btn_DropDown_Devices = dropDown;
@@ -728,6 +731,11 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
     score.counterText = b.menu->txt_SegmentID.get();
     score.recorder = recorder;
     score.totalPosition = {0.f, 130.f};
+    // The rows over the strips are made as solves come: on a layer of their own made now, so that they
+    // stay under the panels and their dimming layer rather than on the top of the canvas.
+    GameObject* scoreLayer = s.CreateObject("ScoreLayer", canvasObject);
+    scoreLayer->AddComponent<RectTransform>()->Fill();
+    score.stripParent = scoreLayer;
     BuildScoreStars(s, score);
     out.controller = s.CreateObject("GameController")->AddComponent<GameController>();
     out.controller->label_ResultTip = b.resultTip;

@@ -89,6 +89,17 @@ TEST_P(CounterScore, TheCounterTellsTheScoreOfThePieceItNamesAndANewRoundStartsW
     Frames(2);
     EXPECT_EQ(CounterShows(), -1) << "on to piece 2 again, no score";
 
+    // The rows over the strips lie under every panel and its dimming layer.
+    ASSERT_FALSE(stars_->stripRows.empty());
+    GameObject* layer = stars_->stripRows[0].root->parent();
+    for (const auto& row : stars_->stripRows) EXPECT_EQ(row.root->parent(), layer);
+    ASSERT_TRUE(layer && layer->parent());
+    for (const Ref<UI_LabelEasing>& panel : game_.controller->panels) {
+        if (!panel || panel->gameObject()->parent() != layer->parent()) continue;
+        EXPECT_LT(layer->GetSiblingIndex(), panel->gameObject()->GetSiblingIndex())
+            << "the score rows above " << panel->gameObject()->name;
+    }
+
     // Started over with the rows of this round on screen, a new round shows none of them.
     Key(SDLK_LEFT);
     ASSERT_TRUE(Until([&] { return Settled() && rec()->currentSegmentID == 0; }));

@@ -11,9 +11,12 @@
 #include "e2e/GameFixture.h"
 #include "platform/Prefs.h"
 #include "platform/SystemLanguage.h"
+#include "platform/ui/Graphic.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
 #include "recording/Settings.h"
+#include "ui/ButtonDropDown.h"
+#include "ui/ToastMessage.h"
 
 namespace {
 
@@ -111,6 +114,35 @@ TEST_P(SettingsPanel, OnlySaveKeepsWhatWasChangedAndTheScreenReopensOnWhatIsInFo
         Frames(2);
         EXPECT_EQ(Settings::segmentLength, want);
     }
+}
+
+// Nothing behind a panel, the open microphone list or a toast reads through them: the opacity of their
+// backgrounds (the colour's times the sprite's at its middle) is at least 92 %.
+TEST_P(SettingsPanel, PanelsTheMicrophoneListAndToastsHideWhatIsBehindThem) {
+    auto opacity = [](GameObject* o) {
+        auto* image = o ? o->GetComponent<Image>() : nullptr;
+        if (!image) return 0.f;
+        float a = image->color.a;
+        if (image->sprite && image->sprite->image) {
+            const UIImageData& img = *image->sprite->image;
+            a *= img.Pixel(img.width / 2, img.height / 2).a;
+        }
+        return a;
+    };
+    ASSERT_TRUE(Until([&] { return game_.recorder->isMicrophoneInitialized && Settled(); }, 5.f));
+    for (const Ref<UI_LabelEasing>& panel : game_.controller->panels) {
+        if (!panel) continue;
+        SCOPED_TRACE(panel->gameObject()->name);
+        EXPECT_GE(opacity(panel->gameObject()), 0.92f);
+    }
+    Open();
+    menu()->btn_DropDown_Devices->Show();
+    Seconds(0.3f);
+    Shot("microphone-list");
+    EXPECT_GE(opacity(menu()->btn_DropDown_Devices->viewport->gameObject()), 0.92f) << "the microphone list";
+    ToastMessage* toast = menu()->CreateToastMessage("A toast", {100.f, 100.f});
+    ASSERT_TRUE(toast);
+    EXPECT_GE(opacity(toast->gameObject()), 0.92f) << "a toast";
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SettingsPanel,
