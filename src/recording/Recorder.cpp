@@ -494,8 +494,8 @@ void Recorder::OriginalFileComing() {
 void Recorder::OriginalFileDropped() {
     if (!originalComing_) return;
     originalComing_ = false;
-    if (Menu* menu = TheMenu(); menu && menu->mBtn_Step0_Settings && stepNum == 0 && !recFlag &&
-                                !processingOriginal())
+    if (Menu* menu = TheMenu();
+        menu && menu->mBtn_Step0_Settings && stepNum == 0 && !recFlag && !processingOriginal())
         menu->mBtn_Step0_Settings->SetInteractableImmediate(true);
 }
 
@@ -553,9 +553,12 @@ void Recorder::ApplyOriginal(OriginalResult&& result) {
         if (Spectre::main && Spectre::main->cor_DrawPeaks.IsRunning()) Spectre::main->StopDrawPeaks();
     if (!result.ok()) {
         Log::Info("Recorder: the original was refused: " + result.reason);
-        // A silent file is not the microphone's fault: its own message, and no way to the settings.
-        const bool silentFile = originalFromFile_ && result.error == kRoundErrorSilent;
-        if (menu) menu->ShowError(silentFile ? kRoundErrorSilentFile : result.error);
+        // A silent or too short file is not the microphone's fault nor the speaker's: its own message,
+        // worded as a file, and no way to the settings.
+        int error = result.error;
+        if (originalFromFile_ && error == kRoundErrorSilent) error = kRoundErrorSilentFile;
+        if (originalFromFile_ && error == kRoundErrorTooShort) error = kRoundErrorTooShortFile;
+        if (menu) menu->ShowError(error);
         if (tellLost) onMicrophoneLost.Invoke(false);
         return;
     }

@@ -386,6 +386,8 @@ void BuildErrorPanel(Builder& b) {
         {"Something went wrong. Let's start over.", "Что-то пошло не так. Начнём заново."},
         {"The file is silent: there is no sound in it to play with. Try another file.",
          "Файл беззвучен: в нём нет звука для игры. Попробуйте другой файл."},
+        {"The file is too short, or nothing usable was found in it. Try a file with a longer phrase.",
+         "Файл слишком короткий или в нём ничего не найдено. Попробуйте файл с фразой подлиннее."},
     };
     errors->text = text;
     m->label_Error = panel;
@@ -789,6 +791,11 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
                                       m->label_PermissionMicrophone.get()})
             keys.push_back({Ref<UI_LabelEasing>(panel), button(panel, "OK"), {}});
     }
+
+    // A screenshot the player took with F12 is told with where it went.
+    ScreenCapture::onTakenByKey = [menu = Ref<Menu>(b.menu)](const std::string& path) {
+        if (menu) menu->TellScreenshot(path);
+    };
 
     // The microphone's comings and goings, told on screen.
     Ref<GameController> ctl(controller);
