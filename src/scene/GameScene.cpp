@@ -247,13 +247,14 @@ void BuildStep2(Builder& b) {
     Menu* m = b.menu;
     Text* tip = Tip(b, "Tip2", "Every piece is done. Put them together!",
                     "Все кусочки готовы. Соберите их вместе!", false);
+    // Put together is the wider: its caption stands on one line.
     const ButtonLook back{
-        .size = {320.f, 130.f}, .glyphs = {"◀"}, .glyphSize = 56.f, .en = "Back", .ru = "Назад"};
-    MenuButton* backButton = MakeStepButton(b.s, b.canvas, "Step2_Back", {-200.f, kButtonRowY}, back);
+        .size = {280.f, 130.f}, .glyphs = {"◀"}, .glyphSize = 56.f, .en = "Back", .ru = "Назад"};
+    MenuButton* backButton = MakeStepButton(b.s, b.canvas, "Step2_Back", {-240.f, kButtonRowY}, back);
     const ButtonLook complete{
-        .size = {360.f, 130.f}, .glyphs = {"✓"}, .glyphSize = 60.f, .en = "Put together", .ru = "Собрать"};
+        .size = {440.f, 130.f}, .glyphs = {"✓"}, .glyphSize = 60.f, .en = "Put together", .ru = "Собрать"};
     MenuButton* completeButton =
-        MakeStepButton(b.s, b.canvas, "Step2_Complete", {200.f, kButtonRowY}, complete);
+        MakeStepButton(b.s, b.canvas, "Step2_Complete", {170.f, kButtonRowY}, complete);
     m->label_Step2_Back = LabelOf(backButton);
     m->label_Step2_Complete = LabelOf(completeButton);
     b.sets[3] = {tip->gameObject()->GetComponent<UI_LabelEasing>(), m->label_Step2_Back.get(),
@@ -554,9 +555,16 @@ void BuildSettingsPanel(Builder& b) {
     fillImage->type = Image::Type::Sliced;
     fillImage->color = {kCyan.r, kCyan.g, kCyan.b, 0.55f};
     fillImage->raycastTarget = false;
-    GameObject* handle = b.s.CreateObject("Handle", sl);
+    // The knob slides in the track less half its width at each end, so that it stays inside the track.
+    constexpr float kKnob = 72.f;
+    GameObject* handleArea = b.s.CreateObject("HandleArea", sl);
+    auto* areaRt = handleArea->AddComponent<RectTransform>();
+    areaRt->Fill();
+    areaRt->SetOffsetMin({kKnob * 0.5f, 0.f});
+    areaRt->SetOffsetMax({-kKnob * 0.5f, 0.f});
+    GameObject* handle = b.s.CreateObject("Handle", handleArea);
     auto* handleRt = handle->AddComponent<RectTransform>();
-    handleRt->Place({0.f, 0.5f}, {0.5f, 0.5f}, {0.f, 0.f}, {72.f, 72.f});
+    handleRt->Place({0.f, 0.5f}, {0.5f, 0.5f}, {0.f, 0.f}, {kKnob, kKnob});
     auto* handleImage = handle->AddComponent<Image>();
     handleImage->sprite = Sprite::Circle(128);
     handleImage->raycastTarget = false;
