@@ -20,10 +20,11 @@
 // The error ids the menu shows for a refused recording.
 enum RoundError : int {
     kRoundErrorNone = -1,
-    kRoundErrorTooShort = 0,  // too short, or nothing usable was found
-    kRoundErrorSilent = 1,    // silent: check the microphone
-    kRoundErrorFailed = 2,    // something else went wrong: start over
-    kRoundErrorSilentFile = 3,  // a file taken as the original is silent: the microphone is not at fault
+    kRoundErrorTooShort = 0,      // too short, or nothing usable was found
+    kRoundErrorSilent = 1,        // silent: check the microphone
+    kRoundErrorFailed = 2,        // something else went wrong: start over
+    kRoundErrorSilentFile = 3,    // a file taken as the original is silent: the microphone is not at fault
+    kRoundErrorTooShortFile = 4,  // a file taken as the original is too short, or has nothing usable
 };
 
 // Which test refused a recording: the recorder stops its live drawing only after the length test, and the

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -456,6 +457,12 @@ struct ScreenCapture {
     static std::string SaveScreenshot();
     // The folder SaveScreenshot writes into, from the environment as it is now.
     static std::string PicturesFolder();
+    // Told after a screenshot the player asked for (F12): the path written, empty when none was. The
+    // window calls TellTakenByKey; screenshots that code asks for are not told.
+    static inline std::function<void(const std::string& path)> onTakenByKey;
+    static void TellTakenByKey(const std::string& path) {
+        if (onTakenByKey) onTakenByKey(path);
+    }
 };
 
 // Development-only lines in track space, for the frame in which they were added (kept until the frame's

@@ -233,9 +233,12 @@ void Recorder::ApplyOriginal(OriginalResult&& result) {
     if (result.refused != RefuseReason::TooShort) onLiveDrawingEnded.Invoke();
     if (!result.ok()) {
         Log::Info("Recorder: the original was refused: " + result.reason);
-        // A silent file is not the microphone's fault: its own message, and no way to the settings.
-        const bool silentFile = originalFromFile_ && result.error == kRoundErrorSilent;
-        onOriginalRefused.Invoke(silentFile ? kRoundErrorSilentFile : result.error);
+        // A silent or too short file is not the microphone's fault nor the speaker's: its own message,
+        // worded as a file, and no way to the settings.
+        int error = result.error;
+        if (originalFromFile_ && error == kRoundErrorSilent) error = kRoundErrorSilentFile;
+        if (originalFromFile_ && error == kRoundErrorTooShort) error = kRoundErrorTooShortFile;
+        onOriginalRefused.Invoke(error);
         if (tellLost) onMicrophoneLost.Invoke(false);
         return;
     }

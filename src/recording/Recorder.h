@@ -268,7 +268,7 @@ class Recorder : public Component, public RecorderSignalExtra {
     // The same clips as "Original_<stamp>.wav" and "Solve_<stamp>.wav" into the data folder.
     void SaveTest_Original();
     void SaveTest_Solve();
-    // The saved panel's text for a stored file: a line break after the last "/", and " / " for "/".
+    // The saved panel's text for a stored file: the path with a line break after its last "/".
     static std::string SavedPathText(const std::string& displayPath);
 
     // --- The debug threshold field ----------------------------------------------------------------------

@@ -9,11 +9,10 @@
 #include "storage/SavWav.h"
 
 std::string Recorder::SavedPathText(const std::string& displayPath) {
+    // The path as it is written: the folder on one line, the file's name on the next.
     std::string text = displayPath;
     if (size_t slash = text.rfind('/'); slash != std::string::npos) text.insert(slash + 1, "\n");
-    std::string spaced;
-    for (char c : text) spaced += c == '/' ? std::string(" / ") : std::string(1, c);
-    return spaced;
+    return text;
 }
 
 void Recorder::SaveSound(bool isOriginal) {

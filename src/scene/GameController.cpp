@@ -189,7 +189,7 @@ ToastMessage* GameController::Toast(const std::string& en, const std::string& ru
     Menu* menu = Menu::main;
     if (!menu || !Globals::canvas) return nullptr;
     return menu->CreateToastMessage(Lang::UseRussian() ? ru : en,
-                                    Globals::canvas->SurfaceToScreen({0.f, -180.f}));
+                                    Globals::canvas->SurfaceToScreen(Menu::kToastAt));
 }
 
 void GameController::DeviceToast(Device device, const DeviceMessages::Text& text, float seconds) {
@@ -368,7 +368,8 @@ void GameController::FileToast(const std::string& text) {
     Menu* menu = Menu::main;
     if (!menu || !Globals::canvas) return;
     // Where the other toasts stand, and long enough to read the reason.
-    if (ToastMessage* toast = menu->CreateToastMessage(text, Globals::canvas->SurfaceToScreen({0.f, -180.f})))
+    if (ToastMessage* toast =
+            menu->CreateToastMessage(text, Globals::canvas->SurfaceToScreen(Menu::kToastAt)))
         toast->lifetime = kRefusalToastSeconds;
 }
 

@@ -249,13 +249,14 @@ void BuildStep2(Builder& b) {
     Menu* m = b.menu;
     Text* tip = Tip(b, "Tip2", "Every piece is done. Put them together!",
                     "Все кусочки готовы. Соберите их вместе!", false);
+    // Put together is the wider: its caption stands on one line.
     const ButtonLook back{
-        .size = {320.f, 130.f}, .glyphs = {"◀"}, .glyphSize = 56.f, .en = "Back", .ru = "Назад"};
-    MenuButton* backButton = MakeStepButton(b.s, b.canvas, "Step2_Back", {-200.f, kButtonRowY}, back);
+        .size = {280.f, 130.f}, .glyphs = {"◀"}, .glyphSize = 56.f, .en = "Back", .ru = "Назад"};
+    MenuButton* backButton = MakeStepButton(b.s, b.canvas, "Step2_Back", {-240.f, kButtonRowY}, back);
     const ButtonLook complete{
-        .size = {360.f, 130.f}, .glyphs = {"✓"}, .glyphSize = 60.f, .en = "Put together", .ru = "Собрать"};
+        .size = {440.f, 130.f}, .glyphs = {"✓"}, .glyphSize = 60.f, .en = "Put together", .ru = "Собрать"};
     MenuButton* completeButton =
-        MakeStepButton(b.s, b.canvas, "Step2_Complete", {200.f, kButtonRowY}, complete);
+        MakeStepButton(b.s, b.canvas, "Step2_Complete", {170.f, kButtonRowY}, complete);
     m->label_Step2_Back = LabelOf(backButton);
     m->label_Step2_Complete = LabelOf(completeButton);
     b.sets[3] = {tip->gameObject()->GetComponent<UI_LabelEasing>(), m->label_Step2_Back.get(),
@@ -388,6 +389,8 @@ void BuildErrorPanel(Builder& b) {
         {"Something went wrong. Let's start over.", "Что-то пошло не так. Начнём заново."},
         {"The file is silent: there is no sound in it to play with. Try another file.",
          "Файл беззвучен: в нём нет звука для игры. Попробуйте другой файл."},
+        {"The file is too short, or nothing usable was found in it. Try a file with a longer phrase.",
+         "Файл слишком короткий или в нём ничего не найдено. Попробуйте файл с фразой подлиннее."},
     };
     errors->text = text;
     m->label_Error = panel;
@@ -520,8 +523,11 @@ void BuildSettingsPanel(Builder& b) {
     Text* ddText =
         AddText(b.s, dd, "Text", {0.f, 0.f}, {760.f, 90.f}, 40.f, "", "", TextAnchor::MiddleCenter);
     ddText->wrap = false;
+    ddText->ellipsis = true;
     auto* dropDown = dd->AddComponent<ButtonDropDown>();
     dropDown->txt_BtnMain = ddText;
+    // The open list covers the rows under it: a card of its own, not the button's translucent fill.
+    dropDown->PaintList(Sprite::RoundedRect(24), kCard);
     ddButton->onClick.AddListener([dropDown] { dropDown->ShowHide(); });
     dropDown->onChangeState.AddListener([m, dropDown] { m->ChangeMicDevice(dropDown); });
     m->btn_DropDown_Devices = dropDown;
@@ -551,9 +557,16 @@ void BuildSettingsPanel(Builder& b) {
     fillImage->type = Image::Type::Sliced;
     fillImage->color = {kCyan.r, kCyan.g, kCyan.b, 0.55f};
     fillImage->raycastTarget = false;
-    GameObject* handle = b.s.CreateObject("Handle", sl);
+    // The knob slides in the track less half its width at each end, so that it stays inside the track.
+    constexpr float kKnob = 72.f;
+    GameObject* handleArea = b.s.CreateObject("HandleArea", sl);
+    auto* areaRt = handleArea->AddComponent<RectTransform>();
+    areaRt->Fill();
+    areaRt->SetOffsetMin({kKnob * 0.5f, 0.f});
+    areaRt->SetOffsetMax({-kKnob * 0.5f, 0.f});
+    GameObject* handle = b.s.CreateObject("Handle", handleArea);
     auto* handleRt = handle->AddComponent<RectTransform>();
-    handleRt->Place({0.f, 0.5f}, {0.5f, 0.5f}, {0.f, 0.f}, {72.f, 72.f});
+    handleRt->Place({0.f, 0.5f}, {0.5f, 0.5f}, {0.f, 0.f}, {kKnob, kKnob});
     auto* handleImage = handle->AddComponent<Image>();
     handleImage->sprite = Sprite::Circle(128);
     handleImage->raycastTarget = false;
@@ -745,6 +758,11 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
     score.counterText = b.menu->txt_SegmentID.get();
     score.recorder = recorder;
     score.totalPosition = {0.f, 130.f};
+    // The rows over the strips are made as solves come: on a layer of their own made now, so that they
+    // stay under the panels and their dimming layer rather than on the top of the canvas.
+    GameObject* scoreLayer = s.CreateObject("ScoreLayer", canvasObject);
+    scoreLayer->AddComponent<RectTransform>()->Fill();
+    score.stripParent = scoreLayer;
     ScoreStars* scoreStars = BuildScoreStars(s, score);
     out.controller = s.CreateObject("GameController")->AddComponent<GameController>();
     out.controller->label_ResultTip = b.resultTip;
@@ -801,6 +819,11 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
 
     // The round on the screens: the menu, the track view, the camera and the panels follow the recorder.
     RoundPresenter::Bind(*recorder, b.menu);
+
+    // A screenshot the player took with F12 is told with where it went.
+    ScreenCapture::onTakenByKey = [menu = Ref<Menu>(b.menu)](const std::string& path) {
+        if (menu) menu->TellScreenshot(path);
+    };
 
     // The microphone's comings and goings, told on screen.
     Ref<GameController> ctl(controller);

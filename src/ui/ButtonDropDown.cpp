@@ -53,6 +53,14 @@ void ButtonDropDown::Init() {
     startSiblingIndex = gameObject()->GetSiblingIndex();
 }
 
+void ButtonDropDown::PaintList(const std::shared_ptr<Sprite>& sprite, glm::vec4 color) {
+    if (!isInit) Init();
+    auto* img = viewport ? viewport->gameObject()->GetComponent<Image>() : nullptr;
+    if (!img) return;
+    img->sprite = sprite;
+    img->color = color;
+}
+
 void ButtonDropDown::AddElement(const std::string& str) {
     if (!isInit) Init();
     int id = int(list_Elements.size());
@@ -98,9 +106,15 @@ void ButtonDropDown::AddElement(const std::string& str) {
         RectTransform* src = txt_BtnMain->rectTransform();
         e.rt_text->SetPivot(src->pivot());
     }
+    // The main text's side margins in its button, kept in the entry.
+    float margin = 0.f;
+    if (txt_BtnMain) {
+        e.text->ellipsis = txt_BtnMain->ellipsis;
+        margin = std::max(0.f, (rt->rect().width - txt_BtnMain->rectTransform()->rect().width) * 0.5f);
+    }
     e.rt_text->SetAnchors({0.f, 0.f}, {1.f, 1.f});
-    e.rt_text->SetOffsetMin({0.f, 0.f});
-    e.rt_text->SetOffsetMax({0.f, 0.f});
+    e.rt_text->SetOffsetMin({margin, 0.f});
+    e.rt_text->SetOffsetMax({-margin, 0.f});
     e.text->text = str;
 
     e.button->onClick.AddListener([this, id] { SetState(id); });

@@ -7,17 +7,25 @@
 // press or by the main button reports only onCloseWithoutChenges. An index outside the entries given to
 // SetState or SetStateWithoutNotify writes an error line and changes nothing.
 //
+// The entries' texts keep the main text's margins inside their entry and take its ellipsis setting, so a
+// long name is cut inside its button as on the main button. The open list is painted with PaintList (by
+// default the button's own look, which may be translucent).
+//
 // Main thread only.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <glm/vec4.hpp>
 
 #include "platform/Event.h"
 #include "platform/Scene.h"
 
 class Button;
 class Image;
+struct Sprite;
 class RectTransform;
 class Text;
 
@@ -58,6 +66,8 @@ class ButtonDropDown : public Component {
     void Clear();
     void Fill(const std::vector<std::string>& strs);
     void AddElement(const std::string& str);
+    // The list's background: its sprite and colour (what lies behind must not read through it).
+    void PaintList(const std::shared_ptr<Sprite>& sprite, glm::vec4 color);
 
     void Awake() override;
     void Update() override;

@@ -3,18 +3,21 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "platform/Clipboard.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/Renderer.h"
+#include "platform/UserDirs.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
 #include "recording/Recorder.h"
+#include "recording/Timer.h"
 #include "ui/ButtonDropDown.h"
 #include "ui/Lang.h"
 #include "ui/LangError.h"
@@ -118,8 +121,51 @@ void Menu::FollowState() {
     }
 }
 
+void Menu::FollowSettingsScreen() {
+    if (!label_Settings) return;
+    const bool open = !label_Settings->isHided;
+    if (open != settingsOpen_) {
+        settingsOpen_ = open;
+        if (open) {
+            settingsLength_ = Settings::segmentLength;
+            settingsRefill_ = false;
+        } else {
+            // Closed without Save (Save moves the length kept here): the length in force is the one the
+            // screen opened with.
+            Settings::segmentLength = settingsLength_;
+            settingsRefill_ = true;
+        }
+    }
+    // The controls go back once the screen is out of sight, not under the player's eyes as it fades.
+    if (settingsRefill_ && !open && !label_Settings->inProcess) {
+        settingsRefill_ = false;
+        ChangeSettingsButtonsStates();
+    }
+}
+
+void Menu::TellTakeLimit() {
+    Recorder* recorder = Recorder::main;
+    if (!recorder) return;
+    if (recorder->recFlag) {
+        takeStep_ = recorder->stepNum;
+        return;
+    }
+    if (takeStep_ < 0) return;
+    const int step = std::exchange(takeStep_, -1);
+    // The recorder stops a take at its limit in the frame the timer reaches it, and the timer keeps the
+    // take's length after it stopped; a take thrown away (a start over) is not told.
+    const float limit = step == 0 ? Recorder::kOriginalLimit : Recorder::kSolveLimit;
+    const float seconds = Timer::main ? Timer::main->currentTime : 0.f;
+    if ((step != 0 && step != 1) || seconds < limit || cor_ShowLabelsForStep.IsRunning()) return;
+    const std::string s = std::to_string(int(limit));
+    Toast("The recording stopped at its limit of " + s + " s.",
+          "Запись остановлена: её предел — " + s + " с.");
+}
+
 void Menu::Update() {
     FollowState();
+    TellTakeLimit();
+    FollowSettingsScreen();
     if (label_Settings && !label_Settings->isHided && img_MicLine && Spectre::main) {
         const float level = Spectre::main->GetMicLevel();
         const float b = Clamp01(level);
@@ -457,7 +503,18 @@ ToastMessage* Menu::CreateToastMessage(const std::string& str, glm::vec2 pos) {
     if (!object) return nullptr;
     auto* toast = object->GetComponent<ToastMessage>();
     if (!toast) toast = object->GetComponentInChildren<ToastMessage>(true);
-    if (toast && toast->txt_Message) toast->txt_Message->text = str;
+    if (toast && toast->txt_Message) {
+        toast->txt_Message->text = str;
+        // A message longer than the card's lines (a screenshot's path) makes the card taller.
+        RectTransform* textRt = toast->txt_Message->rectTransform();
+        auto* cardRt = object->GetComponent<RectTransform>();
+        const float margin = cardRt ? cardRt->sizeDelta().y - textRt->sizeDelta().y : 0.f;
+        const float need = toast->txt_Message->PreferredHeight(textRt->sizeDelta().x);
+        if (cardRt && need > textRt->sizeDelta().y) {
+            textRt->SetSizeDelta({textRt->sizeDelta().x, need});
+            cardRt->SetSizeDelta({cardRt->sizeDelta().x, need + margin});
+        }
+    }
     object->SetAsLastSibling();
     object->transform()->localScale = glm::vec3(1.f);
     // A rectangle's place is its anchored position (a plain transform move would be undone by it).
@@ -466,6 +523,23 @@ ToastMessage* Menu::CreateToastMessage(const std::string& str, glm::vec2 pos) {
     else
         object->transform()->SetPosition({pos.x, pos.y, 0.f});
     return toast;
+}
+
+ToastMessage* Menu::Toast(const std::string& en, const std::string& ru, float seconds) {
+    if (!Globals::canvas) return nullptr;
+    ToastMessage* toast =
+        CreateToastMessage(Lang::UseRussian() ? ru : en, Globals::canvas->SurfaceToScreen(kToastAt));
+    if (toast) toast->lifetime = seconds;
+    return toast;
+}
+
+void Menu::TellScreenshot(const std::string& path) {
+    if (path.empty()) {
+        Toast("The screenshot could not be saved.", "Снимок экрана не сохранён.");
+        return;
+    }
+    const std::string shown = UserDirs::WithTilde(path);
+    Toast("Screenshot saved: " + shown, "Снимок экрана сохранён: " + shown);
 }
 
 void Menu::ResetMenuButtons() {
@@ -582,6 +656,7 @@ void Menu::SaveSettings() {
     Prefs::SetInt("Settings_ShowTips", Settings::showTips ? 1 : 0);
     Prefs::SetInt("Settings_Sounds", Settings::sounds ? 1 : 0);
     Log::Info("Settings saved");
+    settingsLength_ = Settings::segmentLength;
 
     // The chosen microphone takes effect now, not at the next start: the capture restarts on it (also
     // when the capture never started, so "check the microphone in the settings" leads somewhere). Only

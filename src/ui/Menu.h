@@ -140,6 +140,13 @@ class Menu : public Component {
     void CopyToClipboard(Text* txt);
     // A toast with `str` over everything, at the world (screen) point `pos`; it fades by itself.
     ToastMessage* CreateToastMessage(const std::string& str, glm::vec2 pos);
+    // Where the game's toasts stand (the canvas's surface units from its centre): in the track band, clear
+    // of the hints and the piece counter under it.
+    static constexpr glm::vec2 kToastAt{0.f, 330.f};
+    // A toast at kToastAt in the game's language, shown for `seconds`.
+    ToastMessage* Toast(const std::string& en, const std::string& ru, float seconds = 3.f);
+    // Tells where a screenshot the player asked for went (`path` empty: it could not be saved).
+    void TellScreenshot(const std::string& path);
     void ResetMenuButtons();
 
     // --- Settings screen ----------------------------------------------------------------------------
@@ -147,7 +154,9 @@ class Menu : public Component {
     void SetTipsState(bool state);
     void SetRecordButtonsType(bool isClick);
     void SliderSetSegmentLength();
-    // The chosen index is taken only by SaveSettings.
+    // The chosen index is taken only by SaveSettings. Closing the screen any way but Save (Back, the back
+    // key, a press outside) drops what was changed since it opened: the slider's length goes back to the
+    // one in force when it opened, and the controls show the settings again once it is hidden.
     void ChangeMicDevice(ButtonDropDown* btn_DropDn) { (void)btn_DropDn; }
     void ChangeStyleColor(Slider* sli);
     void SaveSettings();
@@ -176,6 +185,15 @@ class Menu : public Component {
     std::vector<Caption> captions_;
     std::vector<std::string> tipBase_;
     void FollowState();
+    // Watches the settings screen open and close (see ChangeMicDevice).
+    void FollowSettingsScreen();
+    // A take that ended by itself at its longest is told on screen: the step and length of the take
+    // running in the last frame (-1: none).
+    void TellTakeLimit();
+    int takeStep_ = -1;
+    bool settingsOpen_ = false;
+    bool settingsRefill_ = false;
+    float settingsLength_ = 0.f;
     void AppendSet(std::vector<UI_LabelEasing*>& list, int set) const;
     Task ShowLabelsForStepTask(int stepNum);
     Task ButtonMoveTask();

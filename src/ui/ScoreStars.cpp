@@ -272,12 +272,9 @@ void ScoreStars::PlaceCounterRow() {
     int shown = -1;
     counterSlice_ = -1;
     if (score && !score->finalView) {
-        // The slice the counter names when it has a score, else the solve just made.
-        const int current = score->currentSlice;
-        const bool currentSolved =
-            current >= 0 && current < int(score->slices.size()) &&
-            (score->slices[size_t(current)].scored || score->slices[size_t(current)].pending);
-        counterSlice_ = currentSolved ? current : score->lastSolved;
+        // The score of the slice the counter names, nothing until it has one (the solve just made keeps
+        // its stars over its strip).
+        counterSlice_ = score->currentSlice;
         shown = StarsOf(score, counterSlice_);
     }
     Show(counterRow, shown);

@@ -190,9 +190,10 @@ TEST_F(RoundScoring, StarsComeAboveTheStripAndBesideTheCounterOnceTheSolveIsScor
     EXPECT_GE(got.stars, 1);
     EXPECT_FALSE(score->scoring());
     EXPECT_EQ(Earned(stars->stripRows[0]), got.stars);
-    // The counter names slice 2 now; beside it the stars of the solve just made.
+    // The counter names slice 2 now, which has no score: nothing beside it (the solve just made keeps
+    // its stars over its strip).
     EXPECT_EQ(recorder->currentSegmentID, 1);
-    EXPECT_EQ(Earned(stars->counterRow), got.stars);
+    EXPECT_EQ(Earned(stars->counterRow), -1);
     EXPECT_EQ(stars->counterRow.root->parent(), menu->txt_SegmentID->gameObject());
     // Slices without a solve show nothing.
     for (size_t k = 1; k < count; ++k) EXPECT_EQ(Earned(stars->stripRows[k]), -1) << k;
@@ -245,12 +246,14 @@ TEST_F(RoundScoring, ASilentOrEmptySolveGetsNoStarsAndTheTip) {
         EXPECT_TRUE(got.silent);
         EXPECT_EQ(got.stars, 0);
         EXPECT_EQ(got.score, 0.f);
-        for (const ScoreStars::Row* row : {&stars->stripRows[size_t(k)], &stars->counterRow}) {
-            EXPECT_EQ(Earned(*row), 0);
-            ASSERT_TRUE(row->tip);
-            EXPECT_EQ(row->tip->GetComponent<Text>()->text, "try again");
-            for (const auto& star : row->stars) EXPECT_FALSE(star->gameObject()->activeInHierarchy());
-        }
+        const ScoreStars::Row& row = stars->stripRows[size_t(k)];
+        EXPECT_EQ(Earned(row), 0);
+        ASSERT_TRUE(row.tip);
+        EXPECT_EQ(row.tip->GetComponent<Text>()->text, "try again");
+        for (const auto& star : row.stars) EXPECT_FALSE(star->gameObject()->activeInHierarchy());
+        // The counter tells the score of the slice it names: this one's while it stays on it, nothing
+        // once it has moved on to a slice with no solve.
+        EXPECT_EQ(Earned(stars->counterRow), recorder->currentSegmentID == k ? 0 : -1);
         ++k;
     }
 }

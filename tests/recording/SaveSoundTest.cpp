@@ -50,7 +50,7 @@ TEST_F(SaveSound, TheSavedPanelShowsWhereTheFileWentWithTheHomeFolderAsATilde) {
     EXPECT_TRUE(menu->label_Save->isHided);
     EXPECT_FALSE(menu->label_Saved->isHided);
     const std::string text = menu->txt_SavedToPath->text;
-    EXPECT_EQ(text.rfind("~ / Music / Talomir / \nO_", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("~/Music/Talomir/\nO_", 0), 0u) << text;
     size_t files = 0;
     for (const auto& e : std::filesystem::directory_iterator(music / "Talomir")) {
         ++files;
@@ -79,10 +79,10 @@ TEST_F(SaveSound, AMusicFolderThatCannotBeWrittenShowsWhyAndKeepsTheRound) {
     EXPECT_EQ(recorder->stepNum, 1);
 }
 
-TEST(SavedPathText, BreaksAfterTheLastSlashAndSpacesTheSlashes) {
+TEST(SavedPathText, BreaksAfterTheLastSlashAndKeepsThePathAsItIsWritten) {
     const std::pair<const char*, const char*> cases[] = {
-        {"~/Music/Talomir/S_1.wav", "~ / Music / Talomir / \nS_1.wav"},
-        {"/srv/a.wav", " / srv / \na.wav"},
+        {"~/Music/Talomir/S_1.wav", "~/Music/Talomir/\nS_1.wav"},
+        {"/srv/a.wav", "/srv/\na.wav"},
         {"plain.wav", "plain.wav"},
     };
     for (auto [path, text] : cases) EXPECT_EQ(Recorder::SavedPathText(path), text) << path;

@@ -28,6 +28,7 @@
 #include "scene/GameController.h"
 #include "scene/GameScene.h"
 #include "storage/SavWav.h"
+#include "ui/ScoreStars.h"
 
 using namespace rectest;
 namespace fs = std::filesystem;
@@ -291,6 +292,23 @@ TEST_F(Soak, RoundAfterRoundLeavesNothingBehind) {
     Key(KeyCode::M);
     CloseOutreachPanels();
     ASSERT_EQ(panelsClosed, 2);
+    // The counter's score shows only for a piece it names that has a score, so which of its texts a
+    // round draws (stars, "try again") depends on the round's scores: all of them drawn once here.
+    {
+        ScoreStars* stars = rt.scene().Find("Score")->GetComponent<ScoreStars>();
+        ASSERT_TRUE(stars && stars->counterRow.root);
+        GameObject* panel = stars->counterText->gameObject()->parent();
+        const bool panelWasActive = panel->activeSelf();
+        panel->SetActive(true);
+        stars->counterRow.root->SetActive(true);
+        for (const auto& star : stars->counterRow.stars) star->gameObject()->SetActive(true);
+        stars->counterRow.tip->SetActive(true);
+        rt.Step();
+        stars->counterRow.root->SetActive(false);
+        stars->counterRow.shown = -1;
+        panel->SetActive(panelWasActive);
+        rt.Step();
+    }
 
     Census first;
     for (int round = 0; round < rounds; ++round) {

@@ -124,3 +124,50 @@ TEST_F(DropDownTest, ViewportCopiesTheMainImageAndTintsItByTheNormalColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name too long for the button is cut with "…" inside it, on the main button and in its entry alike,
+// with the main text's margins; one that fits is left whole.
+TEST_F(DropDownTest, LongNamesAreCutWithAnEllipsisInsideTheirButton) {
+    text->rectTransform()->SetOffsetMin({20.f, 0.f});
+    text->rectTransform()->SetOffsetMax({-20.f, 0.f});
+    text->wrap = false;
+    text->ellipsis = true;
+    struct Case {
+        const char* name;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"Mic A", false},
+        {"Built-in Audio Analog Stereo (USB Headset with a very long product name)", true},
+        {"Встроенный микрофон гарнитуры с очень длинным названием устройства", true},
+    };
+    dd->Clear();
+    std::vector<std::string> names;
+    for (const Case& c : cases) names.push_back(c.name);
+    dd->Fill(names);
+    rt.Step();
+    const float inner = text->rectTransform()->rect().width;
+    ASSERT_FLOAT_EQ(inner, 360.f);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].name);
+        dd->SetStateWithoutNotify(int(k));
+        Text* entry = dd->list_Elements[k].text;
+        EXPECT_FLOAT_EQ(entry->rectTransform()->rect().width, inner) << "the entry keeps the margins";
+        for (Text* t : {text, entry}) {
+            const std::vector<std::string> lines = t->Lines();
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_LE(Text::backend().Width(lines[0], t->fontSize), inner) << "past its button";
+            const bool cut = lines[0] != cases[k].name;
+            EXPECT_EQ(cut, cases[k].cut) << lines[0];
+            if (cut) {
+                EXPECT_EQ(lines[0].substr(lines[0].size() - 3), "\u2026");
+                EXPECT_EQ(std::string(cases[k].name).rfind(lines[0].substr(0, lines[0].size() - 3), 0), 0u)
+                    << "the cut keeps the name's start, whole code points";
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/Log.h"
 #include "platform/Renderer.h"
@@ -27,6 +28,7 @@ struct WindowState {
     int handler = 0;
     Scene* attached = nullptr;
     bool screenshotRequested = false;
+    bool screenshotByKey = false;
     std::string lastScreenshot;
 };
 
@@ -88,7 +90,8 @@ void OnEvent(const SDL_Event& e) {
             if (e.window.event == SDL_WINDOWEVENT_CLOSE && s.attached) s.attached->Quit();
             break;
         case SDL_KEYDOWN:
-            if (e.key.keysym.sym == SDLK_F12 && !e.key.repeat) s.screenshotRequested = true;
+            if (e.key.keysym.sym == SDLK_F12 && !e.key.repeat)
+                s.screenshotRequested = s.screenshotByKey = true;
             break;
         default:
             break;
@@ -176,6 +179,7 @@ void Window::AttachTo(Scene& scene) {
         if (!st.screenshotRequested) return;
         st.screenshotRequested = false;
         st.lastScreenshot = ScreenCapture::SaveScreenshot();
+        if (std::exchange(st.screenshotByKey, false)) ScreenCapture::TellTakenByKey(st.lastScreenshot);
     });
     Graphics::AttachTo(scene);
 }

@@ -79,7 +79,18 @@ std::vector<std::string> Text::Lines(float width) const {
     while (true) {
         size_t nl = text.find('\n', start);
         std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        if (!wrap || width <= 0.f || b.Width(para, fontSize) <= width) {
+        if (!wrap && ellipsis && width > 0.f && b.Width(para, fontSize) > width) {
+            // As many whole code points as fit before the ellipsis (none when not even it fits).
+            static constexpr std::string_view kEllipsis = "\u2026";
+            std::string cut;
+            for (size_t k = 0; k < para.size(); k += Utf8Step(para, k)) {
+                std::string next = cut + para.substr(k, Utf8Step(para, k));
+                if (b.Width(next + std::string(kEllipsis), fontSize) > width) break;
+                cut = std::move(next);
+            }
+            while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+            out.push_back(cut + std::string(kEllipsis));
+        } else if (!wrap || width <= 0.f || b.Width(para, fontSize) <= width) {
             out.push_back(para);
         } else {
             // Greedy: as many words as fit; a word wider than the line is cut between code points.
@@ -146,7 +157,8 @@ void Text::Emit(UIDrawList& list, const glm::mat4& m, float alpha) {
     int column = int(alignment) % 3;
     int row = int(alignment) / 3;
     float align = column * 0.5f;
-    RasterKey key{text, fontSize, r.width, int(alignment), scale, lineSpacing, wrap, backendGeneration};
+    RasterKey key{text,        fontSize, r.width,  int(alignment),   scale,
+                  lineSpacing, wrap,     ellipsis, backendGeneration};
     if (!(key == rasterKey_) || !raster_) {
         rasterKey_ = std::move(key);
         // lineSpacing other than 1 is approximated by the backend's spacing; layout uses it exactly.

@@ -57,7 +57,10 @@ class Text : public Graphic {
     std::string text;
     float fontSize = 44.f;  // UI units
     TextAnchor alignment = TextAnchor::UpperLeft;
-    bool wrap = true;         // break lines at the rectangle's width (else they overflow)
+    bool wrap = true;  // break lines at the rectangle's width (else they overflow)
+    // Unwrapped, a line wider than the rectangle is cut to fit with "…" at its end instead of running
+    // past it (a device name in its button).
+    bool ellipsis = false;
     float lineSpacing = 1.f;  // multiplier of the backend's line height
 
     // Texts do not take hits unless asked to (captions and tips never stop a press meant for what lies
@@ -92,7 +95,7 @@ class Text : public Graphic {
         float fontSize = 0, width = 0;
         int alignment = 0;
         float scale = 0, lineSpacing = 0;
-        bool wrap = false;
+        bool wrap = false, ellipsis = false;
         int generation = -1;
         bool operator==(const RasterKey&) const = default;
     };

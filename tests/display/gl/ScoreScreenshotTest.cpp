@@ -146,7 +146,7 @@ class ScoreScreenshot : public ::testing::Test {
 
 TEST_F(ScoreScreenshot, StepOneShowsTheSolvesStarsOverItsStripAndBesideTheCounter) {
     StepOne();
-    // Slice 0 scored two stars; the counter names slice 1, not solved yet.
+    // Slice 0 scored two stars; the counter names slice 1, not solved yet, then slice 0.
     score->slices.assign(3, RoundScore::Slice{});
     score->slices[0].scored = true;
     score->slices[0].score = 31.f;
@@ -154,6 +154,10 @@ TEST_F(ScoreScreenshot, StepOneShowsTheSolvesStarsOverItsStripAndBesideTheCounte
     score->lastSolved = 0;
     score->currentSlice = 1;
     Run(1.5f);
+    EXPECT_FALSE(stars->counterRow.root->activeInHierarchy()) << "slice 1 has no score to show";
+    // Back at slice 0, the counter has its stars beside it.
+    score->currentSlice = 0;
+    Run(0.2f);
     Save("score_step1.png");
 
     for (const ScoreStars::Row* row : {&stars->stripRows[0], &stars->counterRow}) {
