@@ -356,6 +356,7 @@ void Recorder::Update() {
         SetCurrentSlider(0);
         if (menu) {
             SetButtonState(menu->mBtn_Step1_PlaySegment, 0);
+            SetButtonState(menu->mBtn_Step1_PlayImitation, 0);
             SetButtonState(menu->mBtn_Step3_PlaySolve, 0);
             SetButtonState(menu->mBtn_Step4_PlayOriginal, 0);
         }
@@ -761,6 +762,30 @@ void Recorder::PlayCurrentSegment() {
     if (Menu* menu = TheMenu(); menu && menu->mBtn_Step1_RecordSolveSegment)
         menu->mBtn_Step1_RecordSolveSegment->SetInteractable(false);
     if (Spectre::main) Spectre::main->segmentCurrent = Spectre::main->segmentOriginal;
+    isPlayState = true;
+}
+
+AudioClipPtr Recorder::CurrentImitation() const {
+    if (currentSegmentID < 0 || currentSegmentID >= int(clipsSolve.size())) return nullptr;
+    return clipsSolve[size_t(currentSegmentID)];
+}
+
+void Recorder::PlayImitation() {
+    const AudioClipPtr clip = CurrentImitation();
+    if (recFlag || !clip || !aSrc) {
+        Log::Warning("Recorder: no imitation of piece " + std::to_string(currentSegmentID + 1) + " to play");
+        if (Menu* menu = TheMenu()) SetButtonState(menu->mBtn_Step1_PlayImitation, 0);
+        return;
+    }
+    aSrc->SetClip(clip);
+    aSrc->SetTimeSamples(0);
+    aSrc->SetVolume(1);
+    aSrc->Play();
+    if (Menu* menu = TheMenu(); menu && menu->mBtn_Step1_RecordSolveSegment)
+        menu->mBtn_Step1_RecordSolveSegment->SetInteractable(false);
+    if (Spectre* spectre = Spectre::main;
+        spectre && currentSegmentID < int(spectre->list_SolveSegments.size()))
+        spectre->segmentCurrent = spectre->list_SolveSegments[size_t(currentSegmentID)];
     isPlayState = true;
 }
 

@@ -177,6 +177,10 @@ class Recorder : public Component, public RecorderSignalExtra {
     void SetSegmentPrevious();
     void SetSegmentNext();
     void PlayCurrentSegment();
+    // The current piece's imitation, when it has one (null otherwise).
+    AudioClipPtr CurrentImitation() const;
+    // Plays the current piece's imitation; refused while a take runs or when the piece has none.
+    void PlayImitation();
     void ShowFinalSolve();
     void PlaySolve();
     void PlayOriginal();

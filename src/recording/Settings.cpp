@@ -23,6 +23,7 @@ void Settings::ResetToInitialValues() {
     normalizeVolume = true;
     recordClick = false;
     showTips = false;
+    guideSeen = false;
 }
 
 void Settings::SetStartupValues() {

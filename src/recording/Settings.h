@@ -25,6 +25,8 @@ struct Settings {
     // True: the record buttons work by click; false: press and hold.
     static inline bool recordClick = false;
     static inline bool showTips = false;
+    // The first-run guide has been seen ("Guide_Seen"; a store without the key: not seen, and no repair).
+    static inline bool guideSeen = false;
 
     // The microphone service's current list of device names; micDevice indexes it.
     static std::vector<std::string> GetMicDevices();
