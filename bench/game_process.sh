@@ -9,6 +9,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME=$work/home SDL_VIDEODRIVER=offscreen MESA_SHADER_CACHE_DISABLE=true
 mkdir -p "$HOME"
+# The runs time the game, not its first-run guide: the store marks it seen.
+export TALOMIR_PREFS_DIR=$work/prefs
+mkdir -p "$TALOMIR_PREFS_DIR" && echo '{"Guide_Seen": 1}' >"$TALOMIR_PREFS_DIR/prefs.json"
 espeak-ng -w "$work/phrase.wav" "hello there my good friend"
 sox "$work/phrase.wav" "$work/long.wav" pad 0 0.4 repeat 40 trim 0 60
 echo "== start-up to the first frame (the whole process: --frames 1)"

@@ -23,6 +23,9 @@ export HOME=$work/home LIBGL_ALWAYS_SOFTWARE=1
 if [ -n "${AUDIO:-}" ]; then export SDL_AUDIODRIVER=$AUDIO; fi
 if [ "${SHADER_CACHE:-0}" = 1 ]; then unset MESA_SHADER_CACHE_DISABLE; else export MESA_SHADER_CACHE_DISABLE=true; fi
 mkdir -p "$HOME"
+# The first step is measured idle, without the first-run guide over it: the store marks it seen.
+export TALOMIR_PREFS_DIR=$work/prefs
+mkdir -p "$TALOMIR_PREFS_DIR" && echo '{"Guide_Seen": 1}' >"$TALOMIR_PREFS_DIR/prefs.json"
 espeak-ng -w "$work/phrase.wav" "hello there my good friend"
 pin=(taskset -c 0,1)
 ticks=$(getconf CLK_TCK)

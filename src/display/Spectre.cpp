@@ -204,6 +204,7 @@ void Spectre::Segment::Recalculate(std::span<const float> samples) {
                id < int(view->list_OriginalSegmentsData.size())) {
         ConnectRight(view->list_OriginalSegmentsData[size_t(id)].pointLeft);
     }
+    PlaceInLane();
 }
 
 void Spectre::Segment::Clear() {
@@ -224,6 +225,7 @@ void Spectre::Segment::Clear() {
     MakeMaterials();
     SetSliceParams(0, 1);
     SliderPosition(0);
+    PlaceInLane();
 }
 
 float Spectre::Segment::PositionX() const {
@@ -234,6 +236,11 @@ float Spectre::Segment::PositionX() const {
 float Spectre::Segment::Width() const {
     Transform* t = MainTransform();
     return t ? t->localScale.x : 0.f;
+}
+
+float Spectre::Segment::Height() const {
+    Transform* t = MainTransform();
+    return t ? t->localScale.y : 0.f;
 }
 
 glm::vec3 Spectre::Segment::Position() const {
@@ -265,6 +272,18 @@ void Spectre::Segment::ConnectLeft(const Segment& s) {
 
 void Spectre::Segment::MovePosition(const glm::vec3& pos) {
     if (Transform* t = MainTransform()) t->SetPosition(pos);
+}
+
+void Spectre::Segment::PlaceInLane() {
+    Transform* t = MainTransform();
+    if (!t) return;
+    const Spectre* view = Spectre::main;
+    const bool lanes = view && view->lanes() && !isFinalSolve;
+    t->localScale.y = lanes ? kLaneHeight : kStripHeight;
+    const glm::vec3 p = t->position();
+    t->SetPosition({p.x, lanes ? (isOrig ? -kLaneY : kLaneY) : 0.f, p.z});
+    // In its own lane an imitation needs no dimming to keep out of the original's way.
+    if (lanes && !isOrig && materialMain) materialMain->SetFloat("_MainAlpha", kLaneSolveAlpha);
 }
 
 void Spectre::Segment::Destroy() {
@@ -301,6 +320,14 @@ void Spectre::CreateSolveSegments(int num) {
         list_SolveSegments.push_back(std::move(segment));
     }
     if (!list_SolveSegments.empty()) list_SolveSegments.front()->ConnectRight(0.f);
+    SetLanes(true);
+}
+
+void Spectre::SetLanes(bool on) {
+    lanes_ = on;
+    if (segmentOriginal) segmentOriginal->PlaceInLane();
+    for (auto& segment : list_SolveSegments)
+        if (segment) segment->PlaceInLane();
 }
 
 void Spectre::CreateAndFillOriginalSegmentsData(const std::vector<TrimInfo>& tInfo) {
@@ -441,6 +468,8 @@ Task Spectre::SwitchSpectresTask(bool originalFirst) {
 void Spectre::ClearSegments() {
     for (auto& segment : list_SolveSegments)
         if (segment) segment->Destroy();
+    lanes_ = false;
+    if (segmentOriginal) segmentOriginal->PlaceInLane();
 }
 
 void Spectre::Reset() {

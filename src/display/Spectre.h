@@ -78,10 +78,14 @@ class Spectre : public Component {
         void ConnectRight(const Segment& s);
         void ConnectLeft(const Segment& s);
         void MovePosition(const glm::vec3& pos);
+        // Height and y of the strip for the view's lanes (see Spectre::lanes); x and z kept.
+        void PlaceInLane();
 
         // The main quad's x, width (local x scale) and position; 0 once the quad is destroyed.
         float PositionX() const;
         float Width() const;
+        // The main quad's height (local y scale); 0 once the quad is destroyed.
+        float Height() const;
         glm::vec3 Position() const;
         // Destroys the main quad (with its glow quad); a destroyed strip is skipped.
         void Destroy();
@@ -124,6 +128,15 @@ class Spectre : public Component {
     // Sized by the recording flow to the capture buffer's length; not read.
     std::vector<float> samplesData;
     bool originalSpectreIsFirst = true;
+    // While the pieces are imitated the strips run in two lanes, each half the band's height: the
+    // original below, the imitations above it, so that a piece's imitation shows beside its piece rather
+    // than behind it. Off (one strip across the band) before the pieces exist and at the final view.
+    bool lanes() const { return lanes_; }
+    void SetLanes(bool on);
+    static constexpr float kStripHeight = 2.5f;
+    static constexpr float kLaneHeight = 0.9f;
+    static constexpr float kLaneY = 0.38f;
+    static constexpr float kLaneSolveAlpha = 0.8f;
 
     // What the display reads of the recording flow (bound by the recorder).
     RecordingFeed recordingFeed;
@@ -164,4 +177,5 @@ class Spectre : public Component {
     Task DrawPeaks();
     // Snaps the row edge to edge on both sides of entry `sID`.
     void SnapChain(int sID);
+    bool lanes_ = false;
 };

@@ -31,6 +31,7 @@ enum class KeyCode : int32_t {
     Alpha0 = '0',
     B = 'b',
     C = 'c',
+    I = 'i',
     M = 'm',
     N = 'n',
     O = 'o',

@@ -72,7 +72,7 @@ void Recorder::Update() {
     if (!aSrc || !aSrc->isPlaying()) {
         isPlayState = false;
         SetCurrentSlider(0);
-        for (Control c : {Control::PlaySegment, Control::PlaySolve, Control::PlayOriginal})
+        for (Control c : {Control::PlaySegment, Control::PlayImitation, Control::PlaySolve, Control::PlayOriginal})
             onControlReleased.Invoke(c, false);
         if (stepNum == 1) {
             if (!(viewMoving && viewMoving())) {
@@ -387,6 +387,27 @@ void Recorder::PlayCurrentSegment() {
     aSrc->Play();
     onControlUsable.Invoke(Control::RecordSolve, false, false);
     onPlaybackStarted.Invoke(Playing::Piece);
+    isPlayState = true;
+}
+
+AudioClipPtr Recorder::CurrentImitation() const {
+    if (currentSegmentID < 0 || currentSegmentID >= int(clipsSolve.size())) return nullptr;
+    return clipsSolve[size_t(currentSegmentID)];
+}
+
+void Recorder::PlayImitation() {
+    const AudioClipPtr clip = CurrentImitation();
+    if (recFlag || !clip || !aSrc) {
+        Log::Warning("Recorder: no imitation of piece " + std::to_string(currentSegmentID + 1) + " to play");
+        onControlReleased.Invoke(Control::PlayImitation, false);
+        return;
+    }
+    aSrc->SetClip(clip);
+    aSrc->SetTimeSamples(0);
+    aSrc->SetVolume(1);
+    aSrc->Play();
+    onControlUsable.Invoke(Control::RecordSolve, false, false);
+    onPlaybackStarted.Invoke(Playing::Imitation);
     isPlayState = true;
 }
 

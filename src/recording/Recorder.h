@@ -138,9 +138,9 @@ class Recorder : public Component, public RecorderSignalExtra {
 
     // --- What the round tells the screens ---------------------------------------------------------------
     // The round's controls, as the recorder speaks of them (the scene maps them to its buttons).
-    enum class Control { RecordOriginal, Settings, PlaySegment, RecordSolve, PlaySolve, PlayOriginal };
+    enum class Control { RecordOriginal, Settings, PlaySegment, PlayImitation, RecordSolve, PlaySolve, PlayOriginal };
     // What a playback plays.
-    enum class Playing { Piece, Result, Original };
+    enum class Playing { Piece, Imitation, Result, Original };
 
     // The first frame: the recorder is there and about to start its capture.
     EventList<> onStarted;
@@ -255,6 +255,10 @@ class Recorder : public Component, public RecorderSignalExtra {
     void SetSegmentPrevious();
     void SetSegmentNext();
     void PlayCurrentSegment();
+    // The current piece's imitation, when it has one (null otherwise).
+    AudioClipPtr CurrentImitation() const;
+    // Plays the current piece's imitation; refused while a take runs or when the piece has none.
+    void PlayImitation();
     void ShowFinalSolve();
     void PlaySolve();
     void PlayOriginal();

@@ -41,8 +41,9 @@ MenuButton* ButtonOf(const Ref<UI_LabelEasing>& label) {
     return label ? label->gameObject()->GetComponent<MenuButton>() : nullptr;
 }
 
-constexpr KeyCode kKeys[] = {KeyCode::Space, KeyCode::Return, KeyCode::LeftArrow, KeyCode::RightArrow,
-                             KeyCode::S,     KeyCode::O,      KeyCode::Backspace, KeyCode::F1};
+constexpr KeyCode kKeys[] = {KeyCode::Space,      KeyCode::Return,    KeyCode::LeftArrow,
+                             KeyCode::RightArrow, KeyCode::S,         KeyCode::O,
+                             KeyCode::I,          KeyCode::Backspace, KeyCode::F1};
 
 }  // namespace
 
@@ -102,6 +103,8 @@ MenuButton* GameController::ButtonForKey(KeyCode key) const {
             return nullptr;
         case KeyCode::RightArrow:
             return step == 1 ? Usable(menu->mBtn_Step1_NextSegment.get()) : nullptr;
+        case KeyCode::I:
+            return step == 1 ? Usable(menu->mBtn_Step1_PlayImitation.get()) : nullptr;
         case KeyCode::S:
             return step == 4 ? Usable(mBtn_Step4_Save.get()) : nullptr;
         case KeyCode::Backspace:
@@ -153,15 +156,18 @@ std::string GameController::KeysText(bool russian) {
     // U+00A0, the no-break space: the text breaks its lines at plain spaces only.
     const std::string nb = "\u00a0";
     const std::vector<std::string> entries =
-        russian ? std::vector<std::string>{"Пробел" + nb + "запись",
-                                           "Enter" + nb + "слушать",
-                                           "←" + nb + "→" + nb + "кусочки",
-                                           "S" + nb + "сохранить",
-                                           "Esc" + nb + "назад",
-                                           "F12" + nb + "снимок" + nb + "экрана"}
-                : std::vector<std::string>{
-                      "Space" + nb + "record", "Enter" + nb + "play", "←" + nb + "→" + nb + "pieces",
-                      "S" + nb + "save",       "Esc" + nb + "back",   "F12" + nb + "screenshot"};
+        russian
+            ? std::vector<std::string>{"Пробел" + nb + "запись",
+                                       "Enter" + nb + "слушать",
+                                       "I" + nb + "повтор",
+                                       "←" + nb + "→" + nb + "кусочки",
+                                       "S" + nb + "сохранить",
+                                       "Esc" + nb + "назад",
+                                       "F12" + nb + "снимок" + nb + "экрана"}
+            : std::vector<std::string>{
+                  "Space" + nb + "record",        "Enter" + nb + "play", "I" + nb + "your" + nb + "imitation",
+                  "←" + nb + "→" + nb + "pieces", "S" + nb + "save",     "Esc" + nb + "back",
+                  "F12" + nb + "screenshot"};
     std::string text;
     for (const std::string& entry : entries) text += (text.empty() ? "" : nb + "· ") + entry;
     return text;

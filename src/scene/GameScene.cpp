@@ -23,12 +23,14 @@
 #include "platform/ui/Text.h"
 #include "recording/Recorder.h"
 #include "recording/Timer.h"
+#include "scene/FirstRunGuideBuild.h"
 #include "scene/GameController.h"
 #include "scene/RoundPresenter.h"
 #include "scene/SceneKit.h"
 #include "storage/PermissionManager.h"
 #include "ui/ButtonDropDown.h"
 #include "ui/ColorScheme.h"
+#include "ui/FirstRunGuide.h"
 #include "ui/GameSounds.h"
 #include "ui/Lang.h"
 #include "ui/LangError.h"
@@ -222,8 +224,22 @@ void BuildStep1(Builder& b) {
                             .ru = "Запись"};
     m->mBtn_Step1_RecordSolveSegment =
         MakeStepButton(b.s, b.canvas, "Step1_RecordSolve", {190.f, kButtonRowY}, record);
+    // The player's own imitation of the current piece, heard again: under Play, at the left.
+    const ButtonLook imitation{.round = true,
+                               .size = {130.f, 130.f},
+                               .glyphs = {"♪", "■"},
+                               .glyphColor = {1.f, 0.31f, 0.64f, 1.f},
+                               .glyphSize = 64.f,
+                               .en = "Imitation",
+                               .ru = "Повтор"};
+    m->mBtn_Step1_PlayImitation =
+        MakeStepButton(b.s, b.canvas, "Step1_PlayImitation", {-400.f, kBottomRowY}, imitation);
+    if (GameObject* caption =
+            m->mBtn_Step1_PlayImitation->gameObject()->FindChild("Step1_PlayImitation_Caption"))
+        if (auto* rt = caption->GetComponent<RectTransform>()) rt->SetSizeDelta({260.f, rt->sizeDelta().y});
     b.sets[1] = {tip->gameObject()->GetComponent<UI_LabelEasing>(), counter,
-                 LabelOf(m->mBtn_Step1_PlaySegment), LabelOf(m->mBtn_Step1_RecordSolveSegment)};
+                 LabelOf(m->mBtn_Step1_PlaySegment), LabelOf(m->mBtn_Step1_RecordSolveSegment),
+                 LabelOf(m->mBtn_Step1_PlayImitation)};
 
     const ButtonLook prev{.round = true,
                           .size = {130.f, 130.f},
@@ -773,6 +789,7 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
     BuildSavePanels(b, recorder);
     BuildPermissionPanels(b, out.controller);
     BuildSettingsPanel(b);
+    FirstRunGuide* guide = BuildFirstRunGuide(s, canvasObject, b.menu->label_Settings.get());
     BuildStartOverPanel(b);
     BuildExitPanel(b);
     BuildBlurOverlay(b);
@@ -786,7 +803,7 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
          {Ref<UI_LabelEasing>(b.menu->label_Settings), b.menu->label_Error, b.menu->label_Exit,
           b.menu->label_Save, b.menu->label_Saved, b.menu->label_SaveFailed,
           b.menu->label_PermissionMicrophone, controller->label_NoMicrophone, controller->label_Notice,
-          b.menu->label_StartOver})
+          b.menu->label_StartOver, guide->panel})
         controller->panels.push_back(panel);
     // The panels' keys, topmost first: the outreach panels, the quit prompt, the start-over question,
     // then the message panels (their OK closes them).
@@ -811,6 +828,8 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
             {m->label_Exit, button(m->label_Exit.get(), "Quit"), button(m->label_Exit.get(), "Stay"), false});
         keys.push_back({m->label_StartOver, button(m->label_StartOver.get(), "Yes"),
                         button(m->label_StartOver.get(), "No"), false});
+        keys.push_back(
+            {guide->panel, button(guide->panel.get(), "Next"), button(guide->panel.get(), "Skip")});
         for (UI_LabelEasing* panel : {m->label_Saved.get(), m->label_SaveFailed.get(), m->label_Error.get(),
                                       controller->label_Notice.get(), controller->label_NoMicrophone.get(),
                                       m->label_PermissionMicrophone.get()})
@@ -871,6 +890,9 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
     };
     bindPlay(m->mBtn_Step1_PlaySegment.get(), [rec] {
         if (rec) rec->PlayCurrentSegment();
+    });
+    bindPlay(m->mBtn_Step1_PlayImitation.get(), [rec] {
+        if (rec) rec->PlayImitation();
     });
     bindPlay(m->mBtn_Step3_PlaySolve.get(), [rec] {
         if (rec) rec->PlaySolve();

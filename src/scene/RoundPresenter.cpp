@@ -33,6 +33,8 @@ MenuButton* ButtonOf(Menu& menu, Control control) {
             return menu.mBtn_Step0_Settings.get();
         case Control::PlaySegment:
             return menu.mBtn_Step1_PlaySegment.get();
+        case Control::PlayImitation:
+            return menu.mBtn_Step1_PlayImitation.get();
         case Control::RecordSolve:
             return menu.mBtn_Step1_RecordSolveSegment.get();
         case Control::PlaySolve:
@@ -169,6 +171,13 @@ void ShowPlayback(Recorder::Playing playing) {
         case Recorder::Playing::Piece:
             if (spectre) spectre->segmentCurrent = spectre->segmentOriginal;
             return;
+        case Recorder::Playing::Imitation: {
+            // The marker runs along the imitation's own strip, beside its piece.
+            const int piece = Recorder::main ? Recorder::main->currentSegmentID : -1;
+            if (spectre && piece >= 0 && piece < int(spectre->list_SolveSegments.size()))
+                spectre->segmentCurrent = spectre->list_SolveSegments[size_t(piece)];
+            return;
+        }
         case Recorder::Playing::Result:
             if (spectre) spectre->segmentCurrent = spectre->segmentSolve;
             if (spectre) spectre->SwitchSpectres(false);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/AudioSource.h"
 #include "platform/Clipboard.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
@@ -90,8 +91,8 @@ void Menu::Start() {
             if (label) label->gameObject()->SetActive(false);
     SetRecordButtonsType(Settings::recordClick);
     for (const Ref<MenuButton>& button :
-         {mBtn_Step0_Record, mBtn_Step1_RecordSolveSegment, mBtn_Step1_PlaySegment, mBtn_Step3_PlaySolve,
-          mBtn_Step4_PlayOriginal}) {
+         {mBtn_Step0_Record, mBtn_Step1_RecordSolveSegment, mBtn_Step1_PlaySegment, mBtn_Step1_PlayImitation,
+          mBtn_Step3_PlaySolve, mBtn_Step4_PlayOriginal}) {
         if (!button) continue;
         GameObject* caption = button->gameObject()->FindChild(button->gameObject()->name + "_Caption");
         if (auto* text = caption ? caption->GetComponent<Text>() : nullptr)
@@ -109,6 +110,7 @@ void Menu::FollowState() {
     }
     Recorder* recorder = Recorder::main;
     if (!recorder) return;
+    FollowImitationButton(*recorder);
     for (size_t k = 0; k < tipBase_.size(); ++k) {
         Text* tip = txt_Tips[k].get();
         if (!tip) continue;
@@ -160,6 +162,20 @@ void Menu::TellTakeLimit() {
     const std::string s = std::to_string(int(limit));
     Toast("The recording stopped at its limit of " + s + " s.",
           "Запись остановлена: её предел — " + s + " с.");
+}
+
+void Menu::FollowImitationButton(Recorder& recorder) {
+    MenuButton* button = mBtn_Step1_PlayImitation.get();
+    if (!button) return;
+    const AudioClipPtr imitation = recorder.CurrentImitation();
+    const bool playingIt = recorder.isPlayState && imitation && recorder.aSrc && recorder.aSrc->isPlaying() &&
+                           recorder.aSrc->clip() == imitation;
+    // Its ■ goes when something else plays (the piece was played over it).
+    if (button->GetState() == 1 && !playingIt && !recorder.recFlag) button->SetState(0);
+    // A take is never disturbed, and another playback is stopped by its own button.
+    const bool usable =
+        recorder.stepNum == 1 && imitation && !recorder.recFlag && (!recorder.isPlayState || playingIt);
+    if (button->interactable != usable) button->interactable = usable;
 }
 
 void Menu::Update() {

@@ -28,6 +28,7 @@ class Camera;
 class Image;
 class LangError;
 class Material;
+class Recorder;
 class MenuButton;
 class Slider;
 class Text;
@@ -54,6 +55,8 @@ class Menu : public Component {
     Ref<MenuButton> mBtn_Step0_Record;
     Ref<MenuButton> mBtn_Step0_Settings;
     Ref<MenuButton> mBtn_Step1_PlaySegment;
+    // Plays the current piece's imitation; usable at step 1 while no take runs and the piece has one.
+    Ref<MenuButton> mBtn_Step1_PlayImitation;
     Ref<MenuButton> mBtn_Step1_RecordSolveSegment;
     Ref<MenuButton> mBtn_Step1_PrevSegment;
     Ref<MenuButton> mBtn_Step1_NextSegment;
@@ -194,6 +197,7 @@ class Menu : public Component {
     bool settingsOpen_ = false;
     bool settingsRefill_ = false;
     float settingsLength_ = 0.f;
+    void FollowImitationButton(Recorder& recorder);
     void AppendSet(std::vector<UI_LabelEasing*>& list, int set) const;
     Task ShowLabelsForStepTask(int stepNum);
     Task ButtonMoveTask();

@@ -99,6 +99,10 @@ void Globals::LoadOrSeedStore() {
         uniqueID = Sys::GenerateUniqueID();
         Prefs::SetString("UniqueID", uniqueID);
     }
+    // Not a choice of the settings screen: missing (the first run, or a store from before the guide) or of
+    // another type, the guide has simply not been seen; nothing is repaired or told.
+    const std::optional<int> seen = Prefs::FindInt("Guide_Seen");
+    Settings::guideSeen = seen && *seen > 0;
 }
 
 void Globals::Awake() {

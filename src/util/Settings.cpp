@@ -24,6 +24,7 @@ void Settings::ResetToInitialValues() {
     recordClick = false;
     showTips = false;
     sounds = true;
+    guideSeen = false;
 }
 
 void Settings::SetStartupValues() {

@@ -29,6 +29,8 @@ struct Settings {
     // The game's own sounds (clicks, stars, the assembled result). On unless the player turned them off;
     // a store from before the choice existed has no key for it and leaves them on.
     static inline bool sounds = true;
+    // The first-run guide has been seen ("Guide_Seen"; a store without the key: not seen, and no repair).
+    static inline bool guideSeen = false;
 
     // The microphone service's current list of device names; micDevice indexes it.
     static std::vector<std::string> GetMicDevices();

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "support/GuideSeen.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -162,6 +163,8 @@ TEST(GameProgram, ARunKeepsItsPreferencesInTheChosenConfigurationFolder) {
 // pipe, which the limit does not cover.
 TEST(GameProgram, AFileSizeLimitFailsTheWritesWithoutEndingTheGame) {
     const fs::path cfg = testenv::FreshDir("limited") / "cfg";
+    testenv::SeedGuideSeen(cfg);
+    const std::string seeded = Slurp(cfg / "prefs.json");
     const std::string game = (testenv::BinaryDir() / "talomir").string();
     const GameRun run = RunProgram("/bin/bash",
                                    {"-c",
@@ -172,7 +175,8 @@ TEST(GameProgram, AFileSizeLimitFailsTheWritesWithoutEndingTheGame) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("Prefs: cannot write"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Notice shown: Settings will not be kept"), std::string::npos) << run.err;
-    EXPECT_FALSE(fs::exists(cfg / "prefs.json"));
+    // No write got through: the store is as it was before the run, not cut short.
+    EXPECT_EQ(Slurp(cfg / "prefs.json"), seeded);
 }
 
 // --mic-file: the run records from the file, and the stored microphone choice stays as it was.
@@ -181,7 +185,8 @@ TEST(GameProgram, MicFileIsTheRunsMicrophoneAndLeavesTheStoredChoice) {
     const fs::path wav = dir / "tone.wav";
     ASSERT_EQ(testenv::Shell("sox -n -r 22050 -c 1 -b 16 '" + wav.string() + "' synth 0.3 sine 440"), 0);
     fs::create_directories(dir / "cfg");
-    std::ofstream(dir / "cfg" / "prefs.json") << R"({"SystemCounter": 4, "Settings_MicDevice": 3})";
+    std::ofstream(dir / "cfg" / "prefs.json")
+        << R"({"SystemCounter": 4, "Settings_MicDevice": 3, "Guide_Seen": 1})";
     const GameRun run = Game(
         {"--frames", "2", "--config-dir", (dir / "cfg").string(), "--mic-file", wav.string()}, Offscreen());
     ASSERT_EQ(run.status, 0) << run.err;
@@ -239,6 +244,7 @@ TEST(GameProgram, QuittingWhileTheDonationAddressIsStillLookedUpDoesNotWaitForTh
     if (testenv::Shell("unshare -mn ip link set lo up >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no mount and network namespaces here";
     const fs::path dir = testenv::FreshDir("dns");
+    testenv::SeedGuideSeen(dir / "cfg");
     std::ofstream(dir / "resolv.conf") << "nameserver 127.0.0.1\noptions timeout:30 attempts:2\n";
     std::ofstream(dir / "silent.py") << "import socket\n"
                                         "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"

@@ -162,7 +162,9 @@ TEST_F(SegmentTest, RecalculationPlacesTheOriginalTheMarkerAndASolveButNotTheFin
     solve.MovePosition({7, 0.3f, -0.1f});
     solve.Recalculate(Constant(3.f, 0.1f));
     EXPECT_NEAR(solve.PositionX() - solve.Width() / 2, 3.f, 1e-5f);
-    EXPECT_NEAR(solve.Position().y, 0.3f, 1e-6f);
+    // In the imitations' lane, above the original's, with the lane's height.
+    EXPECT_NEAR(solve.Position().y, Spectre::kLaneY, 1e-6f);
+    EXPECT_NEAR(solve.Height(), Spectre::kLaneHeight, 1e-6f);
     EXPECT_NEAR(solve.Position().z, -0.1f, 1e-6f);
 
     Spectre::Segment final(false);
@@ -172,6 +174,41 @@ TEST_F(SegmentTest, RecalculationPlacesTheOriginalTheMarkerAndASolveButNotTheFin
     final.Recalculate(Constant(12.f, 0.1f));
     EXPECT_EQ(final.Position(), glm::vec3(4, 0, 0.1f));
     EXPECT_NEAR(final.Width(), 4.f, 1e-5f);
+}
+
+// While the pieces are imitated, the original and the imitations run in two lanes (the imitation beside
+// its piece, not behind it); before the pieces exist and at the final view, one strip fills the band.
+TEST_F(SegmentTest, ThePiecesRunInTwoLanesUntilTheSolveRowIsCleared) {
+    track().segmentOriginal = std::make_shared<Spectre::Segment>(true);
+    Spectre::Segment& original = *track().segmentOriginal;
+    original.Recalculate(Constant(30.f, 0.1f));
+    EXPECT_EQ(original.Position().y, 0.f);
+    EXPECT_EQ(original.Height(), Spectre::kStripHeight);
+
+    track().CreateSolveSegments(2);
+    track().list_OriginalSegmentsData = {{0.f, 1.f, 0.5f}, {1.f, 2.f, 1.5f}};
+    EXPECT_TRUE(track().lanes());
+    EXPECT_NEAR(original.Position().y, -Spectre::kLaneY, 1e-6f);
+    EXPECT_NEAR(original.Position().z, 0.05f, 1e-6f) << "the lane moved the strip in depth";
+    EXPECT_NEAR(original.Height(), Spectre::kLaneHeight, 1e-6f);
+    // The original recorded again keeps its lane.
+    original.Recalculate(Constant(30.f, 0.1f));
+    EXPECT_NEAR(original.Position().y, -Spectre::kLaneY, 1e-6f);
+    for (const auto& solve : track().list_SolveSegments) {
+        solve->SetActive(true);
+        solve->Clear();
+        EXPECT_NEAR(solve->Position().y, Spectre::kLaneY, 1e-6f);
+        EXPECT_NEAR(solve->Height(), Spectre::kLaneHeight, 1e-6f);
+    }
+
+    track().ClearSegments();
+    EXPECT_FALSE(track().lanes());
+    EXPECT_EQ(original.Position().y, 0.f);
+    EXPECT_EQ(original.Height(), Spectre::kStripHeight);
+    Spectre::Segment final(false);
+    final.isFinalSolve = true;
+    final.Recalculate(Constant(12.f, 0.1f));
+    EXPECT_EQ(final.Height(), Spectre::kStripHeight);
 }
 
 TEST_F(SegmentTest, ClearPutsASolveBackToAnEmptyStripAfterThePreviousSolve) {
@@ -198,8 +235,8 @@ TEST_F(SegmentTest, ClearPutsASolveBackToAnEmptyStripAfterThePreviousSolve) {
         EXPECT_EQ(s.texMain->width(), 512);
         EXPECT_EQ(Byte(*s.texMain, 0), 0);
         EXPECT_NE(s.materialMain, oldMaterial);
-        EXPECT_EQ(s.materialMain->GetFloat("_MainAlpha"),
-                  track().mat_SamplesGraph_Solve->GetFloat("_MainAlpha"));
+        // Fresh materials, at the strength of an imitation in its own lane.
+        EXPECT_EQ(s.materialMain->GetFloat("_MainAlpha"), Spectre::kLaneSolveAlpha);
         EXPECT_EQ(s.materialMain->GetFloat("_SegmentStart"), 0.f);
         EXPECT_EQ(s.materialBack->GetFloat("_SliderAlpha"), 0.f);
         EXPECT_EQ(s.rendererMain->material, s.materialMain);

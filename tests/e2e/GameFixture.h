@@ -33,6 +33,7 @@
 #include "recording/RoundScore.h"
 #include "scene/GameController.h"
 #include "scene/GameScene.h"
+#include "support/GuideSeen.h"
 #include "support/OffscreenWindow.h"
 #include "support/TestEnv.h"
 #include "ui/LangError.h"
@@ -88,6 +89,8 @@ class GameFixture : public ::testing::Test {
         Canvas::SetScreenSize({0, 0});
         Canvas::SetRenderBackend(nullptr);
         Window::AttachTo(scene_);
+        // The rounds are played, not the first-run guide (its own test clears this).
+        if (seedGuideSeen_) testenv::SeedGuideSeen();
         scene_.Load([this](Scene& s) { game_ = GameScene::Build(s); });
         Globals::canvas = game_.canvas;
     }
@@ -365,6 +368,7 @@ class GameFixture : public ::testing::Test {
     GameScene game_;
     fs::path music_, shots_, phrase_;
     float loopSeconds_ = 0;
+    bool seedGuideSeen_ = true;
 };
 
 }  // namespace e2etest

@@ -201,6 +201,7 @@ TEST_F(TakeSafety, NoPressStoresATakeForAnotherPieceAndTheNextRecordPressStartsA
     const std::vector<Press> presses = {
         {"●", [this] { Tap(RecordButton()->gameObject(), "●"); }},
         {"▶ play", [this] { Tap(menu()->mBtn_Step1_PlaySegment->gameObject(), "play"); }},
+        {"♪ imitation", [this] { Tap(menu()->mBtn_Step1_PlayImitation->gameObject(), "imitation"); }},
         {"◀ previous", [this] { Tap(menu()->mBtn_Step1_PrevSegment->gameObject(), "◀"); }},
         {"▶ next", [this] { Tap(menu()->mBtn_Step1_NextSegment->gameObject(), "▶"); }},
         // With a piece imitated the start-over button asks first: Enter answers Yes, Escape No.
@@ -216,6 +217,7 @@ TEST_F(TakeSafety, NoPressStoresATakeForAnotherPieceAndTheNextRecordPressStartsA
         {"→", [this] { TapKey(SDLK_RIGHT); }},
         {"S", [this] { TapKey(SDLK_s); }},
         {"O", [this] { TapKey(SDLK_o); }},
+        {"I", [this] { TapKey(SDLK_i); }},
         {"F1", [this] { TapKey(SDLK_F1); }},
         {"Backspace twice",
          [this] {
@@ -241,6 +243,7 @@ TEST_F(TakeSafety, NoPressStoresATakeForAnotherPieceAndTheNextRecordPressStartsA
         {S::RecordingOriginal, "S", O::TakeGoesOn},
         {S::RecordingOriginal, "O", O::TakeGoesOn},
         {S::RecordingOriginal, "F1", O::TakeGoesOn},
+        {S::RecordingOriginal, "I", O::TakeGoesOn},
         {S::RecordingOriginal, "Backspace twice", O::TakeGoesOn},
         {S::RecordingOriginal, "a dropped file", O::TakeGoesOn},
         {S::RecordingOriginal, "Escape, and Escape again", O::TakeGoesOn},
@@ -255,6 +258,8 @@ TEST_F(TakeSafety, NoPressStoresATakeForAnotherPieceAndTheNextRecordPressStartsA
         {S::ProcessingOriginal, "Backspace twice", O::Nothing},
 
         {S::RecordingImitation, "▶ play", O::TakeGoesOn},
+        {S::RecordingImitation, "♪ imitation", O::TakeGoesOn},
+        {S::RecordingImitation, "I", O::TakeGoesOn},
         {S::RecordingImitation, "◀ previous", O::TakeGoesOn},
         {S::RecordingImitation, "▶ next", O::TakeGoesOn},
         {S::RecordingImitation, "Enter", O::TakeGoesOn},
@@ -273,12 +278,16 @@ TEST_F(TakeSafety, NoPressStoresATakeForAnotherPieceAndTheNextRecordPressStartsA
         {S::RecordingLastPiece, "▶ next", O::TakeGoesOn},
         {S::RecordingLastPiece, "→", O::TakeGoesOn},
         {S::RecordingLastPiece, "◀ previous", O::TakeGoesOn},
+        {S::RecordingLastPiece, "♪ imitation", O::TakeGoesOn},
+        {S::RecordingLastPiece, "I", O::TakeGoesOn},
         {S::RecordingLastPiece, "Space", O::StopsTake},
 
         {S::PlayingPiece, "●", O::Nothing},
         {S::PlayingPiece, "Space", O::Nothing},
         {S::PlayingPiece, "▶ play", O::Nothing},
         {S::PlayingPiece, "Enter", O::Nothing},
+        {S::PlayingPiece, "♪ imitation", O::Nothing},
+        {S::PlayingPiece, "I", O::Nothing},
         {S::PlayingPiece, "S", O::Nothing},
         {S::PlayingPiece, "◀ previous", O::MovesBack},
         {S::PlayingPiece, "←", O::MovesBack},
@@ -293,6 +302,7 @@ TEST_F(TakeSafety, NoPressStoresATakeForAnotherPieceAndTheNextRecordPressStartsA
         {S::PlayingResult, "Space", O::Nothing},
         {S::PlayingResult, "←", O::Nothing},
         {S::PlayingResult, "→", O::Nothing},
+        {S::PlayingResult, "I", O::Nothing},
         {S::PlayingResult, "Escape, and Escape again", O::Nothing},
         {S::PlayingResult, "start over, and No", O::Nothing},
         {S::PlayingResult, "start over, and Yes", O::StartsOver},

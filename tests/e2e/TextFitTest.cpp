@@ -23,7 +23,9 @@
 #include "scene/DeviceMessages.h"
 #include "scene/GameController.h"
 #include "scene/GameScene.h"
+#include "support/GuideSeen.h"
 #include "support/OffscreenWindow.h"
+#include "ui/FirstRunGuide.h"
 #include "ui/Lang.h"
 #include "ui/LangError.h"
 #include "ui/LangFile.h"
@@ -49,6 +51,7 @@ class TextFit : public ::testing::TestWithParam<SystemLanguage> {
         Locale::SetOverride(GetParam());
         Canvas::SetScreenSize({0, 0});
         Window::AttachTo(scene_);
+        testenv::SeedGuideSeen();
         scene_.Load([this](Scene& s) { game_ = GameScene::Build(s); });
         Globals::canvas = game_.canvas;
         for (int i = 0; i < 3; ++i) scene_.Frame(1.f / 60.f);
@@ -131,6 +134,13 @@ TEST_P(TextFit, EveryTextOfTheSceneFitsItsRectangle) {
         ExpectFits(notice, GameController::NoticeText(n, ru));
     }
     ExpectFits(notice, GameController::RepairedSettingsText(ru));
+
+    // The first-run guide's cards and its Next / Start.
+    FirstRunGuide* guide = FirstRunGuide::main;
+    ASSERT_NE(guide, nullptr);
+    for (int k = 0; k < FirstRunGuide::kCards; ++k)
+        ExpectFits(guide->txt_Card.get(), FirstRunGuide::CardText(k, ru));
+    for (bool last : {false, true}) ExpectFits(guide->txt_Next.get(), FirstRunGuide::NextText(last, ru));
 }
 
 TEST_P(TextFit, TheToastsFitTheirCard) {
@@ -165,9 +175,9 @@ TEST_P(TextFit, TheToastsFitTheirCard) {
 TEST_P(TextFit, TheKeysToastNeverPartsAKeyFromItsAction) {
     const bool ru = GetParam() == SystemLanguage::Russian;
     const std::string plain =
-        ru ? "Пробел запись · Enter слушать · ← → кусочки · S сохранить · Esc назад · F12 "
+        ru ? "Пробел запись · Enter слушать · I повтор · ← → кусочки · S сохранить · Esc назад · F12 "
              "снимок экрана"
-           : "Space record · Enter play · ← → pieces · S save · Esc back · F12 screenshot";
+           : "Space record · Enter play · I your imitation · ← → pieces · S save · Esc back · F12 screenshot";
     const auto spaced = [](std::string s) {
         for (size_t at; (at = s.find("\u00a0")) != std::string::npos;) s.replace(at, 2, " ");
         return s;

@@ -28,6 +28,7 @@
 #include "scene/GameController.h"
 #include "scene/GameScene.h"
 #include "storage/SavWav.h"
+#include "support/GuideSeen.h"
 #include "ui/ScoreStars.h"
 
 using namespace rectest;
@@ -103,6 +104,7 @@ class Soak : public ::testing::Test {
         setenv("TALOMIR_DONATION_SECRET", outreachtest::kSecret.c_str(), 1);
         setenv("TALOMIR_STORE_URL", "https://store.example/talomir", 1);
         Prefs::Reset();
+        testenv::SeedGuideSeen();
         // The sixth start: the donation panel comes after two or three games (the rate prompt, which
         // would move it on, is not due; R shows it).
         Prefs::SetInt("SystemCounter", 5);

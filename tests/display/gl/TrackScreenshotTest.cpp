@@ -73,10 +73,11 @@ class TrackScreenshot : public ::testing::Test {
     glm::vec4 At(glm::ivec2 p) const { return frame_->GetPixel(p.x, p.y); }
     glm::vec4 At(glm::vec3 world) const { return At(Px(world)); }
     // The mean colour along the strip's middle line between two x of the track.
-    glm::vec4 MeanAlong(float x0, float x1, float z) const {
+    // Along the line at height y (a strip's middle line).
+    glm::vec4 MeanAlong(float x0, float x1, float z, float y = 0.f) const {
         glm::vec4 sum(0.f);
         int n = 0;
-        for (float x = x0; x <= x1; x += (x1 - x0) / 40.f, ++n) sum += At(glm::vec3(x, 0, z));
+        for (float x = x0; x <= x1; x += (x1 - x0) / 40.f, ++n) sum += At(glm::vec3(x, y, z));
         return sum / float(n);
     }
 
@@ -147,9 +148,12 @@ TEST_F(TrackScreenshot, StepOneShowsTheOriginalWithTheCurrentSliceLitAndItsGlowB
     // The camera stands at the slice's centre.
     EXPECT_NEAR(view.cameraTarget->transform()->position().x, 0.25f, 1e-4f);
     const float z = track().segmentOriginal->Position().z;
-    // Along the middle line the slice (x 0..0.5) is the cyan strip at full strength, the rest of the
+    // While the pieces are imitated the original runs in the lower lane.
+    const float y0 = track().segmentOriginal->Position().y;
+    EXPECT_NEAR(y0, -Spectre::kLaneY, 1e-6f);
+    // Along its middle line the slice (x 0..0.5) is the cyan strip at full strength, the rest of the
     // strip at about a third of it over the sky.
-    const glm::vec4 lit = MeanAlong(0.02f, 0.48f, z), dim = MeanAlong(0.52f, 1.2f, z);
+    const glm::vec4 lit = MeanAlong(0.02f, 0.48f, z, y0), dim = MeanAlong(0.52f, 1.2f, z, y0);
     EXPECT_GT(lit.b, 0.6f);
     EXPECT_GT(lit.g, 0.5f);
     EXPECT_LT(lit.r, 0.5f * lit.b);
@@ -157,10 +161,13 @@ TEST_F(TrackScreenshot, StepOneShowsTheOriginalWithTheCurrentSliceLitAndItsGlowB
     EXPECT_GT(dim.b, kSky.b + 0.05f);
     // The soft glow behind the crisp bars: turning it off darkens the band around the lit slice clearly.
     auto glowOver = [&](float x0, float x1) {
+        // Over the middle of the strip's height (its lane's), as a mean over the points.
+        const float half = 0.24f * track().segmentOriginal->Height();
         float sum = 0;
+        int n = 0;
         for (float x = x0; x < x1; x += 0.01f)
-            for (float y = -0.6f; y <= 0.6f; y += 0.05f) sum += At(glm::vec3(x, y, z)).b;
-        return sum;
+            for (float y = -half; y <= half; y += half / 12.f, ++n) sum += At(glm::vec3(x, y0 + y, z)).b;
+        return sum / float(n);
     };
     const float withLit = glowOver(0.02f, 0.48f), withDim = glowOver(0.52f, 0.98f);
     Material& glow = *track().segmentOriginal->materialBack;
@@ -169,7 +176,7 @@ TEST_F(TrackScreenshot, StepOneShowsTheOriginalWithTheCurrentSliceLitAndItsGlowB
     const float gainLit = withLit - glowOver(0.02f, 0.48f), gainDim = withDim - glowOver(0.52f, 0.98f);
     glow.SetFloat("_MainAlpha", 1.f);
     scene_.Frame(0.1f);
-    EXPECT_GT(gainLit, 0.03f * 46 * 25);  // at least 0.03 of blue on average over the slice's area
+    EXPECT_GT(gainLit, 0.03f);  // at least 0.03 of blue on average over the slice's area
     EXPECT_GT(gainDim, 0.f);
     // Left of the strip's start there is only sky.
     EXPECT_TRUE(Near(At(glm::vec3(-0.05f, 0, z)), kSky)) << "left of x = 0";

@@ -104,6 +104,8 @@ int main(int argc, char** argv) {
     AudioClock::Set(nullptr);
     Game game;
     game.mic = &HeadlessMicrophone::Install();
+    // Rounds are played here, not the first-run guide.
+    Prefs::SetInt("Guide_Seen", 1);
     game.rt.Load([&](Scene& s) { game.scene = GameScene::Build(s); });
     Globals::canvas = game.scene.canvas;
     if (!game.PlayRound(speech, imitation)) return 1;
