@@ -651,10 +651,14 @@ void BuildSettingsPanel(Builder& b) {
         rt->SetAnchoredPosition({-80.f, rt->anchoredPosition().y});
         rt->SetSizeDelta({640.f, 80.f});
     }
-    for (const char* name : {"Save", "Defaults", "Back", "Donate"})
+    // Below it: Save and Defaults, then Back (beside Donate while it shows), then the guide's "How to play"
+    // at the card's foot; the buttons a little lower than without the row.
+    for (const auto& [name, y] : {std::pair{"Save", -430.f}, {"Defaults", -430.f}, {"Back", -545.f},
+                                  {"Donate", -545.f}})
         if (GameObject* o = card->FindChild(name)) {
             auto* rt = o->GetComponent<RectTransform>();
-            rt->SetAnchoredPosition(rt->anchoredPosition() - glm::vec2(0.f, 60.f));
+            rt->SetAnchoredPosition({rt->anchoredPosition().x, y});
+            rt->SetSizeDelta({rt->sizeDelta().x, 100.f});
         }
 }
 
