@@ -28,7 +28,14 @@ jobs=${JOBS:-$(nproc)}
 
 prefix=$(JOBS=$jobs bash scripts/web/deps.sh | tail -1)
 export TALOMIR_WEB_PREFIX=$prefix
-cmake --preset web -DTALOMIR_WEB_PREFIX="$prefix" >/dev/null
+# A new prefix (other versions, a changed deps.sh) means a fresh configure: the cache holds the paths of
+# every library found in the old one, which would go on being linked.
+fresh=()
+if [[ -f build-web/CMakeCache.txt ]] &&
+  ! grep -qxF "TALOMIR_WEB_PREFIX:PATH=$prefix" build-web/CMakeCache.txt; then
+  fresh=(--fresh)
+fi
+cmake --preset web "${fresh[@]}" -DTALOMIR_WEB_PREFIX="$prefix" >/dev/null
 
 if [[ ${1:-} == test ]]; then
   shift
