@@ -1,6 +1,10 @@
 # The browser build's side of the libraries (included from CMakeLists.txt under EMSCRIPTEN). SDL2, SDL2_ttf,
-# libsndfile, libsamplerate, kissfft, stb and googletest come from the wasm prefix that scripts/web.sh
-# builds; this file adds what that prefix names differently and stands in for what has no wasm build.
+# libsndfile, libsamplerate, kissfft, libdeflate, stb and googletest come from the wasm prefix that
+# scripts/web.sh builds; this file adds what that prefix names differently and stands in for what has no
+# wasm build.
+
+# Header-only, copied into the prefix from Debian's package (the game's options parse with it).
+find_package(CLI11 CONFIG REQUIRED)
 
 # The prefix's SDL2_ttf is a static build only.
 if(NOT TARGET SDL2_ttf::SDL2_ttf)
@@ -9,9 +13,9 @@ if(NOT TARGET SDL2_ttf::SDL2_ttf)
 endif()
 
 # Not in the browser build: libcurl (HTTPS goes through the browser; until that is built the game makes no
-# request), OpenSSL (its MD5 is libmd's here), epoxy (the GL ES 3 headers declare the calls) and CLI11
-# (no command-line tool). Empty targets keep the build description one for both builds.
-foreach(target CURL::libcurl OpenSSL::Crypto PkgConfig::EPOXY CLI11::CLI11)
+# request), OpenSSL (its MD5 is libmd's here) and epoxy (the GL ES 3 headers declare the calls). Empty
+# targets keep the build description one for both builds.
+foreach(target CURL::libcurl OpenSSL::Crypto PkgConfig::EPOXY)
   add_library(${target} INTERFACE IMPORTED)
 endforeach()
 find_library(TALOMIR_LIBMD md REQUIRED)

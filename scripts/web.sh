@@ -8,16 +8,19 @@
 #
 # The first run builds the wasm libraries from Debian's source packages (scripts/web/deps.sh) into a
 # prefix under ${XDG_CACHE_HOME:-~/.cache}/talomir-web, which later runs reuse while the versions stay the
-# same. Needs Debian's emscripten, dpkg-dev (apt-get source), cmake, ninja and node.
+# same. Needs Debian's emscripten, dpkg-dev (apt-get source), cmake, ninja and node, which scripts/setup.sh
+# installs when they are missing (with the rest of the desktop build's packages, whose versions the
+# browser build takes).
 # JOBS: parallel jobs (default: all processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [[ ${1:-} == serve ]]; then
   exec python3 scripts/web/serve.py build-web "${2:-8080}"
 fi
+bash scripts/setup.sh
 for tool in emcc dpkg-source cmake ninja node; do
   command -v "$tool" >/dev/null ||
-    { echo "web.sh: $tool is missing (apt-get install emscripten dpkg-dev cmake ninja-build nodejs)" >&2; exit 1; }
+    { echo "web.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 # shellcheck source=web/env.sh
 source scripts/web/env.sh
@@ -25,7 +28,14 @@ jobs=${JOBS:-$(nproc)}
 
 prefix=$(JOBS=$jobs bash scripts/web/deps.sh | tail -1)
 export TALOMIR_WEB_PREFIX=$prefix
-cmake --preset web -DTALOMIR_WEB_PREFIX="$prefix" >/dev/null
+# A new prefix (other versions, a changed deps.sh) means a fresh configure: the cache holds the paths of
+# every library found in the old one, which would go on being linked.
+fresh=()
+if [[ -f build-web/CMakeCache.txt ]] &&
+  ! grep -qxF "TALOMIR_WEB_PREFIX:PATH=$prefix" build-web/CMakeCache.txt; then
+  fresh=(--fresh)
+fi
+cmake --preset web "${fresh[@]}" -DTALOMIR_WEB_PREFIX="$prefix" >/dev/null
 
 if [[ ${1:-} == test ]]; then
   shift

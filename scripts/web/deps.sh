@@ -26,8 +26,8 @@ flock 9
 # versions built are those of the desktop build. googletest ships its sources and the header-only
 # libraries are copied, from the installed packages.
 binary_packages=(libsdl2-dev libsdl2-ttf-dev libfreetype-dev libsndfile1-dev libsamplerate0-dev libkissfft-dev
-  libmd0)
-local_packages=(googletest nlohmann-json3-dev libglm-dev libstb-dev)
+  libmd0 libdeflate-dev)
+local_packages=(googletest nlohmann-json3-dev libglm-dev libstb-dev libcli11-dev)
 
 declare -A version
 source_packages=()
@@ -131,11 +131,31 @@ emar rcs "$prefix/lib/libmd.a" "$work/md5.o"
 mkdir -p "$prefix/include"
 cp "$md/include/md5.h" "$prefix/include/md5.h"
 
+# libdeflate (the PNG writer's compressor): its library is a handful of C files, built directly as its
+# Makefile does (the architecture-specific ones compile to nothing for wasm), with a pkg-config file.
+deflate=$(src libdeflate)
+mkdir -p "$work/deflate" "$prefix/include" "$prefix/lib/pkgconfig"
+# shellcheck disable=SC2016  # the inner script's own variables; the file comes last, as $4
+printf '%s\n' "$deflate"/lib/*.c "$deflate"/lib/*/*.c |
+  xargs -P "$jobs" -n 1 sh -c 'o=${4#"$1"/lib/}; emcc $2 -c "$4" -I"$1" -o "$3/$(echo "$o" | tr / -).o"' - \
+    "$deflate" "$flags" "$work/deflate"
+emar rcs "$prefix/lib/libdeflate.a" "$work"/deflate/*.o
+cp "$deflate/libdeflate.h" "$prefix/include/libdeflate.h"
+cat >"$prefix/lib/pkgconfig/libdeflate.pc" <<EOF
+prefix=$prefix
+Name: libdeflate
+Description: Fast implementation of DEFLATE, zlib, and gzip
+Version: ${version[libdeflate]%-*}
+Libs: -L\${prefix}/lib -ldeflate
+Cflags: -I\${prefix}/include
+EOF
+
 # The header-only libraries (and stb, whose implementations Debian builds into libstb) from the
 # installed Debian packages.
 cp -r /usr/include/nlohmann /usr/include/glm "$prefix/include/"
 mkdir -p "$prefix/share/cmake"
-cp -r /usr/share/cmake/nlohmann_json /usr/share/cmake/glm "$prefix/share/cmake/"
+cp -r /usr/include/CLI "$prefix/include/"
+cp -r /usr/share/cmake/nlohmann_json /usr/share/cmake/glm /usr/share/cmake/CLI11 "$prefix/share/cmake/"
 cp -r /usr/include/stb "$prefix/include/stb"
 cat >"$work/stb.c" <<'EOF'
 #define STB_IMAGE_IMPLEMENTATION
