@@ -76,7 +76,7 @@ void Wake() {
 
 // A resting loop still runs a frame this often, to see changes nothing announced (a worker's result that a
 // component polls for); the frame draws only if the picture changed.
-constexpr double kRestSeconds = 0.1;
+[[maybe_unused]] constexpr double kRestSeconds = 0.1;  // the browser paces its own frames
 
 void OnEvent(const SDL_Event& e) {
     WindowState& s = State();
