@@ -170,16 +170,29 @@ class GameFixture : public ::testing::Test {
         e.button.y = at.y;
         ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     }
-    // A click as a player makes it: down, a few frames, up.
-    void Click(GameObject* o, const std::string& what) {
-        ASSERT_TRUE(o && o->activeInHierarchy()) << what << " is not shown";
-        const glm::ivec2 at = WindowPoint(o);
+    // The pointer moved onto a window point, as a mouse comes before it presses.
+    void MoveTo(glm::ivec2 at) {
         SDL_Event move{};
         move.type = SDL_MOUSEMOTION;
         move.motion.windowID = SDL_GetWindowID(Window::sdlWindow());
         move.motion.x = at.x;
         move.motion.y = at.y;
         SDL_PushEvent(&move);
+    }
+    // A click whose press and release come in one frame (a quick tap): both are queued before it.
+    void Tap(GameObject* o, const std::string& what) {
+        ASSERT_TRUE(o && o->activeInHierarchy()) << what << " is not shown";
+        const glm::ivec2 at = WindowPoint(o);
+        MoveTo(at);
+        Push(SDL_MOUSEBUTTONDOWN, at);
+        Push(SDL_MOUSEBUTTONUP, at);
+        Frames(2);
+    }
+    // A click as a player makes it: down, a few frames, up.
+    void Click(GameObject* o, const std::string& what) {
+        ASSERT_TRUE(o && o->activeInHierarchy()) << what << " is not shown";
+        const glm::ivec2 at = WindowPoint(o);
+        MoveTo(at);
         Push(SDL_MOUSEBUTTONDOWN, at);
         Frames(3);
         Push(SDL_MOUSEBUTTONUP, at);

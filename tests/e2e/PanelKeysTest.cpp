@@ -37,20 +37,6 @@ class Panels : public GameFixture {
     Menu* menu() { return game_.menu; }
     bool Hidden(UI_LabelEasing* l) const { return l && l->isHided && !l->inProcess; }
 
-    // A click whose press and release are both queued before one frame.
-    void Tap(GameObject* o, const std::string& what) {
-        ASSERT_TRUE(o && o->activeInHierarchy()) << what << " is not shown";
-        const glm::ivec2 at = WindowPoint(o);
-        SDL_Event move{};
-        move.type = SDL_MOUSEMOTION;
-        move.motion.windowID = SDL_GetWindowID(Window::sdlWindow());
-        move.motion.x = at.x;
-        move.motion.y = at.y;
-        SDL_PushEvent(&move);
-        Push(SDL_MOUSEBUTTONDOWN, at);
-        Push(SDL_MOUSEBUTTONUP, at);
-        Frames(2);
-    }
     // The phrase dropped as the original; `imitated` of its pieces imitated.
     void RoundWith(int imitated) {
         ASSERT_TRUE(Until([&] { return rec()->isMicrophoneInitialized && Settled(); }, 5.f));

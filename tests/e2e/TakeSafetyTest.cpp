@@ -41,21 +41,6 @@ enum class Outcome {
 class TakeSafety : public GameFixture {
   public:
     // --- The controls ---------------------------------------------------------------------------------
-    // A click whose press and release come in one frame (a quick tap), so that a state that lasts only
-    // as long as a helper thread works (the original's processing) is still there when it lands.
-    void Tap(GameObject* o, const std::string& what) {
-        ASSERT_TRUE(o && o->activeInHierarchy()) << what << " is not shown";
-        const glm::ivec2 at = WindowPoint(o);
-        SDL_Event move{};
-        move.type = SDL_MOUSEMOTION;
-        move.motion.windowID = SDL_GetWindowID(Window::sdlWindow());
-        move.motion.x = at.x;
-        move.motion.y = at.y;
-        SDL_PushEvent(&move);
-        Push(SDL_MOUSEBUTTONDOWN, at);
-        Push(SDL_MOUSEBUTTONUP, at);
-        Frames(2);
-    }
     void TapKey(SDL_Keycode key) {
         PushKey(SDL_KEYDOWN, key);
         Frames(1);
