@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/AudioFile.h"
@@ -101,17 +102,31 @@ class GameFixture : public ::testing::Test {
         Globals::canvas = nullptr;
     }
 
-    // One frame; `afterFrame_`, when set, gets its wall time in seconds.
+    // One frame; `afterFrame_`, when set, gets its wall time in seconds. With `realTime_` the frames keep
+    // to the clock as the game's own loop does: at most 60 a second, each standing for the real time since
+    // the one before (at most a quarter of a second), so the sound devices and the frames agree on a busy
+    // machine too.
     void Frame() {
-        const auto start = std::chrono::steady_clock::now();
-        scene_.Frame(kFrame);
-        if (afterFrame_)
-            afterFrame_(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        using namespace std::chrono;
+        const auto start = steady_clock::now();
+        float step = kFrame;
+        if (realTime_ && lastFrame_ != steady_clock::time_point{})
+            step = float(std::min(duration<double>(start - lastFrame_).count(), 0.25));
+        lastFrame_ = start;
+        scene_.Frame(step);
+        if (afterFrame_) afterFrame_(duration<double>(steady_clock::now() - start).count());
+        if (realTime_)
+            std::this_thread::sleep_until(start +
+                                          duration_cast<steady_clock::duration>(duration<double>(kFrame)));
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) Frame();
     }
-    void Seconds(float s) { Frames(int(s / kFrame + 0.5f)); }
+    void Seconds(float s) {
+        if (!realTime_) return Frames(int(s / kFrame + 0.5f));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(s);
+        while (std::chrono::steady_clock::now() < end) Frame();
+    }
     // Runs frames until `done` holds (at most `limit` game seconds). The game's helper threads (the
     // original's processing, the scorer) work in real time while the frames run as fast as they can: on a
     // busy machine a bound in frames alone would run out before they are done, so before each look at
@@ -159,7 +174,9 @@ class GameFixture : public ::testing::Test {
         const float scale = float(kWidth) / float(Screen::width());
         return {int(mid.x * scale), int(float(kHeight) - mid.y * scale)};
     }
-    void Push(Uint32 type, glm::ivec2 at) {
+    // The input path: SDL events pushed into the game's queue. A fixture may send them another way (a
+    // window system's own input) by overriding these three.
+    virtual void Push(Uint32 type, glm::ivec2 at) {
         SDL_Event e{};
         e.type = type;
         e.button.windowID = SDL_GetWindowID(Window::sdlWindow());
@@ -171,7 +188,7 @@ class GameFixture : public ::testing::Test {
         ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     }
     // The pointer moved onto a window point, as a mouse comes before it presses.
-    void MoveTo(glm::ivec2 at) {
+    virtual void MoveTo(glm::ivec2 at) {
         SDL_Event move{};
         move.type = SDL_MOUSEMOTION;
         move.motion.windowID = SDL_GetWindowID(Window::sdlWindow());
@@ -202,7 +219,7 @@ class GameFixture : public ::testing::Test {
         Click(b ? b->gameObject() : nullptr, what);
     }
     GameObject* Find(const std::string& name) { return scene_.Find(name); }
-    void PushKey(Uint32 type, SDL_Keycode key) {
+    virtual void PushKey(Uint32 type, SDL_Keycode key) {
         SDL_Event e{};
         e.type = type;
         e.key.windowID = SDL_GetWindowID(Window::sdlWindow());
@@ -382,6 +399,8 @@ class GameFixture : public ::testing::Test {
     fs::path music_, shots_, phrase_;
     float loopSeconds_ = 0;
     bool seedGuideSeen_ = true;
+    bool realTime_ = false;
+    std::chrono::steady_clock::time_point lastFrame_{};
 };
 
 }  // namespace e2etest
