@@ -1,3 +1,7 @@
+// Sections, in order: small helpers (failure and refusal lines, numbers); checks of --out folders and
+// files and of a round folder (what the tool may write into); staging a round's files; the three commands
+// (RunAnalyze, RunSolve, RunAssemble); their options on the command line; the limits and exit-status
+// text of `help`; MakeToolCommandLine, which puts them together.
 #include "cli/Commands.h"
 
 #include <strings.h>

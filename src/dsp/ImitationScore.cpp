@@ -1,3 +1,7 @@
+// Sections, in order: the frame, gate and feature constants; the mel filter banks, the window and the DCT tables; the gate
+// (GatedFrames) and the feature extraction (Extract: spectra, cepstra, deltas, per warp); distances (one
+// frame, the banded warped path, a clip played backwards); the public extraction and distances; scores
+// and stars; the round's anchors, a solve's score and the round's total.
 #include "dsp/ImitationScore.h"
 
 #include <kiss_fftr.h>

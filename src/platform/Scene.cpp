@@ -1,3 +1,6 @@
+// Sections, in order: Component; GameObject (hierarchy, activation, children); Scene (loading, objects,
+// the awake/enable/disable calls, destruction, the frame and its rest, quitting and teardown); frame
+// tasks (start, resume, stop, the task passes); time (the scene clock behind Time).
 #include "platform/Scene.h"
 
 #include <algorithm>

@@ -1,6 +1,11 @@
 // The drawing module: a round's picture drawn with cairo (antialiased lines, DejaVu Sans through
 // FreeType) in the game's colours, encoded by the game's PNG writer. Built as libtalomir-picture.so; the tool
 // loads it only for --picture (see PictureModule.h).
+//
+// Sections, in order: colours and shapes; per-column statistics of a strip; the seconds labels; direct
+// pixel writes; the Painter (texts and fitting, the sky, the header, pauses, each strip: groups, grids,
+// waveform, envelope, threshold, slices, stars; the time axis; a refusal's picture); the image's memory
+// (huge-page canvases, one kept ahead); the module's entry points and their checks.
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <ft2build.h>
