@@ -89,6 +89,12 @@ class Recorder : public Component {
     Ref<AudioSource> aSrc;
     bool recFlag = false;
     bool isPlayState = false;
+
+  private:
+    // The round: written here only (readers: round(), roundSource()).
+    RoundState round_;
+
+  public:
     std::vector<float> samplesData;
     AudioClipPtr clip_Rec;
     std::vector<float> recCurrent_SamplesData;
@@ -315,7 +321,6 @@ class Recorder : public Component {
     // The one seam through which a test writes the round without playing up to it (tests/support).
     friend struct RoundSeam;
 
-    RoundState round_;
     std::vector<float> tempVolumeThresholdSegments;
     Task InitMicrophoneTask();
     // Starts the looping capture on `device` (the body of InitMicrophone).
