@@ -151,7 +151,7 @@ void BM_StopOriginal60s(benchmark::State& state) {
         }
         takeFrame = std::max(takeFrame, lastFrame);
         toResult = std::max(toResult, std::chrono::duration<double>(last - t1).count());
-        slices = round.recorder->list_trimInfo.size();
+        slices = round.recorder->round().pieces.size();
         Menu::main->StartOver();
         round.rt.StepSeconds(2.f);
     }
@@ -170,9 +170,9 @@ void BM_RoundHeap60s(benchmark::State& state) {
         round.recorder->WaitForProcessing();
         round.rt.StepSeconds(1.f);
         Recorder& r = *round.recorder;
-        const int count = int(r.list_trimInfo.size());
+        const int count = int(r.round().pieces.size());
         for (int k = 0; k < count; ++k) {
-            const TrimInfo& slice = r.list_trimInfo[size_t(k)];
+            const TrimInfo& slice = r.round().pieces[size_t(k)];
             const float seconds = float(slice.sliceTo - slice.sliceFrom) / kRate;
             r.RecordSolve_StartStop();
             round.mic->Feed(kMic, SpeechLike(seconds, 100 + uint32_t(k)));
@@ -185,10 +185,10 @@ void BM_RoundHeap60s(benchmark::State& state) {
         round.rt.StepSeconds(1.f);
         const size_t added = HeapInUse() - round.heapBeforeStart;
         // The audio the round's buffers hold: the capture, the original, every solve and the final solve.
-        size_t samples = size_t(r.clip_Rec->samples()) + size_t(r.clip_Original->samples());
-        for (const auto& clip : r.clipsSolve)
+        size_t samples = size_t(r.clip_Rec->samples()) + size_t(r.round().original->samples());
+        for (const auto& clip : r.round().solves)
             if (clip) samples += size_t(clip->samples());
-        if (r.clipSolve()) samples += size_t(r.clipSolve()->samples());
+        if (r.round().result) samples += size_t(r.round().result->samples());
         const double audioMB = double(samples * sizeof(float)) / 1048576.0;
         state.counters["heap_MB"] = double(added) / 1048576.0;
         state.counters["audio_MB"] = audioMB;
@@ -227,9 +227,9 @@ void BM_RoundScoreFrame60s(benchmark::State& state) {
         while (!score.anchorsReady()) frame();
         anchorsWall = std::max(
             anchorsWall, std::chrono::duration<double>(std::chrono::steady_clock::now() - roundAt).count());
-        slices = r.list_trimInfo.size();
+        slices = r.round().pieces.size();
         for (size_t k = 0; k < slices; ++k) {
-            const TrimInfo& slice = r.list_trimInfo[k];
+            const TrimInfo& slice = r.round().pieces[k];
             const float seconds = float(slice.sliceTo - slice.sliceFrom) / kRate;
             r.RecordSolve_StartStop();
             round.mic->Feed(kMic, SpeechLike(seconds, 200 + uint32_t(k)));

@@ -22,7 +22,7 @@ struct RecordingFeed {
     std::function<std::span<const float>()> currentSamples;
     // Recorder.main.clip_Rec: the looping capture clip; nullptr before the microphone starts.
     std::function<AudioClipPtr()> captureClip;
-    // Samples of Recorder.main.clip_Original (the trimmed original, forward); 0 without one.
+    // Samples of Recorder::main->round().original (the trimmed original, forward); 0 without one.
     std::function<int()> originalLength;
     // Recorder.main.recFlag: a recording (original or solve) is being captured.
     std::function<bool()> recFlag;

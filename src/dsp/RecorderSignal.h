@@ -3,9 +3,9 @@
 // Every operation that depends on the rate, the window or the slice lengths takes the ProcessingParams
 // its caller took when the processing started.
 //
-// They are static functions of a plain struct so that the game's Recorder (which derives from it) and the
-// command-line tool run the very same code. Every operation that depends on the recorder's current
-// threshold (`spectreThreshold`) takes it as an explicit argument; the Recorder passes its field.
+// They are static functions of a plain struct, so that the game's recorder (which calls them by name) and
+// the command-line tool run the very same code. Every operation that depends on the recorder's current
+// threshold (`spectreThreshold`) takes it as an explicit argument; the recorder passes its field.
 //
 // None of them throws: a bad range yields a one-sample or zero-padded buffer and an error log line. They
 // return new buffers, except the fades and CleanVolumeSegments, which change the buffer they are given.

@@ -1,7 +1,9 @@
 // The recorder's toolbox of alternative analysis and shaping operations: variants of the envelope and the
 // threshold, level raising, spike cleaning, silence removal, comfort noise and smoothing. No step of the
-// round calls them. They extend RecorderSignal (the recorder derives from this struct to carry both), and
-// like it they are pure functions that return new buffers, never throw, and log what they mend.
+// round calls them; the recorder has its own form of the threshold variant (Recorder::GetVolumeThreshold2,
+// which passes its step and strip threshold). They extend RecorderSignal (RecorderSignalExtra::Trim is
+// RecorderSignal::Trim), and like it they are pure functions that return new buffers, never throw, and log
+// what they mend.
 //
 // Main thread (GenerateComfortNoise draws from the game's random source).
 #pragma once

@@ -35,7 +35,7 @@ void Recorder::OnDestroy() {
 
 void Recorder::Start() {
     onStarted.Invoke();
-    pinkNoiseSamples = MakePinkNoise(uint32_t(Random::NextInt32()));
+    pinkNoiseSamples = RecorderSignal::MakePinkNoise(uint32_t(Random::NextInt32()));
     if (!Permissions::HasUserAuthorizedPermission(Permissions::kMicrophone)) {
         Log::Warning("Recorder: the microphone permission is not granted; nothing can be recorded");
         onMicrophoneDenied.Invoke();
@@ -58,11 +58,11 @@ void Recorder::Update() {
     micPosition = GetActualMicPosition();
     const float elapsed = Timer::main ? Timer::main->currentTime : 0.f;
     if (recFlag) {
-        if (stepNum == 0 && elapsed >= kOriginalLimit) {
+        if (round_.step == 0 && elapsed >= kOriginalLimit) {
             StopRecordOriginal();
             onControlReleased.Invoke(Control::RecordOriginal, false);
         }
-        if (recFlag && stepNum == 1 && elapsed >= kSolveLimit) {
+        if (recFlag && round_.step == 1 && elapsed >= kSolveLimit) {
             StopRecordSolve();
             onControlReleased.Invoke(Control::RecordSolve, false);
         }
@@ -74,7 +74,7 @@ void Recorder::Update() {
         SetCurrentSlider(0);
         for (Control c : {Control::PlaySegment, Control::PlayImitation, Control::PlaySolve, Control::PlayOriginal})
             onControlReleased.Invoke(c, false);
-        if (stepNum == 1) {
+        if (round_.step == 1) {
             if (!(viewMoving && viewMoving())) {
                 onControlUsable.Invoke(Control::RecordSolve, true, false);
                 return;
@@ -83,11 +83,11 @@ void Recorder::Update() {
         }
         // A result stopped by starting over was not heard to its end: the step change to 0 is under way,
         // and moving on to step 4 now would bring the final view's buttons up over the first step.
-        if (stepNum == 3 && !(stepChanging && stepChanging())) {
+        if (round_.step == 3 && !(stepChanging && stepChanging())) {
             onResultHeard.Invoke();
             EnterStep(4);
         }
-        if (stepNum == 4) {
+        if (round_.step == 4) {
             onControlUsable.Invoke(Control::PlayOriginal, true, false);
             onControlUsable.Invoke(Control::PlaySolve, true, false);
             onFinalPlaybackEnded.Invoke();
@@ -177,13 +177,13 @@ void Recorder::OriginalFileComing() {
 void Recorder::OriginalFileDropped() {
     if (!originalComing_) return;
     originalComing_ = false;
-    if (stepNum == 0 && !recFlag && !processingOriginal())
+    if (round_.step == 0 && !recFlag && !processingOriginal())
         onControlUsable.Invoke(Control::Settings, true, true);
 }
 
 bool Recorder::ProcessOriginalFrom(std::vector<float> samples) {
     originalComing_ = false;
-    if (stepNum != 0 || recFlag || processingOriginal()) {
+    if (round_.step != 0 || recFlag || processingOriginal()) {
         Log::Warning("Recorder: an original from a file is taken only at step 0, with nothing recording");
         return false;
     }
@@ -243,22 +243,22 @@ void Recorder::ApplyOriginal(OriginalResult&& result) {
         return;
     }
 
-    list_trimInfo = std::move(result.list_trimInfo);
-    clip_Original = std::move(result.clip_Original);
-    clipsSolve.assign(list_trimInfo.size(), nullptr);
+    round_.pieces = std::move(result.list_trimInfo);
+    round_.original = std::move(result.clip_Original);
+    round_.solves.assign(round_.pieces.size(), nullptr);
     onOriginalProcessed.Invoke(std::span<const float>(result.trimmedOriginal), originalFromFile_);
     // Nothing of the round before: the progress dots are drawn from the solved count.
-    solvedSegments = 0;
+    round_.solved = 0;
     SetSegment(0);
     onStepRequested.Invoke(1);
     if (tellLost) onMicrophoneLost.Invoke(true);
 }
 
 void Recorder::RecordSolve() {
-    const int count = int(list_trimInfo.size());
-    if (currentSegmentID < 0 || currentSegmentID >= count) {
+    const int count = int(round_.pieces.size());
+    if (round_.piece < 0 || round_.piece >= count) {
         // Every slice is solved (or there are none): there is no slice to imitate.
-        Log::Warning("Recorder: no slice " + std::to_string(currentSegmentID) + " to record a solve for (" +
+        Log::Warning("Recorder: no slice " + std::to_string(round_.piece) + " to record a solve for (" +
                      std::to_string(count) + " slices)");
         onControlReleased.Invoke(Control::RecordSolve, false);
         return;
@@ -283,9 +283,9 @@ void Recorder::RecordSolve() {
 
 void Recorder::DiscardTake() {
     if (!recFlag) return;
-    Log::Info(stepNum == 0 ? "Recorder: the take of the original was thrown away"
-                           : "Recorder: the take of piece " + std::to_string(currentSegmentID + 1) +
-                                 " was thrown away");
+    Log::Info(round_.step == 0
+                  ? "Recorder: the take of the original was thrown away"
+                  : "Recorder: the take of piece " + std::to_string(round_.piece + 1) + " was thrown away");
     recFlag = false;
     isPlayState = false;
     if (aSrc) aSrc->Stop();
@@ -294,14 +294,14 @@ void Recorder::DiscardTake() {
 }
 
 void Recorder::StopRecordSolve() {
-    const int count = int(list_trimInfo.size());
+    const int count = int(round_.pieces.size());
     recFlag = false;
     onControlUsable.Invoke(Control::PlaySegment, true, false);
     recStopSample = UpdateCaptureCopy();
     if (Timer::main) Timer::main->StopTimer();
     onLiveDrawingEnded.Invoke();
-    if (currentSegmentID < 0 || currentSegmentID >= count) {
-        Log::Warning("Recorder: no slice " + std::to_string(currentSegmentID) + " to store a solve for (" +
+    if (round_.piece < 0 || round_.piece >= count) {
+        Log::Warning("Recorder: no slice " + std::to_string(round_.piece) + " to store a solve for (" +
                      std::to_string(count) + " slices)");
         return;
     }
@@ -312,15 +312,15 @@ void Recorder::StopRecordSolve() {
                                    std::span<const float>(samplesData), Settings::sampleRate));
 
     SolveResult result =
-        ProcessSolve(samplesData, list_trimInfo[size_t(currentSegmentID)], CurrentProcessingParams());
+        ProcessSolve(samplesData, round_.pieces[size_t(round_.piece)], CurrentProcessingParams());
     samplesData = std::move(result.samplesData);
     spectreThreshold = result.spectreThreshold;
     volumeSegments = std::move(result.volumeSegments);
-    clipsSolve[size_t(currentSegmentID)] = result.clip;
-    onTakeStored.Invoke(currentSegmentID, std::span<const float>(result.solveSamples));
-    SetSegment(currentSegmentID + 1);
-    if (solvedSegments < currentSegmentID) solvedSegments = currentSegmentID;
-    if (currentSegmentID == count) {
+    round_.solves[size_t(round_.piece)] = result.clip;
+    onTakeStored.Invoke(round_.piece, std::span<const float>(result.solveSamples));
+    SetSegment(round_.piece + 1);
+    if (round_.solved < round_.piece) round_.solved = round_.piece;
+    if (round_.piece == count) {
         onAllPiecesSolved.Invoke();
         onStepRequested.Invoke(2);
     }
@@ -329,11 +329,15 @@ void Recorder::StopRecordSolve() {
 
 void Recorder::StopAudioPlayback() {
     if (aSrc) aSrc->Stop();
-    if (stepNum >= 3) onResultPlaybackStopped.Invoke();
+    if (round_.step >= 3) onResultPlaybackStopped.Invoke();
+}
+
+RoundSource Recorder::roundSource() {
+    return [self = Ref<Recorder>(this)]() -> const RoundState* { return self ? &self->round_ : nullptr; };
 }
 
 void Recorder::EnterStep(int step) {
-    stepNum = step;
+    round_.step = step;
     onStepChanged.Invoke(step);
 }
 
@@ -342,32 +346,32 @@ void Recorder::EnterStep(int step) {
 void Recorder::SetSegment(int val) {
     if (aSrc && aSrc->isPlaying()) aSrc->Stop();
     SetCurrentSlider(0);
-    currentSegmentID = std::clamp(val, 0, int(list_trimInfo.size()));
+    round_.piece = std::clamp(val, 0, int(round_.pieces.size()));
     onPieceChanged.Invoke(val);
 }
 
 void Recorder::SetSegmentPrevious() {
     if (recFlag) {
-        Log::Warning("Recorder: a take runs; the piece stays " + std::to_string(currentSegmentID + 1));
+        Log::Warning("Recorder: a take runs; the piece stays " + std::to_string(round_.piece + 1));
         return;
     }
-    if (currentSegmentID == int(list_trimInfo.size())) onStepRequested.Invoke(1);
-    SetSegment(currentSegmentID - 1);
+    if (round_.piece == int(round_.pieces.size())) onStepRequested.Invoke(1);
+    SetSegment(round_.piece - 1);
 }
 
 void Recorder::SetSegmentNext() {
     if (recFlag) {
-        Log::Warning("Recorder: a take runs; the piece stays " + std::to_string(currentSegmentID + 1));
+        Log::Warning("Recorder: a take runs; the piece stays " + std::to_string(round_.piece + 1));
         return;
     }
-    SetSegment(currentSegmentID + 1);
-    if (currentSegmentID == int(list_trimInfo.size())) onStepRequested.Invoke(2);
+    SetSegment(round_.piece + 1);
+    if (round_.piece == int(round_.pieces.size())) onStepRequested.Invoke(2);
 }
 
 void Recorder::CalculateOriginalSpectreSliceParams() {
-    if (!clip_Original || currentSegmentID < 0 || currentSegmentID >= int(list_trimInfo.size())) return;
-    const float length = float(clip_Original->samples());
-    const TrimInfo& slice = list_trimInfo[size_t(currentSegmentID)];
+    if (!round_.original || round_.piece < 0 || round_.piece >= int(round_.pieces.size())) return;
+    const float length = float(round_.original->samples());
+    const TrimInfo& slice = round_.pieces[size_t(round_.piece)];
     const float from = float(slice.sliceFrom) / length;
     const float to = float(slice.sliceTo) / length;
     onSliceShown.Invoke(from, to);
@@ -376,12 +380,12 @@ void Recorder::CalculateOriginalSpectreSliceParams() {
 // --- Playback -------------------------------------------------------------------------------------------
 
 void Recorder::PlayCurrentSegment() {
-    if (currentSegmentID < 0 || currentSegmentID >= int(list_trimInfo.size()) || !aSrc) {
-        Log::Warning("Recorder: no slice " + std::to_string(currentSegmentID) + " to play");
+    if (round_.piece < 0 || round_.piece >= int(round_.pieces.size()) || !aSrc) {
+        Log::Warning("Recorder: no slice " + std::to_string(round_.piece) + " to play");
         onControlReleased.Invoke(Control::PlaySegment, false);
         return;
     }
-    aSrc->SetClip(list_trimInfo[size_t(currentSegmentID)].clip);
+    aSrc->SetClip(round_.pieces[size_t(round_.piece)].clip);
     aSrc->SetTimeSamples(0);
     aSrc->SetVolume(1);
     aSrc->Play();
@@ -391,14 +395,14 @@ void Recorder::PlayCurrentSegment() {
 }
 
 AudioClipPtr Recorder::CurrentImitation() const {
-    if (currentSegmentID < 0 || currentSegmentID >= int(clipsSolve.size())) return nullptr;
-    return clipsSolve[size_t(currentSegmentID)];
+    if (round_.piece < 0 || round_.piece >= int(round_.solves.size())) return nullptr;
+    return round_.solves[size_t(round_.piece)];
 }
 
 void Recorder::PlayImitation() {
     const AudioClipPtr clip = CurrentImitation();
     if (recFlag || !clip || !aSrc) {
-        Log::Warning("Recorder: no imitation of piece " + std::to_string(currentSegmentID + 1) + " to play");
+        Log::Warning("Recorder: no imitation of piece " + std::to_string(round_.piece + 1) + " to play");
         onControlReleased.Invoke(Control::PlayImitation, false);
         return;
     }
@@ -417,25 +421,25 @@ void Recorder::ShowFinalSolve() {
         return;
     }
     FinalSolveResult joined =
-        JoinFinalSolve(clipsSolve, list_trimInfo, pinkNoiseSamples, CurrentProcessingParams());
+        JoinFinalSolve(round_.solves, round_.pieces, pinkNoiseSamples, CurrentProcessingParams());
     if (!joined.ok) {
         Log::Error("Recorder: the final solve cannot be made: " + joined.error);
         return;
     }
-    clip_Solve = AudioClip::FromSamples("Clip_Solve", std::move(joined.samples), Settings::sampleRate);
-    if (aSrc) aSrc->SetClip(clip_Solve);
+    round_.result = AudioClip::FromSamples("Clip_Solve", std::move(joined.samples), Settings::sampleRate);
+    if (aSrc) aSrc->SetClip(round_.result);
     onResultMade.Invoke();
     onStepRequested.Invoke(3);
     Globals::roundCounter += 1;
 }
 
 void Recorder::PlaySolve() {
-    if (!clip_Solve || !aSrc) {
+    if (!round_.result || !aSrc) {
         Log::Warning("Recorder: no final solve to play");
         onControlReleased.Invoke(Control::PlaySolve, false);
         return;
     }
-    aSrc->SetClip(clip_Solve);
+    aSrc->SetClip(round_.result);
     aSrc->SetTimeSamples(0);
     aSrc->SetVolume(1);
     aSrc->Play();
@@ -445,12 +449,12 @@ void Recorder::PlaySolve() {
 }
 
 void Recorder::PlayOriginal() {
-    if (!clip_Original || !aSrc) {
+    if (!round_.original || !aSrc) {
         Log::Warning("Recorder: no original to play");
         onControlReleased.Invoke(Control::PlayOriginal, false);
         return;
     }
-    aSrc->SetClip(clip_Original);
+    aSrc->SetClip(round_.original);
     aSrc->SetTimeSamples(0);
     aSrc->SetVolume(1);
     aSrc->Play();

@@ -27,15 +27,22 @@
 // chosen one, it goes back to the chosen one as soon as that is listed again and nothing is recording.
 // The events below tell the scene, which says it on screen.
 //
-// The round's state (the step, the current piece, the solved count, the clips) is written here only. The
-// recorder draws nothing: it announces what happens to the round through the events below, and the
-// scene's presenter (scene/RoundPresenter) has the menu, the track view, the camera and the panels
-// follow. A step change is asked for (onStepRequested); the screens take their time to leave the old
-// step and then call EnterStep, which writes the step and tells onStepChanged.
+// Who writes what. The round (RoundState: the step, the current piece, the solved count, the pieces, the
+// original, the solves and the result) is a private member written only here; the screens, the scorer
+// (RoundScore) and the stars read it through round(), a const reference, or roundSource() when they keep it
+// from frame to frame (tests that must place the round write it through one seam, RoundSeam). The capture
+// fields stay public: the track view reads them through the presenter's feed. The recorder draws nothing: it
+// announces what happens to the round through the events below, and the scene's presenter
+// (scene/RoundPresenter) has the menu, the track view, the camera and the panels follow. A step change is
+// asked for (onStepRequested); the screens take their time to leave the old step and then call EnterStep,
+// which writes the step and tells onStepChanged. The signal processing is called, not inherited: the round's
+// steps through dsp/RoundProcessing, the rest by name (RecorderSignal, RecorderSignalExtra).
 //
-// Main thread only (per-frame calls, control events and frame tasks), apart from the processing of an
-// original, which reads only its own buffer and the settings (kept unchanged while it runs: the settings
-// button is off). The capture device fills its buffer by itself; the recorder only reads it.
+// Threads. Main thread only (per-frame calls, control events, frame tasks and every read of the round),
+// apart from the processing of an original, which runs on a helper thread on its own buffer and on the
+// ProcessingParams taken when it started; it touches neither the round nor any other field, and its
+// result is applied to the round by a frame task. The capture device fills its buffer by itself; the
+// recorder only reads it.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +61,7 @@
 #include "platform/Event.h"
 #include "platform/Scene.h"
 #include "recording/ProcessingSettings.h"
+#include "recording/RoundState.h"
 
 class AudioSource;
 class CaptureBuffer;
@@ -61,7 +69,7 @@ class InputField;
 struct MediaSaveResult;
 class Text;
 
-class Recorder : public Component, public RecorderSignalExtra {
+class Recorder : public Component {
   public:
     using TrimInfo = ::TrimInfo;
     using SegmentParams = ::SegmentParams;
@@ -81,18 +89,13 @@ class Recorder : public Component, public RecorderSignalExtra {
     Ref<AudioSource> aSrc;
     bool recFlag = false;
     bool isPlayState = false;
-    std::vector<TrimInfo> list_trimInfo;
-    std::vector<AudioClipPtr> clipsSolve;
-    std::vector<float> samplesData;
-    AudioClipPtr clip_Original;
 
   private:
-    AudioClipPtr clip_Solve;
+    // The round: written here only (readers: round(), roundSource()).
+    RoundState round_;
 
   public:
-    int currentSegmentID = 0;
-    int solvedSegments = 0;
-    int stepNum = 0;
+    std::vector<float> samplesData;
     AudioClipPtr clip_Rec;
     std::vector<float> recCurrent_SamplesData;
 
@@ -158,9 +161,9 @@ class Recorder : public Component, public RecorderSignalExtra {
     EventList<> onNavigationChanged;
     // The round goes to this step: the screens leave the old one, then call EnterStep.
     EventList<int> onStepRequested;
-    // stepNum is now this.
+    // round().step is now this.
     EventList<int> onStepChanged;
-    // currentSegmentID changed; the argument is the piece asked for (before it was kept within the
+    // round().piece changed; the argument is the piece asked for (before it was kept within the
     // pieces: the progress line draws that one).
     EventList<int> onPieceChanged;
     // The current piece's slice of the original, as parts of its length.
@@ -175,14 +178,14 @@ class Recorder : public Component, public RecorderSignalExtra {
     EventList<> onTakeDiscarded;
     // The original was refused; the argument is its error line.
     EventList<int> onOriginalRefused;
-    // The original was processed into list_trimInfo: its trimmed samples, and whether it came from a
+    // The original was processed into round().pieces: its trimmed samples, and whether it came from a
     // file (no live strip was drawn).
     EventList<std::span<const float>, bool> onOriginalProcessed;
     // A solve was stored for this piece (its processed samples).
     EventList<int, std::span<const float>> onTakeStored;
     // Every piece has a solve now.
     EventList<> onAllPiecesSolved;
-    // The pieces were put together into clipSolve().
+    // The pieces were put together into round().result.
     EventList<> onResultMade;
     // A playback started.
     EventList<Playing> onPlaybackStarted;
@@ -238,8 +241,8 @@ class Recorder : public Component, public RecorderSignalExtra {
     // The screens have left the old step: the round is at `step` from now (onStepChanged tells it).
     void EnterStep(int step);
     // The start-over's first piece (the step change that comes with it redraws the screens).
-    void BackToFirstPiece() { currentSegmentID = 0; }
-    // Refused when every slice is solved (currentSegmentID is the slice count) or there are no slices.
+    void BackToFirstPiece() { round_.piece = 0; }
+    // Refused when every slice is solved (the current piece is the slice count) or there are no slices.
     void RecordSolve();
     void StopRecordSolve();
     // Ends a running take and throws it away (the round starts over under it): nothing recorded is
@@ -279,10 +282,13 @@ class Recorder : public Component, public RecorderSignalExtra {
     void GetDebugParam();
     void SetDebugParam();
 
-    // Read access for the views and the tests.
-    const AudioClipPtr& clipSolve() const { return clip_Solve; }
+    // --- Read access for the screens, the scorer and the tests ----------------------------------------
+    // The round: written by this recorder only.
+    const RoundState& round() const { return round_; }
+    // The round for a reader that keeps it from frame to frame: null once this recorder is gone.
+    RoundSource roundSource();
     // The round holds a result (steps 3 and 4) that has not been saved since it was put together.
-    bool resultUnsaved() const { return stepNum >= 3 && clip_Solve && clip_Solve != savedResult_; }
+    bool resultUnsaved() const { return round_.step >= 3 && round_.result && round_.result != savedResult_; }
     const std::vector<float>& recLastSamplesData() const { return recLast_SamplesData; }
     const std::vector<float>& pinkNoise() const { return pinkNoiseSamples; }
     float threshold() const { return spectreThreshold; }
@@ -302,16 +308,19 @@ class Recorder : public Component, public RecorderSignalExtra {
     void OnApplicationQuit() override;
     void OnDestroy() override;
 
-    // The toolbox threshold (RecorderSignalExtra) with this recorder's step and strip threshold; the run
-    // levels it finds are kept in tempVolumeThresholdSegments.
+    // The toolbox threshold (RecorderSignalExtra, called, not inherited) with this recorder's step and
+    // strip threshold; the run levels it finds are kept in tempVolumeThresholdSegments.
     float GetVolumeThreshold2(std::span<const float> samples, float factor) {
-        return RecorderSignalExtra::GetVolumeThreshold2(samples, factor, stepNum, spectreThreshold,
+        return RecorderSignalExtra::GetVolumeThreshold2(samples, factor, round_.step, spectreThreshold,
                                                         CurrentProcessingParams(),
                                                         &tempVolumeThresholdSegments);
     }
     const std::vector<float>& volumeThresholdRuns() const { return tempVolumeThresholdSegments; }
 
   private:
+    // The one seam through which a test writes the round without playing up to it (tests/support).
+    friend struct RoundSeam;
+
     std::vector<float> tempVolumeThresholdSegments;
     Task InitMicrophoneTask();
     // Starts the looping capture on `device` (the body of InitMicrophone).

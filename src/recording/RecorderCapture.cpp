@@ -117,11 +117,11 @@ Task Recorder::InitMicrophoneTask() {
 void Recorder::CaptureLost() {
     Log::Warning("Recorder: the microphone '" + captureDevice_ + "' went away; the capture stopped");
     // The round's recordings stay whatever happens to the take.
-    bool kept = stepNum > 0;
+    bool kept = round_.step > 0;
     if (recFlag) {
         // The take so far, as the player's stop takes it: the copy already holds every sample the device
         // delivered before it went.
-        if (stepNum == 0) {
+        if (round_.step == 0) {
             StopRecordOriginal();
             lostDuringOriginal_ = true;
             onControlReleased.Invoke(Control::RecordOriginal, true);
@@ -251,5 +251,5 @@ void Recorder::TakeStoppedRecording() {
                      " samples are kept");
         start = int((copiedTotal_ - (n - 1)) % n);
     }
-    samplesData = TakeRecording(recCurrent_SamplesData, start, recStopSample);
+    samplesData = RecorderSignal::TakeRecording(recCurrent_SamplesData, start, recStopSample);
 }

@@ -17,7 +17,7 @@ std::string Recorder::SavedPathText(const std::string& displayPath) {
 
 void Recorder::SaveSound(bool isOriginal) {
     const std::string stamp = DateTime::FormatLocal("yyyyMMdd-hhmmss");
-    const AudioClipPtr& clip = isOriginal ? clip_Original : clip_Solve;
+    const AudioClipPtr& clip = isOriginal ? round_.original : round_.result;
     if (!clip) {
         Log::Warning(std::string("SaveSound: there is no ") + (isOriginal ? "original" : "result") +
                      " to save");
@@ -39,9 +39,10 @@ void Recorder::SaveSound(bool isOriginal) {
 }
 
 void Recorder::SaveTest_Original() {
-    if (clip_Original) SavWav::Save("Original_" + DateTime::FormatLocal("yyyyMMdd-hhmmss"), *clip_Original);
+    if (round_.original)
+        SavWav::Save("Original_" + DateTime::FormatLocal("yyyyMMdd-hhmmss"), *round_.original);
 }
 
 void Recorder::SaveTest_Solve() {
-    if (clip_Solve) SavWav::Save("Solve_" + DateTime::FormatLocal("yyyyMMdd-hhmmss"), *clip_Solve);
+    if (round_.result) SavWav::Save("Solve_" + DateTime::FormatLocal("yyyyMMdd-hhmmss"), *round_.result);
 }

@@ -42,9 +42,9 @@ void RoundScore::StopHelper() {
     idle_.notify_all();
 }
 
-Recorder* RoundScore::Watched() const {
-    if (recorder) return recorder.get();
-    return Recorder::main;
+const RoundState* RoundScore::Watched() const {
+    if (round) return round();
+    return Recorder::main ? &Recorder::main->round() : nullptr;
 }
 
 bool RoundScore::scoring() const {
@@ -57,27 +57,27 @@ void RoundScore::WaitForScoring() {
     idle_.wait(lock, [this] { return stop_ || (queue_.empty() && !busy_); });
 }
 
-// --- Watching the recorder --------------------------------------------------------------------------------
+// --- Watching the round -----------------------------------------------------------------------------------
 
 void RoundScore::Update() {
     TakeResults();
-    Recorder* r = Watched();
+    const RoundState* r = Watched();
     if (!r) return;
-    currentSlice = r->currentSegmentID;
-    finalView = r->stepNum >= 3;
-    if (r->stepNum == 0 || r->list_trimInfo.empty()) {
+    currentSlice = r->piece;
+    finalView = r->step >= 3;
+    if (r->step == 0 || r->pieces.empty()) {
         if (!roundClips_.empty()) Drop();
         return;
     }
 
-    const size_t count = r->list_trimInfo.size();
+    const size_t count = r->pieces.size();
     bool same = roundClips_.size() == count;
-    for (size_t i = 0; same && i < count; ++i) same = roundClips_[i] == r->list_trimInfo[i].clip;
+    for (size_t i = 0; same && i < count; ++i) same = roundClips_[i] == r->pieces[i].clip;
     if (!same) StartRound(*r);
 
-    const size_t solves = std::min(r->clipsSolve.size(), count);
+    const size_t solves = std::min(r->solves.size(), count);
     for (size_t i = 0; i < solves; ++i) {
-        const AudioClipPtr& clip = r->clipsSolve[i];
+        const AudioClipPtr& clip = r->solves[i];
         if (clip == solveClips_[i]) continue;
         solveClips_[i] = clip;
         slices[i] = Slice{};
@@ -114,13 +114,13 @@ void RoundScore::Drop() {
     anchorsPending_ = false;
 }
 
-void RoundScore::StartRound(const Recorder& r) {
+void RoundScore::StartRound(const RoundState& r) {
     Drop();
-    const size_t count = r.list_trimInfo.size();
+    const size_t count = r.pieces.size();
     Job job;
     job.generation = generation_;
     job.slices.reserve(count);
-    for (const TrimInfo& slice : r.list_trimInfo) {
+    for (const TrimInfo& slice : r.pieces) {
         roundClips_.push_back(slice.clip);
         job.slices.push_back(slice.samples);
     }

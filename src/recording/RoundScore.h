@@ -4,20 +4,22 @@
 // delays the round: the results are taken on the main thread in Update and published in `slices` and,
 // at the final view, in `total`.
 //
-// The component needs no calls from the recorder: every frame it looks at the recorder's public fields.
-//   - A new round: the slices' clips (`list_trimInfo[i].clip`) are not the ones scored so far, at step 1
-//     or later (ApplyOriginal puts a new list in place).
-//   - A solve: `clipsSolve[i]` is a clip not seen before for slice i (a slice solved again is scored
-//     again; the older score is dropped).
-//   - Start over: `stepNum` is back at 0 (or the round has no slices any more).
-//   - The final view: `stepNum` 3 or later; the total is set once every solved slice is scored.
+// The component needs no calls from the recorder: every frame it looks at the round (RoundState, read
+// only; the recorder writes it).
+//   - A new round: the slices' clips (`pieces[i].clip`) are not the ones scored so far, at step 1 or
+//     later (the recorder puts a new list in place when an original is processed).
+//   - A solve: `solves[i]` is a clip not seen before for slice i (a slice solved again is scored again;
+//     the older score is dropped).
+//   - Start over: `step` is back at 0 (or the round has no slices any more).
+//   - The final view: `step` 3 or later; the total is set once every solved slice is scored.
 // A new round or a start over drops everything of the round before: the work waiting for the helper
 // thread is thrown away, and what the helper is computing at that moment is discarded when it ends (a
 // computation cannot be interrupted; the longest, the anchors of a 60-s round, takes about 0.15 s).
 // Destruction stops the helper and joins it.
 //
-// Threads: the public fields, Update and the other calls are main-thread only. The helper thread sees
-// only copies of the samples (taken on the main thread) and the two scoring functions, which are pure.
+// Threads: the public fields (the round's source too), Update and the other calls are main-thread only.
+// The helper thread sees only copies of the samples (taken on the main thread) and the two scoring
+// functions, which are pure.
 #pragma once
 
 #include <condition_variable>
@@ -34,15 +36,14 @@
 #include "dsp/ImitationScore.h"
 #include "platform/AudioClip.h"
 #include "platform/Scene.h"
-
-class Recorder;
+#include "recording/RoundState.h"
 
 class RoundScore : public Component {
   public:
     static inline RoundScore* main = nullptr;
 
-    // What the component watches; Recorder::main when not set.
-    Ref<Recorder> recorder;
+    // The round the component watches; the round of Recorder::main when not set.
+    RoundSource round;
 
     // The work the helper thread runs: the anchors of the round's reversed slices, and one solve's score.
     // Both default to the imitation scorer's; tests put slower or blocking ones in their place. Set them
@@ -70,7 +71,7 @@ class RoundScore : public Component {
     std::optional<ImitationScore::RoundTotal> total;
     // The slice whose solve came last (-1 before the round's first solve).
     int lastSolved = -1;
-    // The recorder's place in the round, as of this frame: the slice the segment counter names, and
+    // The player's place in the round, as of this frame: the slice the segment counter names, and
     // whether the round is at its final view (step 3 or later).
     int currentSlice = 0;
     bool finalView = false;
@@ -108,10 +109,10 @@ class RoundScore : public Component {
         bool failed = false;  // the computation threw (out of memory): no score
     };
 
-    Recorder* Watched() const;
+    const RoundState* Watched() const;
     // Drops the round: the queue is emptied, whatever the helper returns for it is thrown away.
     void Drop();
-    void StartRound(const Recorder& r);
+    void StartRound(const RoundState& r);
     void Post(Job job);
     void TakeResults();
     void UpdateTotal();

@@ -41,5 +41,5 @@ void Timer::StopTimer() {
 void Timer::Update() {
     if (!startFlag) return;
     currentTime = float(scene().clock.time - timer);
-    if (txt) txt->text = Format(currentTime, Recorder::main ? Recorder::main->stepNum : 0);
+    if (txt) txt->text = Format(currentTime, Recorder::main ? Recorder::main->round().step : 0);
 }

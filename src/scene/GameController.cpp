@@ -85,7 +85,7 @@ MenuButton* GameController::ButtonForKey(KeyCode key) const {
         return nullptr;
     }
     if (AnyPanelShown()) return nullptr;
-    const int step = recorder->stepNum;
+    const int step = recorder->round().step;
     switch (key) {
         case KeyCode::Space:
             if (step == 0) return Usable(menu->mBtn_Step0_Record.get());
@@ -321,7 +321,7 @@ bool GameController::StartRoundFromFile(const std::string& path) {
         Log::Warning("A file is being read as the original already; not taken: " + path);
         return false;
     }
-    if (recorder->stepNum != 0 || recorder->recFlag || recorder->processingOriginal() ||
+    if (recorder->round().step != 0 || recorder->recFlag || recorder->processingOriginal() ||
         menu->cor_ShowLabelsForStep.IsRunning() || AnyPanelShown()) {
         Log::Warning("A dropped file starts a round only at step 0: " + path);
         return false;
@@ -355,7 +355,7 @@ void GameController::TakeLoadedOriginal() {
         return;
     }
     // The round was left meanwhile (the game is ending, or a round was begun some other way).
-    if (!recorder || recorder->stepNum != 0 || recorder->recFlag) {
+    if (!recorder || recorder->round().step != 0 || recorder->recFlag) {
         if (recorder) recorder->OriginalFileDropped();
         Log::Warning("The file read as the original is not taken, a round has begun meanwhile: " +
                      load->path);
@@ -407,7 +407,7 @@ void GameController::Update() {
         originalFile.clear();
         StartRoundFromFile(path);
     }
-    if (recorder->stepNum == 4 && label_ResultTip && !label_ResultTip->isHided) label_ResultTip->Hide();
+    if (recorder->round().step == 4 && label_ResultTip && !label_ResultTip->isHided) label_ResultTip->Hide();
     WatchOutput();
     // Once, at the start: the capture-start task has ended without a first sample (or never ran for want
     // of a device). Later losses are told by the recorder's event. Without the permission the recorder

@@ -776,7 +776,7 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
     score.trackCamera = out.view.camera;
     score.spectre = out.view.spectre;
     score.counterText = b.menu->txt_SegmentID.get();
-    score.recorder = recorder;
+    score.round = recorder->roundSource();
     score.totalPosition = {0.f, 130.f};
     // The rows over the strips are made as solves come: on a layer of their own made now, so that they
     // stay under the panels and their dimming layer rather than on the top of the canvas.

@@ -67,7 +67,9 @@ void BindRecordingFeed(Recorder* recorder) {
         return self ? std::span<const float>(self->recCurrent_SamplesData) : std::span<const float>{};
     };
     feed.captureClip = [self] { return self ? self->clip_Rec : nullptr; };
-    feed.originalLength = [self] { return self && self->clip_Original ? self->clip_Original->samples() : 0; };
+    feed.originalLength = [self] {
+        return self && self->round().original ? self->round().original->samples() : 0;
+    };
     feed.recFlag = [self] { return self && self->recFlag; };
     feed.isPlayState = [self] { return self && self->isPlayState; };
     feed.aSrc = [self] { return self ? self->aSrc.get() : nullptr; };
@@ -78,8 +80,8 @@ void BindRecordingFeed(Recorder* recorder) {
 void ShowPiece(Recorder& r, int asked) {
     Menu* menu = Menu::main;
     if (Spectre::main) Spectre::main->ConnectRemainingSegments();
-    const int count = int(r.list_trimInfo.size());
-    const int current = r.currentSegmentID;
+    const int count = int(r.round().pieces.size());
+    const int current = r.round().piece;
     if (menu && menu->txt_SegmentID) {
         std::string label;
         if (auto* lang = menu->txt_SegmentID->gameObject()->GetComponent<Lang>()) label = lang->mainString;
@@ -87,7 +89,7 @@ void ShowPiece(Recorder& r, int asked) {
             label + " " + std::to_string(std::clamp(current + 1, 0, count)) + "/" + std::to_string(count);
     }
     if (menu && menu->mat_SegmentLine)
-        SegmentLine::Set(*menu->mat_SegmentLine, count, asked, r.solvedSegments);
+        SegmentLine::Set(*menu->mat_SegmentLine, count, asked, r.round().solved);
     if (menu) menu->RefreshPrevNext();
     if (current < count) {
         if (Spectre* spectre = Spectre::main; spectre && current < int(spectre->list_SolveSegments.size()))
@@ -105,8 +107,8 @@ void ShowOriginal(Recorder& r, std::span<const float> trimmed, bool fromFile) {
         // A recording drew its strip live; a file's original gets its strip now, drawn whole.
         if (fromFile || !spectre->segmentOriginal) NewOriginalStrip(*spectre);
         spectre->segmentOriginal->Recalculate(trimmed);
-        spectre->CreateSolveSegments(int(r.list_trimInfo.size()));
-        spectre->CreateAndFillOriginalSegmentsData(r.list_trimInfo);
+        spectre->CreateSolveSegments(int(r.round().pieces.size()));
+        spectre->CreateAndFillOriginalSegmentsData(r.round().pieces);
         spectre->segmentCurrent = spectre->segmentOriginal;
     }
     if (TheCamera()) TheCamera()->StopFollow();
@@ -121,7 +123,7 @@ void ShowTakeStarted(Recorder& r, int step) {
         if (TheCamera()) TheCamera()->FollowTrack(true);
         return;
     }
-    const int piece = r.currentSegmentID;
+    const int piece = r.round().piece;
     if (Spectre* spectre = Spectre::main; spectre && piece < int(spectre->list_SolveSegments.size())) {
         spectre->segmentCurrent = spectre->list_SolveSegments[size_t(piece)];
         spectre->StopUpdateAndSetSegmentPositionsImmediate();
@@ -135,7 +137,7 @@ void ShowTakeStarted(Recorder& r, int step) {
 
 // The final view's track: the original and the result side by side, whole.
 void ShowResult(Recorder& r) {
-    const AudioClipPtr& result = r.clipSolve();
+    const AudioClipPtr& result = r.round().result;
     if (Spectre* spectre = Spectre::main) {
         spectre->ClearSegments();
         spectre->list_SolveSegments.clear();
@@ -147,8 +149,8 @@ void ShowResult(Recorder& r) {
         spectre->segmentSolve = final;
         spectre->list_SolveSegments.push_back(final);
         spectre->segmentCurrent = final;
-        if (auto original = spectre->segmentOriginal; original && r.clip_Original) {
-            original->Recalculate(r.clip_Original->GetAll());
+        if (auto original = spectre->segmentOriginal; original && r.round().original) {
+            original->Recalculate(r.round().original->GetAll());
             glm::vec3 p = original->Position();
             original->MovePosition(glm::vec3(p.x, p.y, -0.1f));
         }
@@ -173,7 +175,7 @@ void ShowPlayback(Recorder::Playing playing) {
             return;
         case Recorder::Playing::Imitation: {
             // The marker runs along the imitation's own strip, beside its piece.
-            const int piece = Recorder::main ? Recorder::main->currentSegmentID : -1;
+            const int piece = Recorder::main ? Recorder::main->round().piece : -1;
             if (spectre && piece >= 0 && piece < int(spectre->list_SolveSegments.size()))
                 spectre->segmentCurrent = spectre->list_SolveSegments[size_t(piece)];
             return;

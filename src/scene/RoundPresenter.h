@@ -1,7 +1,8 @@
 // The round on the screens: binds the recorder's announcements (step, piece, takes, playback, saving) to
 // the menu, the track view, the camera and the panels, and the menu's step change back to the recorder.
 // The views are looked up when an announcement comes (Menu::main, Spectre::main, CameraController::main):
-// a scene without one of them (a test's, say) simply shows nothing of it.
+// a scene without one of them (a test's, say) simply shows nothing of it. What they show of the round
+// they read from Recorder::round() as the announcement comes; nothing here writes the round.
 //
 // Main thread only, like the recorder's events.
 #pragma once

@@ -118,7 +118,7 @@ Recorder* GameSounds::Watched() const {
 
 void GameSounds::Update() {
     Recorder* r = Watched();
-    const AudioClipPtr result = r ? r->clipSolve() : nullptr;
+    const AudioClipPtr result = r ? r->round().result : nullptr;
     const bool fresh = result && lastResult_.lock() != result;
     lastResult_ = result;
     // A result already there when the component starts is not news.

@@ -115,7 +115,7 @@ void Menu::FollowState() {
         Text* tip = txt_Tips[k].get();
         if (!tip) continue;
         std::string want = tipBase_[k];
-        if (recorder->recFlag && recorder->stepNum == int(k))
+        if (recorder->recFlag && recorder->round().step == int(k))
             want = (Settings::recordClick ? kDoneClick : kDoneHold).Get();
         else if (!Settings::recordClick)
             want = kHoldTip[k].Get();
@@ -149,7 +149,7 @@ void Menu::TellTakeLimit() {
     Recorder* recorder = Recorder::main;
     if (!recorder) return;
     if (recorder->recFlag) {
-        takeStep_ = recorder->stepNum;
+        takeStep_ = recorder->round().step;
         return;
     }
     if (takeStep_ < 0) return;
@@ -174,7 +174,7 @@ void Menu::FollowImitationButton(Recorder& recorder) {
     if (button->GetState() == 1 && !playingIt && !recorder.recFlag) button->SetState(0);
     // A take is never disturbed, and another playback is stopped by its own button.
     const bool usable =
-        recorder.stepNum == 1 && imitation && !recorder.recFlag && (!recorder.isPlayState || playingIt);
+        recorder.round().step == 1 && imitation && !recorder.recFlag && (!recorder.isPlayState || playingIt);
     if (button->interactable != usable) button->interactable = usable;
 }
 
@@ -293,7 +293,7 @@ void Menu::ShowLabelsForStep(int stepNum) {
 
 Task Menu::ShowLabelsForStepTask(int stepNum) {
     MenuButton::blockUpdate = true;
-    const int old = Recorder::main ? Recorder::main->stepNum : 0;
+    const int old = Recorder::main ? Recorder::main->round().step : 0;
     if (old == stepNum) co_await NextFrame{};
 
     std::vector<UI_LabelEasing*> hide = HideListFor(old, stepNum);
@@ -340,17 +340,16 @@ void Menu::RefreshPrevNext() {
     for (const Ref<UI_LabelEasing>& label : {label_Step2_Back, label_Step2_Complete})
         if (MenuButton* button = label ? label->gameObject()->GetComponent<MenuButton>() : nullptr)
             button->interactable = !taking;
-    if (!recorder || recorder->stepNum == 0) {
+    if (!recorder || recorder->round().step == 0) {
         if (mBtn_Step1_PrevSegment) mBtn_Step1_PrevSegment->SetInteractableImmediate(false);
         if (mBtn_Step1_NextSegment) mBtn_Step1_NextSegment->SetInteractableImmediate(false);
         return;
     }
-    const int count = int(recorder->list_trimInfo.size());
-    if (mBtn_Step1_PrevSegment)
-        mBtn_Step1_PrevSegment->interactable = !taking && recorder->currentSegmentID > 0;
+    const int count = int(recorder->round().pieces.size());
+    if (mBtn_Step1_PrevSegment) mBtn_Step1_PrevSegment->interactable = !taking && recorder->round().piece > 0;
     if (mBtn_Step1_NextSegment)
         mBtn_Step1_NextSegment->interactable =
-            !taking && recorder->currentSegmentID < std::min(recorder->solvedSegments, count);
+            !taking && recorder->round().piece < std::min(recorder->round().solved, count);
 }
 
 void Menu::ShowError(int id) {
@@ -421,9 +420,9 @@ void Menu::StartOver() {
 
 void Menu::AskStartOver() {
     Recorder* recorder = Recorder::main;
-    bool imitated = recorder && recorder->stepNum >= 3;
-    if (recorder && recorder->stepNum > 0)
-        for (const auto& clip : recorder->clipsSolve) imitated = imitated || clip != nullptr;
+    bool imitated = recorder && recorder->round().step >= 3;
+    if (recorder && recorder->round().step > 0)
+        for (const auto& clip : recorder->round().solves) imitated = imitated || clip != nullptr;
     if (!imitated || !label_StartOver) {
         StartOver();
         return;
@@ -688,7 +687,7 @@ void Menu::SaveSettings() {
         recorder->KeepChosenDevice(devices[chosen]);
         return;
     }
-    if (recorder->stepNum != 0 || recorder->recFlag || recorder->processingOriginal()) {
+    if (recorder->round().step != 0 || recorder->recFlag || recorder->processingOriginal()) {
         Log::Warning("The microphone choice takes effect at the next round's start");
         return;
     }

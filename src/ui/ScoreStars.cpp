@@ -11,10 +11,9 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "recording/Recorder.h"
 #include "recording/RoundScore.h"
-#include "util/Ease.h"
 #include "ui/Lang.h"
+#include "util/Ease.h"
 
 namespace {
 
@@ -340,7 +339,7 @@ ScoreStars* BuildScoreStars(Scene& scene, const ScoreStarsSetup& setup) {
     GameObject* parent = setup.canvas ? setup.canvas->gameObject() : nullptr;
     GameObject* object = scene.CreateObject("Score", parent);
     auto* score = object->AddComponent<RoundScore>();
-    if (setup.recorder) score->recorder = setup.recorder;
+    if (setup.round) score->round = setup.round;
     auto* stars = object->AddComponent<ScoreStars>();
     stars->roundScore = score;
     if (setup.spectre) stars->spectre = setup.spectre;

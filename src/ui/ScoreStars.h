@@ -34,10 +34,10 @@
 #include "display/Spectre.h"
 #include "platform/Event.h"
 #include "platform/Scene.h"
+#include "recording/RoundState.h"
 
 class Camera;
 class Canvas;
-class Recorder;
 class RoundScore;
 class Text;
 
@@ -150,8 +150,8 @@ struct ScoreStarsSetup {
     // Where the total hangs (the canvas when null) and its centre there, in UI units.
     GameObject* totalParent = nullptr;
     glm::vec2 totalPosition{0.f, -290.f};
-    // What the scorer watches; Recorder::main when null.
-    Recorder* recorder = nullptr;
+    // The round the scorer watches (Recorder::roundSource); the main recorder's when unset.
+    RoundSource round;
 };
 
 // Builds the scorer (a RoundScore) and the display (a ScoreStars) on one object "Score" and everything the

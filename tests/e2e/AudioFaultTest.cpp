@@ -149,9 +149,9 @@ TEST_P(AudioFaults, TheMicrophoneUnpluggedWhileRecordingKeepsTheTakeAndRecordsAg
     Unplug();
     EXPECT_FALSE(rec->recFlag);
     ASSERT_TRUE(Until([&] { return SettledAt(1); })) << LogText();
-    ASSERT_GE(rec->list_trimInfo.size(), 1u);
-    ASSERT_NE(rec->clip_Original, nullptr);
-    const int originalSamples = rec->clip_Original->samples();
+    ASSERT_GE(rec->round().pieces.size(), 1u);
+    ASSERT_NE(rec->round().original, nullptr);
+    const int originalSamples = rec->round().original->samples();
     EXPECT_TRUE(Toasted(DeviceMessages::kMicrophoneLostKept));
     Shot(Lang("lost-original-kept"));
     PlugBack();
@@ -161,24 +161,24 @@ TEST_P(AudioFaults, TheMicrophoneUnpluggedWhileRecordingKeepsTheTakeAndRecordsAg
     StartRecording(menu->mBtn_Step1_RecordSolveSegment, 0.8f, "the solve");
     Unplug();
     EXPECT_FALSE(rec->recFlag);
-    EXPECT_EQ(rec->solvedSegments, 1);
-    ASSERT_NE(rec->clipsSolve[0], nullptr);
+    EXPECT_EQ(rec->round().solved, 1);
+    ASSERT_NE(rec->round().solves[0], nullptr);
     EXPECT_TRUE(Toasted(DeviceMessages::kMicrophoneLostKept));
-    EXPECT_EQ(rec->clip_Original->samples(), originalSamples);
+    EXPECT_EQ(rec->round().original->samples(), originalSamples);
     Shot(Lang("lost-solve-kept"));
 
     // Plugged back: the next solve records as usual, nothing of the round lost.
     PlugBack();
     ASSERT_TRUE(Until([&] { return Settled(); }, 5.f));
-    const int slices = int(rec->list_trimInfo.size());
+    const int slices = int(rec->round().pieces.size());
     if (slices > 1) {
         PlayPiece();
         mic_->Feed(kMic, speech_);
         RecordWith(menu->mBtn_Step1_RecordSolveSegment, 1.f, "the next solve");
-        ASSERT_TRUE(Until([&] { return Settled() && rec->solvedSegments == 2; })) << LogText();
+        ASSERT_TRUE(Until([&] { return Settled() && rec->round().solved == 2; })) << LogText();
     }
-    EXPECT_NE(rec->clipsSolve[0], nullptr);
-    EXPECT_EQ(rec->clip_Original->samples(), originalSamples);
+    EXPECT_NE(rec->round().solves[0], nullptr);
+    EXPECT_EQ(rec->round().original->samples(), originalSamples);
 }
 
 TEST_P(AudioFaults, TheSoundDeviceUnpluggedWhilePlayingLetsThePieceEndOnTheClockAndComesBack) {
@@ -217,7 +217,7 @@ TEST_P(AudioFaults, TheSoundDeviceUnpluggedWhilePlayingLetsThePieceEndOnTheClock
     // The round goes on: a solve records.
     mic_->Feed(kMic, speech_);
     RecordWith(menu->mBtn_Step1_RecordSolveSegment, 1.f, "the solve");
-    ASSERT_TRUE(Until([&] { return Settled() && rec->solvedSegments == 1; })) << LogText();
+    ASSERT_TRUE(Until([&] { return Settled() && rec->round().solved == 1; })) << LogText();
 }
 
 TEST_P(AudioFaults, WithNoAudioDeviceAtAllTheGameSaysSoAndTakesDevicesThatAppear) {

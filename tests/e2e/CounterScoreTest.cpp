@@ -44,7 +44,7 @@ class CounterScore : public GameFixture, public ::testing::WithParamInterface<Sy
     }
     void Imitate(int k) {
         RecordWith(menu()->mBtn_Step1_RecordSolveSegment, 1.f, "the imitation " + std::to_string(k));
-        ASSERT_TRUE(Until([&] { return Settled() && rec()->solvedSegments >= k + 1; }));
+        ASSERT_TRUE(Until([&] { return Settled() && rec()->round().solved >= k + 1; }));
         ASSERT_TRUE(
             Until([&] { return int(score_->slices.size()) > k && score_->slices[size_t(k)].scored; }));
         Frames(2);
@@ -72,20 +72,20 @@ class CounterScore : public GameFixture, public ::testing::WithParamInterface<Sy
 
 TEST_P(CounterScore, TheCounterTellsTheScoreOfThePieceItNamesAndANewRoundStartsWithoutRows) {
     NewRound();
-    ASSERT_GE(rec()->list_trimInfo.size(), 2u);
+    ASSERT_GE(rec()->round().pieces.size(), 2u);
     Imitate(0);
-    ASSERT_EQ(rec()->currentSegmentID, 1);
+    ASSERT_EQ(rec()->round().piece, 1);
     Seconds(0.5f);
     Shot("1-next-piece");
     EXPECT_EQ(CounterShows(), -1) << "piece 2 has no score yet";
 
     Key(SDLK_LEFT);
-    ASSERT_TRUE(Until([&] { return Settled() && rec()->currentSegmentID == 0; }));
+    ASSERT_TRUE(Until([&] { return Settled() && rec()->round().piece == 0; }));
     Seconds(0.5f);
     EXPECT_EQ(CounterShows(), StarsOf(0)) << "back at piece 1, its own score";
     Shot("1-first-piece");
     Key(SDLK_RIGHT);
-    ASSERT_TRUE(Until([&] { return Settled() && rec()->currentSegmentID == 1; }));
+    ASSERT_TRUE(Until([&] { return Settled() && rec()->round().piece == 1; }));
     Frames(2);
     EXPECT_EQ(CounterShows(), -1) << "on to piece 2 again, no score";
 
@@ -102,7 +102,7 @@ TEST_P(CounterScore, TheCounterTellsTheScoreOfThePieceItNamesAndANewRoundStartsW
 
     // Started over with the rows of this round on screen, a new round shows none of them.
     Key(SDLK_LEFT);
-    ASSERT_TRUE(Until([&] { return Settled() && rec()->currentSegmentID == 0; }));
+    ASSERT_TRUE(Until([&] { return Settled() && rec()->round().piece == 0; }));
     Frames(2);
     ASSERT_GT(StripRowsShown() + (CounterShows() >= 0), 0) << "the round had rows to carry over";
     Key(SDLK_BACKSPACE);

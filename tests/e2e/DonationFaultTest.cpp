@@ -96,9 +96,9 @@ class DonationFault : public GameFixture {
         Watched& w = watched_[current_];
         ++w.frames;
         w.worstFrame = std::max(w.worstFrame, seconds);
-        w.steps.insert(game_.recorder->stepNum);
+        w.steps.insert(game_.recorder->round().step);
         const bool running = donate->cor_GetDonatioanInfo.IsRunning();
-        if (fault.untilStep >= 0 ? game_.recorder->stepNum < fault.untilStep : running) return;
+        if (fault.untilStep >= 0 ? game_.recorder->round().step < fault.untilStep : running) return;
         w.outcome = running ? "(waiting)" : donate->fetchOutcome;
         w.requests = donate->reconnectAttepts - requestsBefore_;
         if (Find("ToastMessage")) popped_.insert("a toast after " + fault.what);

@@ -92,7 +92,7 @@ class FileFaults : public GameFixture, public ::testing::WithParamInterface<Syst
         ASSERT_TRUE(Until([&] { return game_.recorder->isMicrophoneInitialized && Settled(); }, 5.f));
         RecordWith(game_.menu->mBtn_Step0_Record, loopSeconds_ + 0.1f, "the original");
         ASSERT_TRUE(Until([&] { return SettledAt(1); })) << LogText();
-        EXPECT_GE(game_.recorder->list_trimInfo.size(), 1u);
+        EXPECT_GE(game_.recorder->round().pieces.size(), 1u);
     }
     json StoredPrefs() { return json::parse(ReadText(prefsDir_ / "prefs.json"), nullptr, false); }
 
@@ -189,9 +189,9 @@ TEST_P(FileFaults, AMusicFolderThatCannotBeWrittenKeepsTheRoundAndALaterSaveWork
     ASSERT_FALSE(HasFatalFailure());
     Recorder* rec = game_.recorder;
     Menu* menu = game_.menu;
-    const AudioClipPtr original = rec->clip_Original, result = rec->clipSolve();
+    const AudioClipPtr original = rec->round().original, result = rec->round().result;
     const int originalSamples = original->samples(), resultSamples = result->samples();
-    const size_t slices = rec->list_trimInfo.size();
+    const size_t slices = rec->round().pieces.size();
 
     const fs::path blocker = testenv::FreshDir("blocked") / "Music";
     WriteText(blocker, "a file");
@@ -238,12 +238,12 @@ TEST_P(FileFaults, AMusicFolderThatCannotBeWrittenKeepsTheRoundAndALaterSaveWork
         ASSERT_TRUE(Until(
             [&] { return menu->label_SaveFailed->isHided && !menu->label_SaveFailed->inProcess; }, 2.f));
         // The round is as it was.
-        EXPECT_EQ(rec->stepNum, 4);
-        EXPECT_EQ(rec->clip_Original, original);
-        EXPECT_EQ(rec->clipSolve(), result);
-        EXPECT_EQ(rec->clip_Original->samples(), originalSamples);
-        EXPECT_EQ(rec->clipSolve()->samples(), resultSamples);
-        EXPECT_EQ(rec->list_trimInfo.size(), slices);
+        EXPECT_EQ(rec->round().step, 4);
+        EXPECT_EQ(rec->round().original, original);
+        EXPECT_EQ(rec->round().result, result);
+        EXPECT_EQ(rec->round().original->samples(), originalSamples);
+        EXPECT_EQ(rec->round().result->samples(), resultSamples);
+        EXPECT_EQ(rec->round().pieces.size(), slices);
     }
     // Once the folder can be written the same round saves whole.
     setenv("XDG_MUSIC_DIR", music_.c_str(), 1);

@@ -162,7 +162,7 @@ class GameFixture : public ::testing::Test {
                !game_.recorder->processingOriginal() && !game_.controller->loadingOriginal() &&
                !(RoundScore::main && RoundScore::main->scoring());
     }
-    bool SettledAt(int step) const { return Settled() && game_.recorder->stepNum == step; }
+    bool SettledAt(int step) const { return Settled() && game_.recorder->round().step == step; }
 
     // The window point (SDL's, origin top-left) at the centre of an object's rectangle.
     glm::ivec2 WindowPoint(GameObject* o) {
@@ -268,15 +268,15 @@ class GameFixture : public ::testing::Test {
         Shot("0-record");
         RecordWith(menu->mBtn_Step0_Record, loopSeconds_ + 0.1f, "the original");
         ASSERT_TRUE(Until([&] { return SettledAt(1); })) << LogText();
-        const int slices = int(rec->list_trimInfo.size());
+        const int slices = int(rec->round().pieces.size());
         ASSERT_GE(slices, 1);
         Shot("1-solve");
         for (int k = 0; k < slices; ++k) {
-            ASSERT_EQ(rec->currentSegmentID, k);
+            ASSERT_EQ(rec->round().piece, k);
             Click(menu->mBtn_Step1_PlaySegment, "play the slice");
             ASSERT_TRUE(Until([&] { return !rec->isPlayState && Settled(); }));
             RecordWith(menu->mBtn_Step1_RecordSolveSegment, 1.2f, "the solve " + std::to_string(k));
-            ASSERT_TRUE(Until([&] { return Settled() && rec->solvedSegments == k + 1; }));
+            ASSERT_TRUE(Until([&] { return Settled() && rec->round().solved == k + 1; }));
             if (k == 0) Shot("1-solved-first");
         }
         ASSERT_TRUE(Until([&] { return SettledAt(2); }));
@@ -326,7 +326,7 @@ class GameFixture : public ::testing::Test {
         EXPECT_FALSE(rec->recFlag) << "the game's keys rest under a panel";
         Key(SDLK_ESCAPE);
         ASSERT_TRUE(Until([&] { return menu->label_Exit->isHided && !menu->label_Exit->inProcess; }, 2.f));
-        const int slices = int(rec->list_trimInfo.size());
+        const int slices = int(rec->round().pieces.size());
         for (int k = 0; k < slices; ++k) {
             Key(SDLK_RETURN);
             EXPECT_TRUE(rec->isPlayState) << "Enter plays the piece";
@@ -335,14 +335,14 @@ class GameFixture : public ::testing::Test {
             ASSERT_TRUE(rec->recFlag) << "Space records the solve " << k;
             Seconds(1.2f);
             Key(SDLK_SPACE);
-            ASSERT_TRUE(Until([&] { return Settled() && rec->solvedSegments == k + 1; }));
+            ASSERT_TRUE(Until([&] { return Settled() && rec->round().solved == k + 1; }));
             if (k == 0 && slices > 1) {
                 // Left goes back a piece, Right forward again over the solved one.
                 Key(SDLK_LEFT);
-                EXPECT_EQ(rec->currentSegmentID, 0);
+                EXPECT_EQ(rec->round().piece, 0);
                 ASSERT_TRUE(Until([&] { return Settled(); }));
                 Key(SDLK_RIGHT);
-                EXPECT_EQ(rec->currentSegmentID, 1);
+                EXPECT_EQ(rec->round().piece, 1);
                 ASSERT_TRUE(Until([&] { return Settled(); }));
             }
         }
@@ -381,8 +381,8 @@ class GameFixture : public ::testing::Test {
             if (name.rfind("O_", 0) == 0) original = fs::file_size(entry.path());
             if (name.rfind("S_", 0) == 0) solve = fs::file_size(entry.path());
         }
-        EXPECT_EQ(original, 44u + 2u * uintmax_t(game_.recorder->clip_Original->samples()));
-        EXPECT_EQ(solve, 44u + 2u * uintmax_t(game_.recorder->clipSolve()->samples()));
+        EXPECT_EQ(original, 44u + 2u * uintmax_t(game_.recorder->round().original->samples()));
+        EXPECT_EQ(solve, 44u + 2u * uintmax_t(game_.recorder->round().result->samples()));
     }
 
     std::string LogText() const {

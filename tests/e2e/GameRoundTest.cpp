@@ -57,12 +57,12 @@ TEST_F(GameRound, AFileDroppedAtStepZeroIsTakenAsTheOriginalWithTheRefusalsOfARe
     // The phrase: the round starts with its slices.
     Drop(phrase_);
     ASSERT_TRUE(Until([&] { return SettledAt(1); })) << LogText();
-    EXPECT_GE(rec->list_trimInfo.size(), 1u);
+    EXPECT_GE(rec->round().pieces.size(), 1u);
     Shot("1-from-file");
     // At step 1 a drop is refused.
     Drop(phrase_);
     EXPECT_TRUE(log_.Contains(LogLevel::Warning, "only at step 0"));
-    EXPECT_EQ(rec->stepNum, 1);
+    EXPECT_EQ(rec->round().step, 1);
 }
 
 TEST_F(GameRound, TheCommandLinesOriginalWaitsForAPanelToCloseAndThenStartsTheRound) {
@@ -73,12 +73,12 @@ TEST_F(GameRound, TheCommandLinesOriginalWaitsForAPanelToCloseAndThenStartsTheRo
     menu->label_Settings->Show();
     game_.controller->originalFile = phrase_.string();
     Seconds(1.5f);
-    EXPECT_EQ(rec->stepNum, 0);
+    EXPECT_EQ(rec->round().step, 0);
     EXPECT_FALSE(rec->processingOriginal());
     EXPECT_FALSE(log_.Contains(LogLevel::Warning, "only at step 0")) << "the original was thrown away";
     Click(menu->label_Settings->gameObject()->FindChild("Back"), "Back");
     ASSERT_TRUE(Until([&] { return SettledAt(1); })) << LogText();
-    EXPECT_GE(rec->list_trimInfo.size(), 1u);
+    EXPECT_GE(rec->round().pieces.size(), 1u);
 }
 
 TEST_F(GameRound, ARoundPlayedWithTheKeysOnlyEndsTheSameWayAndBackspaceTwiceStartsOver) {
@@ -87,7 +87,7 @@ TEST_F(GameRound, ARoundPlayedWithTheKeysOnlyEndsTheSameWayAndBackspaceTwiceStar
     Key(SDLK_BACKSPACE);
     EXPECT_NE(Find("ToastMessage"), nullptr) << "the first Backspace says what the second does";
     Frames(10);
-    EXPECT_EQ(game_.recorder->stepNum, 4);
+    EXPECT_EQ(game_.recorder->round().step, 4);
     Key(SDLK_BACKSPACE);
     ASSERT_TRUE(Until([&] { return SettledAt(0); }));
     Seconds(1.2f);

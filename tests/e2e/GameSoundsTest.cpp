@@ -166,7 +166,7 @@ TEST_P(GameSoundsOutput, ClicksStarsAndTheAssembledResultReachTheOutputOnlyWithS
     Click(menu->mBtn_Step1_RecordSolveSegment, "stop the solve");
     ASSERT_FALSE(rec->recFlag);
     ASSERT_TRUE(
-        Until([&] { return Settled() && rec->solvedSegments == 1 && RoundScore::main->slices[0].scored; }));
+        Until([&] { return Settled() && rec->round().solved == 1 && RoundScore::main->slices[0].scored; }));
     Seconds(1.5f);
     long previous = long(mark) - 1;
     for (int k = 0; k < 3; ++k) {
@@ -196,12 +196,12 @@ TEST_P(GameSoundsOutput, ClicksStarsAndTheAssembledResultReachTheOutputOnlyWithS
 
     // The rest of the pieces, then put together: the assembled sound.
     afterFrame_ = [this](double) { out_->Pull(kFrame); };
-    for (int k = 1; k < int(rec->list_trimInfo.size()); ++k) {
+    for (int k = 1; k < int(rec->round().pieces.size()); ++k) {
         ASSERT_TRUE(Until([&] { return Settled(); }));
         Click(menu->mBtn_Step1_PlaySegment, "play the piece");
         ASSERT_TRUE(Until([&] { return !rec->isPlayState && Settled(); }));
         RecordWith(menu->mBtn_Step1_RecordSolveSegment, 1.2f, "the solve");
-        ASSERT_TRUE(Until([&] { return Settled() && rec->solvedSegments == k + 1; }));
+        ASSERT_TRUE(Until([&] { return Settled() && rec->round().solved == k + 1; }));
     }
     ASSERT_TRUE(Until([&] { return SettledAt(2); }));
     mark = out_->stream.size();

@@ -46,7 +46,7 @@ TEST_P(ImitationPlayback, TheButtonAndTheIKeyPlayTheCurrentPiecesImitationAndNot
     ASSERT_TRUE(Until([&] { return rec()->isMicrophoneInitialized && Settled(); }, 5.f));
     Drop(long_);
     ASSERT_TRUE(Until([&] { return SettledAt(1); })) << LogText();
-    ASSERT_GE(rec()->list_trimInfo.size(), 2u);
+    ASSERT_GE(rec()->round().pieces.size(), 2u);
     ASSERT_TRUE(button()->gameObject()->activeInHierarchy()) << "no imitation button at the imitation step";
 
     // A piece not imitated yet: greyed, and I plays nothing.
@@ -56,13 +56,13 @@ TEST_P(ImitationPlayback, TheButtonAndTheIKeyPlayTheCurrentPiecesImitationAndNot
 
     // The whole phrase of the microphone's loop: an imitation that lasts while the test looks at it.
     RecordWith(game_.menu->mBtn_Step1_RecordSolveSegment, loopSeconds_ + 0.1f, "the imitation of piece 1");
-    ASSERT_TRUE(Until([&] { return Settled() && rec()->solvedSegments == 1; }));
-    ASSERT_EQ(rec()->currentSegmentID, 1) << "the game moves on to the next piece";
+    ASSERT_TRUE(Until([&] { return Settled() && rec()->round().solved == 1; }));
+    ASSERT_EQ(rec()->round().piece, 1) << "the game moves on to the next piece";
     EXPECT_FALSE(button()->interactable) << "usable for piece 2, which has no imitation";
     Click(game_.menu->mBtn_Step1_PrevSegment, "◀");
     ASSERT_TRUE(Until([&] { return Settled() && !rec()->isPlayState; }));
-    ASSERT_EQ(rec()->currentSegmentID, 0);
-    const AudioClipPtr imitation = rec()->clipsSolve[0];
+    ASSERT_EQ(rec()->round().piece, 0);
+    const AudioClipPtr imitation = rec()->round().solves[0];
     ASSERT_TRUE(imitation);
     Frames(2);
     EXPECT_TRUE(button()->interactable) << "greyed for piece 1, which has an imitation";

@@ -55,7 +55,7 @@ TEST_F(LongOriginal, ALongFileIsReadWhileTheGameDrawsAndOnlyItsFirstMinuteIsTheO
     Shot("cut");
     EXPECT_TRUE(log_.Contains(LogLevel::Info, "an original of 60.000000 s from a file")) << LogText();
     ASSERT_TRUE(Until([&] { return SettledAt(1); }, 60.f)) << LogText();
-    EXPECT_GE(rec->list_trimInfo.size(), 2u);
+    EXPECT_GE(rec->round().pieces.size(), 2u);
 }
 
 TEST_F(LongOriginal, TheGameEndsWithoutWaitingForTheRestOfARead) {
@@ -121,7 +121,7 @@ TEST_P(FileRefusals, AFileThatCannotBeTakenSaysWhyOnScreen) {
         EXPECT_TRUE(Toasted(ru ? c.ru : c.en)) << LogText();
         EXPECT_TRUE(log_.Contains(LogLevel::Error, "Cannot read " + (dir / c.name).string()));
         Shot(std::string(c.name) + (ru ? "-ru" : "-en"));
-        EXPECT_EQ(game_.recorder->stepNum, 0);
+        EXPECT_EQ(game_.recorder->round().step, 0);
     }
 }
 

@@ -42,27 +42,27 @@ class Panels : public GameFixture {
         ASSERT_TRUE(Until([&] { return rec()->isMicrophoneInitialized && Settled(); }, 5.f));
         Drop(phrase_);
         ASSERT_TRUE(Until([&] { return SettledAt(1); })) << LogText();
-        ASSERT_GE(int(rec()->list_trimInfo.size()), imitated);
+        ASSERT_GE(int(rec()->round().pieces.size()), imitated);
         for (int k = 0; k < imitated; ++k) {
             RecordWith(menu()->mBtn_Step1_RecordSolveSegment, 1.f, "the imitation " + std::to_string(k));
-            ASSERT_TRUE(Until([&] { return Settled() && rec()->solvedSegments == k + 1; }));
+            ASSERT_TRUE(Until([&] { return Settled() && rec()->round().solved == k + 1; }));
         }
     }
     void ToTheResult() {
         RoundWith(0);
         if (HasFatalFailure()) return;
-        const int count = int(rec()->list_trimInfo.size());
+        const int count = int(rec()->round().pieces.size());
         for (int k = 0; k < count; ++k) {
             RecordWith(menu()->mBtn_Step1_RecordSolveSegment, 1.f, "the imitation " + std::to_string(k));
-            ASSERT_TRUE(Until([&] { return Settled() && rec()->solvedSegments == k + 1; }));
+            ASSERT_TRUE(Until([&] { return Settled() && rec()->round().solved == k + 1; }));
         }
         ASSERT_TRUE(Until([&] { return SettledAt(2); }));
         Click(menu()->label_Step2_Complete->gameObject(), "put together");
         ASSERT_TRUE(Until([&] { return SettledAt(3); }));
     }
     void StartOverButton() {
-        Click(rec()->stepNum >= 3 ? menu()->mBtn_Step3_StartOver->gameObject()
-                                  : menu()->label_Step1_StartOver->gameObject(),
+        Click(rec()->round().step >= 3 ? menu()->mBtn_Step3_StartOver->gameObject()
+                                       : menu()->label_Step1_StartOver->gameObject(),
               "start over");
     }
 };
@@ -96,7 +96,7 @@ TEST_F(Panels, EnterSpaceAndEscapeAnswerEveryPanelWithButtons) {
          }},
         {"start over",
          [&] {
-             if (rec()->stepNum == 0) RoundWith(1);
+             if (rec()->round().step == 0) RoundWith(1);
              StartOverButton();
              return menu()->label_StartOver.get();
          }},
@@ -141,12 +141,12 @@ TEST_F(Panels, EnterSpaceAndEscapeAnswerEveryPanelWithButtons) {
         {"error", SDLK_ESCAPE, true, [&] { EXPECT_TRUE(Hidden(menu()->label_Exit.get())); }},
         {"quit", SDLK_SPACE, false, [&] { EXPECT_FALSE(scene_.quitRequested()); }},
         {"quit", SDLK_ESCAPE, true, [&] { EXPECT_FALSE(scene_.quitRequested()); }},
-        {"start over", SDLK_SPACE, false, [&] { EXPECT_NE(rec()->stepNum, 0); }},
+        {"start over", SDLK_SPACE, false, [&] { EXPECT_NE(rec()->round().step, 0); }},
         {"start over", SDLK_ESCAPE, true,
          [&] {
              Seconds(0.5f);
-             EXPECT_NE(rec()->stepNum, 0) << "Escape answers No";
-             EXPECT_TRUE(rec()->clipsSolve[0]) << "the imitation is lost";
+             EXPECT_NE(rec()->round().step, 0) << "Escape answers No";
+             EXPECT_TRUE(rec()->round().solves[0]) << "the imitation is lost";
              EXPECT_TRUE(Hidden(menu()->label_Exit.get()));
          }},
         {"start over", SDLK_RETURN, true,
@@ -207,14 +207,14 @@ TEST_F(Panels, AClickWithPressAndReleaseInOneFrameWorksOnEveryButtonEveryTime) {
         ASSERT_TRUE(Until([&] { return Shown(menu()->label_StartOver); }, 2.f)) << "the question";
         Tap(menu()->label_StartOver->gameObject()->FindChild("No"), "No");
         ASSERT_TRUE(Until([&] { return Hidden(menu()->label_StartOver.get()); }, 2.f));
-        EXPECT_NE(rec()->stepNum, 0);
+        EXPECT_NE(rec()->round().step, 0);
     }
     Click(menu()->label_Step1_StartOver->gameObject(), "start over");
     ASSERT_TRUE(Until([&] { return Shown(menu()->label_StartOver); }, 2.f));
     Tap(menu()->label_StartOver->gameObject()->FindChild("Yes"), "Yes");
     ASSERT_TRUE(Until([&] { return SettledAt(0); }));
     ToTheResult();
-    ASSERT_TRUE(Until([&] { return rec()->stepNum == 3; }));
+    ASSERT_TRUE(Until([&] { return rec()->round().step == 3; }));
     Click(menu()->mBtn_Step3_PlaySolve, "play the result");
     ASSERT_TRUE(Until([&] { return SettledAt(4) && !rec()->isPlayState; }, 40.f));
     Seconds(1.5f);
@@ -235,13 +235,13 @@ TEST_F(Panels, StartOverAsksOnlyOnceAPieceIsImitatedAndBackspaceTwiceNeverAsks) 
     ASSERT_TRUE(Until([&] { return SettledAt(0); }));
     // One imitated: the question, and No keeps the round as it was.
     RoundWith(1);
-    const AudioClipPtr imitation = rec()->clipsSolve[0];
+    const AudioClipPtr imitation = rec()->round().solves[0];
     StartOverButton();
     ASSERT_TRUE(Until([&] { return Shown(menu()->label_StartOver); }, 2.f));
     Click(menu()->label_StartOver->gameObject()->FindChild("No"), "No");
     Seconds(0.5f);
-    EXPECT_NE(rec()->stepNum, 0);
-    EXPECT_EQ(rec()->clipsSolve[0], imitation);
+    EXPECT_NE(rec()->round().step, 0);
+    EXPECT_EQ(rec()->round().solves[0], imitation);
     // Backspace twice: at once, and its toast goes as the start-over begins.
     Key(SDLK_BACKSPACE);
     ASSERT_TRUE(Until([&] { return Find("ToastMessage") != nullptr; }, 1.f)) << "the Backspace toast";

@@ -19,10 +19,10 @@ class PlayReview : public GameFixture {
         ASSERT_TRUE(Until([&] { return rec->isMicrophoneInitialized && Settled(); }, 5.f));
         Drop(phrase_);
         ASSERT_TRUE(Until([&] { return SettledAt(1); })) << LogText();
-        const int slices = int(rec->list_trimInfo.size());
+        const int slices = int(rec->round().pieces.size());
         for (int k = 0; k < slices; ++k) {
             RecordWith(menu->mBtn_Step1_RecordSolveSegment, 1.f, "the solve " + std::to_string(k));
-            ASSERT_TRUE(Until([&] { return Settled() && rec->solvedSegments == k + 1; }));
+            ASSERT_TRUE(Until([&] { return Settled() && rec->round().solved == k + 1; }));
         }
         ASSERT_TRUE(Until([&] { return SettledAt(2); }));
     }
@@ -70,9 +70,9 @@ TEST_F(PlayReview, StartingOverAsTheResultEndsLeavesNoneOfTheFinalViewOnTheFirst
             // Once more to the final view, with the same recordings.
             Drop(phrase_);
             ASSERT_TRUE(Until([&] { return SettledAt(1); }));
-            for (int k = 0; k < int(rec->list_trimInfo.size()); ++k) {
+            for (int k = 0; k < int(rec->round().pieces.size()); ++k) {
                 RecordWith(menu->mBtn_Step1_RecordSolveSegment, 1.f, "the solve " + std::to_string(k));
-                ASSERT_TRUE(Until([&] { return Settled() && rec->solvedSegments == k + 1; }));
+                ASSERT_TRUE(Until([&] { return Settled() && rec->round().solved == k + 1; }));
             }
             ASSERT_TRUE(Until([&] { return SettledAt(2); }));
             Click(menu->label_Step2_Complete->gameObject(), "put together");
@@ -83,13 +83,13 @@ TEST_F(PlayReview, StartingOverAsTheResultEndsLeavesNoneOfTheFinalViewOnTheFirst
         rec->PlaySolve();
         ASSERT_TRUE(rec->isPlayState);
         if (!whilePlaying) {
-            ASSERT_TRUE(Until([&] { return rec->stepNum == 4; }, 40.f));
+            ASSERT_TRUE(Until([&] { return rec->round().step == 4; }, 40.f));
         }
         menu->StartOver();
         ASSERT_TRUE(Until([&] { return SettledAt(0); }));
         Seconds(1.5f);  // as long as the final view's buttons take to come in
         Shot(whilePlaying ? "0-start-over-while-playing" : "0-start-over-as-buttons-move");
-        EXPECT_EQ(rec->stepNum, 0);
+        EXPECT_EQ(rec->round().step, 0);
         EXPECT_FALSE(rec->isPlayState);
         // Every label of the final view (its tips, the result, start-over, original and save buttons).
         for (int set : {4, 5})

@@ -55,9 +55,9 @@ class RoundLooks : public GameFixture, public ::testing::WithParamInterface<Syst
         ASSERT_TRUE(Until([&] { return SettledAt(1); })) << LogText();
     }
     void ImitateTo(int solved) {
-        for (int k = rec()->solvedSegments; k < solved; ++k) {
+        for (int k = rec()->round().solved; k < solved; ++k) {
             RecordWith(menu()->mBtn_Step1_RecordSolveSegment, 1.f, "the imitation " + std::to_string(k));
-            ASSERT_TRUE(Until([&] { return Settled() && rec()->solvedSegments == k + 1; }));
+            ASSERT_TRUE(Until([&] { return Settled() && rec()->round().solved == k + 1; }));
         }
     }
     bool ru_ = false;
@@ -135,7 +135,7 @@ TEST_P(RoundLooks, TheCaptionsAndHintsSayWhatToDoNowInClickAndHoldMode) {
 
 TEST_P(RoundLooks, ThePutTogetherStepHasOneWayBackAndTheLastHintPromisesOneSaveAtATime) {
     NewRound(long_);
-    ImitateTo(int(rec()->list_trimInfo.size()));
+    ImitateTo(int(rec()->round().pieces.size()));
     ASSERT_TRUE(Until([&] { return SettledAt(2); }));
     Seconds(0.5f);
     Shot("2-put-together");
@@ -149,7 +149,7 @@ TEST_P(RoundLooks, ThePutTogetherStepHasOneWayBackAndTheLastHintPromisesOneSaveA
     // Back (or Left) returns to the last piece, with Previous and Next again.
     Key(SDLK_LEFT);
     ASSERT_TRUE(Until([&] { return SettledAt(1); }));
-    EXPECT_EQ(rec()->currentSegmentID, int(rec()->list_trimInfo.size()) - 1);
+    EXPECT_EQ(rec()->round().piece, int(rec()->round().pieces.size()) - 1);
     EXPECT_TRUE(shown(menu()->mBtn_Step1_PrevSegment));
     EXPECT_TRUE(shown(menu()->mBtn_Step1_NextSegment));
     Click(menu()->mBtn_Step1_NextSegment, "next");
@@ -167,7 +167,7 @@ TEST_P(RoundLooks, ThePutTogetherStepHasOneWayBackAndTheLastHintPromisesOneSaveA
 // A new round after one whose pieces were all imitated: its progress dots, counter and hints start clean.
 TEST_P(RoundLooks, ANewRoundShowsNothingOfTheRoundBefore) {
     NewRound(long_);
-    const int count = int(rec()->list_trimInfo.size());
+    const int count = int(rec()->round().pieces.size());
     ASSERT_GE(count, 2);
     ImitateTo(count);
     ASSERT_TRUE(Until([&] { return SettledAt(2); }));
@@ -177,12 +177,12 @@ TEST_P(RoundLooks, ANewRoundShowsNothingOfTheRoundBefore) {
     NewRound(long_);
     Seconds(0.5f);
     Shot("1-new-round");
-    EXPECT_EQ(rec()->solvedSegments, 0);
+    EXPECT_EQ(rec()->round().solved, 0);
     EXPECT_EQ(menu()->mat_SegmentLine->GetInt("_SolvedSegments"), 0) << "the dots show the round before";
     EXPECT_EQ(menu()->mat_SegmentLine->GetInt("_SegmentID"), 0);
     EXPECT_EQ(menu()->txt_SegmentID->text.substr(0, menu()->txt_SegmentID->text.find(' ')),
               ru_ ? "Кусочек" : "Piece");
-    EXPECT_NE(menu()->txt_SegmentID->text.find(" 1/" + std::to_string(rec()->list_trimInfo.size())),
+    EXPECT_NE(menu()->txt_SegmentID->text.find(" 1/" + std::to_string(rec()->round().pieces.size())),
               std::string::npos)
         << menu()->txt_SegmentID->text;
 }

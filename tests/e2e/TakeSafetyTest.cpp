@@ -50,13 +50,13 @@ class TakeSafety : public GameFixture {
     Recorder* rec() { return game_.recorder; }
     Menu* menu() { return game_.menu; }
     MenuButton* RecordButton() {
-        return rec()->stepNum == 0 ? menu()->mBtn_Step0_Record.get()
-                                   : menu()->mBtn_Step1_RecordSolveSegment.get();
+        return rec()->round().step == 0 ? menu()->mBtn_Step0_Record.get()
+                                        : menu()->mBtn_Step1_RecordSolveSegment.get();
     }
 
     // --- The states -----------------------------------------------------------------------------------
     void AtStepZero() {
-        if (rec()->stepNum != 0 || rec()->recFlag) menu()->StartOver();
+        if (rec()->round().step != 0 || rec()->recFlag) menu()->StartOver();
         ASSERT_TRUE(Until([&] { return SettledAt(0) && !rec()->isPlayState; })) << LogText();
     }
     // A round from the long phrase with its first three pieces imitated, piece 2 (index 1) current.
@@ -64,16 +64,16 @@ class TakeSafety : public GameFixture {
         AtStepZero();
         Drop(long_);
         ASSERT_TRUE(Until([&] { return SettledAt(1); })) << LogText();
-        ASSERT_GE(rec()->list_trimInfo.size(), 4u) << "the long phrase makes at least four pieces";
+        ASSERT_GE(rec()->round().pieces.size(), 4u) << "the long phrase makes at least four pieces";
         for (int k = 0; k < 3; ++k) {
             RecordWith(menu()->mBtn_Step1_RecordSolveSegment, 1.f, "the imitation " + std::to_string(k));
-            ASSERT_TRUE(Until([&] { return Settled() && rec()->solvedSegments == k + 1; }));
+            ASSERT_TRUE(Until([&] { return Settled() && rec()->round().solved == k + 1; }));
         }
         ToPiece(1);
     }
     void ToPiece(int k) {
-        while (rec()->currentSegmentID != k) {
-            const bool back = rec()->currentSegmentID > k;
+        while (rec()->round().piece != k) {
+            const bool back = rec()->round().piece > k;
             Click(back ? menu()->mBtn_Step1_PrevSegment : menu()->mBtn_Step1_NextSegment, "to the piece");
             ASSERT_TRUE(Until([&] { return Settled(); }));
         }
@@ -82,11 +82,11 @@ class TakeSafety : public GameFixture {
     void AllImitated() {
         RoundWithThreeImitated();
         if (HasFatalFailure()) return;
-        const int count = int(rec()->list_trimInfo.size());
+        const int count = int(rec()->round().pieces.size());
         ToPiece(3);
         for (int k = 3; k < count; ++k) {
             RecordWith(menu()->mBtn_Step1_RecordSolveSegment, 1.f, "the imitation " + std::to_string(k));
-            ASSERT_TRUE(Until([&] { return Settled() && rec()->solvedSegments == k + 1; }));
+            ASSERT_TRUE(Until([&] { return Settled() && rec()->round().solved == k + 1; }));
         }
         ASSERT_TRUE(Until([&] { return SettledAt(2); }));
     }
@@ -107,7 +107,7 @@ class TakeSafety : public GameFixture {
                 return;
             case State::RecordingImitation:
             case State::PlayingPiece:
-                if (rec()->stepNum != 1 || rec()->solvedSegments < 3)
+                if (rec()->round().step != 1 || rec()->round().solved < 3)
                     RoundWithThreeImitated();
                 else
                     ToPiece(1);
@@ -121,7 +121,7 @@ class TakeSafety : public GameFixture {
                 }
                 return;
             case State::RecordingLastPiece:
-                if (rec()->stepNum != 2) AllImitated();
+                if (rec()->round().step != 2) AllImitated();
                 if (HasFatalFailure()) return;
                 Click(menu()->label_Step2_Back->gameObject(), "back");
                 ASSERT_TRUE(Until([&] { return SettledAt(1); }));
@@ -129,13 +129,13 @@ class TakeSafety : public GameFixture {
                 ASSERT_TRUE(rec()->recFlag);
                 return;
             case State::PlayingResult:
-                if (rec()->stepNum < 3) {
+                if (rec()->round().step < 3) {
                     AllImitated();
                     if (HasFatalFailure()) return;
                     Click(menu()->label_Step2_Complete->gameObject(), "put together");
                 }
-                ASSERT_TRUE(
-                    Until([&] { return Settled() && rec()->stepNum >= 3 && !rec()->isPlayState; }, 40.f));
+                ASSERT_TRUE(Until(
+                    [&] { return Settled() && rec()->round().step >= 3 && !rec()->isPlayState; }, 40.f));
                 Seconds(1.5f);  // the final view's buttons in place
                 Click(menu()->mBtn_Step3_PlaySolve, "play the result");
                 ASSERT_TRUE(rec()->isPlayState);
@@ -144,8 +144,8 @@ class TakeSafety : public GameFixture {
     }
 
     void StartOverAnd(SDL_Keycode answer) {
-        Tap(rec()->stepNum >= 3 ? menu()->mBtn_Step3_StartOver->gameObject()
-                                : menu()->label_Step1_StartOver->gameObject(),
+        Tap(rec()->round().step >= 3 ? menu()->mBtn_Step3_StartOver->gameObject()
+                                     : menu()->label_Step1_StartOver->gameObject(),
             "start over");
         ASSERT_TRUE(Until([&] { return Shown(menu()->label_StartOver); }, 2.f)) << "the start-over question";
         TapKey(answer);
@@ -306,11 +306,11 @@ TEST_F(TakeSafety, NoPressStoresATakeForAnotherPieceAndTheNextRecordPressStartsA
         Enter(row.state);
         if (HasFatalFailure()) return;
 
-        const AudioClipPtr original = rec()->clip_Original;
-        const AudioClipPtr result = rec()->clipSolve();
-        const std::vector<AudioClipPtr> pieces = rec()->clipsSolve;
-        const int step = rec()->stepNum;
-        const int piece = rec()->currentSegmentID;
+        const AudioClipPtr original = rec()->round().original;
+        const AudioClipPtr result = rec()->round().result;
+        const std::vector<AudioClipPtr> pieces = rec()->round().solves;
+        const int step = rec()->round().step;
+        const int piece = rec()->round().piece;
         const bool taking = rec()->recFlag;
         const bool recordingOriginal = taking && step == 0;
 
@@ -321,8 +321,8 @@ TEST_F(TakeSafety, NoPressStoresATakeForAnotherPieceAndTheNextRecordPressStartsA
         switch (row.outcome) {
             case Outcome::TakeGoesOn:
                 EXPECT_TRUE(rec()->recFlag) << "the take ended";
-                EXPECT_EQ(rec()->stepNum, step);
-                EXPECT_EQ(rec()->currentSegmentID, piece) << "the take moved to another piece";
+                EXPECT_EQ(rec()->round().step, step);
+                EXPECT_EQ(rec()->round().piece, piece) << "the take moved to another piece";
                 // Stopped by the player, as the take ends: stored for its own piece.
                 Click(RecordButton(), "stop");
                 break;
@@ -331,11 +331,11 @@ TEST_F(TakeSafety, NoPressStoresATakeForAnotherPieceAndTheNextRecordPressStartsA
                 break;
             case Outcome::Nothing:
                 EXPECT_EQ(rec()->recFlag, taking);
-                EXPECT_EQ(rec()->currentSegmentID, piece);
+                EXPECT_EQ(rec()->round().piece, piece);
                 break;
             case Outcome::MovesBack:
             case Outcome::MovesOn:
-                EXPECT_EQ(rec()->currentSegmentID, piece + (row.outcome == Outcome::MovesOn ? 1 : -1));
+                EXPECT_EQ(rec()->round().piece, piece + (row.outcome == Outcome::MovesOn ? 1 : -1));
                 break;
             case Outcome::StartsOver:
                 EXPECT_FALSE(rec()->recFlag) << "the take runs on under the start-over";
@@ -351,47 +351,47 @@ TEST_F(TakeSafety, NoPressStoresATakeForAnotherPieceAndTheNextRecordPressStartsA
         ASSERT_TRUE(Until([&] { return !rec()->processingOriginal() && Settled(); }, 30.f)) << LogText();
         // A new original (stopped or from the file) makes a new round; otherwise nothing but the take's own
         // piece has changed.
-        const bool newRound = rec()->clip_Original != original;
+        const bool newRound = rec()->round().original != original;
         if (newRound) {
             EXPECT_TRUE(recordingOriginal || row.state == State::ProcessingOriginal)
                 << "the original changed";
-            EXPECT_EQ(rec()->stepNum, 1);
-            EXPECT_EQ(rec()->solvedSegments, 0);
-            for (const AudioClipPtr& clip : rec()->clipsSolve) EXPECT_FALSE(clip);
+            EXPECT_EQ(rec()->round().step, 1);
+            EXPECT_EQ(rec()->round().solved, 0);
+            for (const AudioClipPtr& clip : rec()->round().solves) EXPECT_FALSE(clip);
         } else {
-            EXPECT_EQ(rec()->clipSolve(), result) << "the result changed";
-            ASSERT_EQ(rec()->clipsSolve.size(), pieces.size());
+            EXPECT_EQ(rec()->round().result, result) << "the result changed";
+            ASSERT_EQ(rec()->round().solves.size(), pieces.size());
             const bool stored = taking && !recordingOriginal && row.outcome != Outcome::StartsOver;
             for (size_t k = 0; k < pieces.size(); ++k) {
                 if (stored && int(k) == piece)
-                    EXPECT_NE(rec()->clipsSolve[k], pieces[k]) << "the take was not stored for its piece";
+                    EXPECT_NE(rec()->round().solves[k], pieces[k]) << "the take was not stored for its piece";
                 else
-                    EXPECT_EQ(rec()->clipsSolve[k], pieces[k])
+                    EXPECT_EQ(rec()->round().solves[k], pieces[k])
                         << "the imitation of piece " << k + 1 << " changed";
             }
         }
 
         // The next record press starts a fresh take (where a record button is shown).
         ASSERT_TRUE(Until([&] { return !rec()->isPlayState && Settled(); }, 40.f));
-        const int count = int(rec()->list_trimInfo.size());
-        if (rec()->stepNum == 0 || (rec()->stepNum == 1 && rec()->currentSegmentID < count)) {
+        const int count = int(rec()->round().pieces.size());
+        if (rec()->round().step == 0 || (rec()->round().step == 1 && rec()->round().piece < count)) {
             MenuButton* button = RecordButton();
             ASSERT_TRUE(Until([&] { return button->interactable; }, 5.f));
             Click(button, "●");
             EXPECT_TRUE(rec()->recFlag) << "the record press stopped a take instead of starting one";
             EXPECT_LT(Timer::main->currentTime, 0.5f) << "the take did not start afresh";
             EXPECT_EQ(button->GetState(), 1);
-            if (rec()->stepNum == 0) {
+            if (rec()->round().step == 0) {
                 menu()->StartOver();
                 ASSERT_TRUE(Until([&] { return SettledAt(0); }));
             } else {
-                const int at = rec()->currentSegmentID;
-                const std::vector<AudioClipPtr> before = rec()->clipsSolve;
+                const int at = rec()->round().piece;
+                const std::vector<AudioClipPtr> before = rec()->round().solves;
                 Seconds(1.f);
                 Click(button, "■");
                 ASSERT_TRUE(Until([&] { return Settled(); }));
                 for (size_t k = 0; k < before.size(); ++k)
-                    EXPECT_EQ(rec()->clipsSolve[k] != before[k], int(k) == at) << "piece " << k + 1;
+                    EXPECT_EQ(rec()->round().solves[k] != before[k], int(k) == at) << "piece " << k + 1;
             }
         }
     }

@@ -226,18 +226,18 @@ TEST_F(SoundServer, SpeechIntoTheMicrophoneIsSlicedAsTheToolSlicesTheSameSpeech)
         tool["recordedSamples"].get<long>() - tool["trim"]["startSample"].get<long>() - toolLength;
 
     // The game's trimmed original in its take.
-    ASSERT_NE(rec->clip_Original, nullptr);
-    std::vector<float> original(size_t(rec->clip_Original->samples()));
-    ASSERT_TRUE(rec->clip_Original->GetData(original, 0, false));
+    ASSERT_NE(rec->round().original, nullptr);
+    std::vector<float> original(size_t(rec->round().original->samples()));
+    ASSERT_TRUE(rec->round().original->GetData(original, 0, false));
     const Match trimmed = BestMatch(take, original);
     ASSERT_GT(trimmed.correlation, 0.99);
     const long gameLength = long(original.size());
 
     const auto& slices = tool["slices"];
-    ASSERT_EQ(rec->list_trimInfo.size(), slices.size());
-    std::cout << rec->list_trimInfo.size() << " slices; boundary errors (ms):";
+    ASSERT_EQ(rec->round().pieces.size(), slices.size());
+    std::cout << rec->round().pieces.size() << " slices; boundary errors (ms):";
     for (size_t i = 0; i < slices.size(); ++i) {
-        const TrimInfo& t = rec->list_trimInfo[i];
+        const TrimInfo& t = rec->round().pieces[i];
         const Extent game = InRecording(trimmed.lag, gameLength, t.sliceFrom, t.sliceTo);
         const Extent file = InRecording(toolStart, toolLength, slices[i]["sliceFrom"].get<long>(),
                                         slices[i]["sliceTo"].get<long>());
@@ -298,9 +298,9 @@ TEST_F(SoundServer, TheMicrophoneUnloadedMidTakeIsToldLoadedAgainRecordsAndTheRo
     if (HasFatalFailure()) return;
     RecordOriginalThroughTheServer();
     ASSERT_TRUE(Until([&] { return SettledAt(1); }, 30.f)) << LogText();
-    const size_t slices = rec->list_trimInfo.size();
+    const size_t slices = rec->round().pieces.size();
     ASSERT_GE(slices, 2u);
-    const int originalSamples = rec->clip_Original->samples();
+    const int originalSamples = rec->round().original->samples();
 
     // A solve with speech coming in, the microphone's module unloaded a second into it.
     PlayPiece();
@@ -313,9 +313,9 @@ TEST_F(SoundServer, TheMicrophoneUnloadedMidTakeIsToldLoadedAgainRecordsAndTheRo
     ASSERT_TRUE(Until([&] { return !rec->recFlag && !rec->isMicrophoneInitialized; }, 20.f)) << LogText();
     ASSERT_TRUE(Until([&] { return Toasted(DeviceMessages::kMicrophoneLostKept); }, 5.f)) << LogText();
     Shot("unloaded");
-    EXPECT_EQ(rec->solvedSegments, 1) << "the take so far is the slice's solve";
-    ASSERT_NE(rec->clipsSolve[0], nullptr);
-    const AudioClipPtr firstSolve = rec->clipsSolve[0];
+    EXPECT_EQ(rec->round().solved, 1) << "the take so far is the slice's solve";
+    ASSERT_NE(rec->round().solves[0], nullptr);
+    const AudioClipPtr firstSolve = rec->round().solves[0];
     pacat.Wait();
 
     // Loaded again: the game says so and captures from it.
@@ -337,18 +337,18 @@ TEST_F(SoundServer, TheMicrophoneUnloadedMidTakeIsToldLoadedAgainRecordsAndTheRo
     WaitForCaptureToCatchUp(mark);
     Click(menu->mBtn_Step1_RecordSolveSegment, "stop the next solve");
     pacat.Interrupt();
-    ASSERT_TRUE(Until([&] { return Settled() && rec->solvedSegments == 2; }, 20.f)) << LogText();
-    ASSERT_NE(rec->clipsSolve[1], nullptr);
-    std::vector<float> solve(size_t(rec->clipsSolve[1]->samples()));
-    ASSERT_TRUE(rec->clipsSolve[1]->GetData(solve, 0, false));
+    ASSERT_TRUE(Until([&] { return Settled() && rec->round().solved == 2; }, 20.f)) << LogText();
+    ASSERT_NE(rec->round().solves[1], nullptr);
+    std::vector<float> solve(size_t(rec->round().solves[1]->samples()));
+    ASSERT_TRUE(rec->round().solves[1]->GetData(solve, 0, false));
     float peak = 0;
     for (float s : solve) peak = std::max(peak, std::abs(s));
     EXPECT_GT(peak, 0.05f) << "the solve after the reload holds no speech";
 
     // Nothing of the round went.
-    EXPECT_EQ(rec->list_trimInfo.size(), slices);
-    EXPECT_EQ(rec->clip_Original->samples(), originalSamples);
-    EXPECT_EQ(rec->clipsSolve[0], firstSolve);
+    EXPECT_EQ(rec->round().pieces.size(), slices);
+    EXPECT_EQ(rec->round().original->samples(), originalSamples);
+    EXPECT_EQ(rec->round().solves[0], firstSolve);
 }
 
 // No server at all (PULSE_SERVER names a socket nobody listens on): the game runs and says there is no

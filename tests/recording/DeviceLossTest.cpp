@@ -51,13 +51,13 @@ TEST_F(DeviceLoss, AStandInTakesOverAtOnceAndTheChosenMicrophoneTakesBackOnceNot
     recorder->RecordOriginal_StartStop();
     FinishProcessing();
     SettleMenu();
-    EXPECT_EQ(recorder->stepNum, 1) << "the take on the stand-in is a round";
+    EXPECT_EQ(recorder->round().step, 1) << "the take on the stand-in is a round";
 
     // Then the capture moves back, and the round stays.
     ASSERT_TRUE(CapturingFrom(kUsb));
     EXPECT_EQ(back, 2);
-    EXPECT_EQ(recorder->stepNum, 1);
-    EXPECT_FALSE(recorder->list_trimInfo.empty());
+    EXPECT_EQ(recorder->round().step, 1);
+    EXPECT_FALSE(recorder->round().pieces.empty());
     EXPECT_EQ(lost.size(), 1u);
 
     // A stand-in saved as the choice in the settings is kept when the other device comes and goes.
@@ -114,7 +114,7 @@ TEST_F(DeviceLoss, ARecordingEndedByTheLossLeavesNoHeldPressBehindInHoldMode) {
     button->KeyUp();
     EXPECT_FALSE(recorder->recFlag);
     SettleMenu();
-    EXPECT_EQ(recorder->stepNum, 1);
+    EXPECT_EQ(recorder->round().step, 1);
     EXPECT_EQ(lost, std::vector<bool>{true});
 }
 

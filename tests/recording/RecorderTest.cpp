@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "recording/RecorderScene.h"
+#include "support/RoundSeam.h"
 
 using namespace rectest;
 
@@ -39,9 +40,9 @@ class Recording : public RecorderScene {
     // An accepted original of the phrase, at step 1 once the menu has settled.
     void AcceptedOriginal() {
         RecordOriginalOf(Phrase());
-        ASSERT_FALSE(recorder->list_trimInfo.empty());
+        ASSERT_FALSE(recorder->round().pieces.empty());
         SettleMenu();
-        ASSERT_EQ(recorder->stepNum, 1);
+        ASSERT_EQ(recorder->round().step, 1);
     }
     // Plays the current slice to its end and waits for the solve button to come back.
     void PlaySlice() {
@@ -57,7 +58,7 @@ TEST_F(Recording, TheTimerTextFollowsTheClockWithTheLimitOfTheStep) {
     recorder->RecordOriginal();
     Step(327);
     EXPECT_EQ(timerText->text, "3.27 / 60.00");
-    recorder->stepNum = 1;
+    RoundSeam::Of(*recorder).step = 1;
     Step();
     EXPECT_EQ(timerText->text, "3.28 / 10.00");
     timer->StopTimer();
@@ -109,10 +110,10 @@ TEST_F(Recording, RefusedOriginalsShowTheirErrorAndStartOver) {
         EXPECT_EQ(errors->lastErrorID, c.error);
         EXPECT_FALSE(errorLabel->isHided);
         EXPECT_EQ(view.spectre->cor_DrawPeaks.IsRunning(), c.drawingRuns);
-        EXPECT_TRUE(recorder->list_trimInfo.empty());
+        EXPECT_TRUE(recorder->round().pieces.empty());
         EXPECT_TRUE(menu->mBtn_Step0_Settings->interactable);
         SettleMenu();
-        EXPECT_EQ(recorder->stepNum, 0);
+        EXPECT_EQ(recorder->round().step, 0);
         // The start-over cleared the strips.
         EXPECT_FALSE(view.spectre->segmentOriginal && view.spectre->segmentOriginal->goMain);
         rt.scene().Teardown();
@@ -126,7 +127,7 @@ TEST_F(Recording, AOneSecondRecordingPassesTheLengthTest) {
     Step(60);
     recorder->RecordOriginal_StartStop();
     FinishProcessing();
-    EXPECT_FALSE(recorder->list_trimInfo.empty());
+    EXPECT_FALSE(recorder->round().pieces.empty());
     EXPECT_TRUE(errorLabel->isHided);
 }
 
@@ -138,7 +139,7 @@ TEST_F(Recording, TheOriginalIsTakenInALaterFrameAndNoRecordingStartsMeanwhile) 
     menu->mBtn_Step0_Record->SetState(1);
     recorder->RecordOriginal_StartStop();
     EXPECT_TRUE(recorder->processingOriginal());
-    EXPECT_TRUE(recorder->list_trimInfo.empty());
+    EXPECT_TRUE(recorder->round().pieces.empty());
     EXPECT_FALSE(menu->mBtn_Step0_Settings->interactable);
     // A press of the record button before the result is in starts nothing.
     LogCapture log;
@@ -147,7 +148,7 @@ TEST_F(Recording, TheOriginalIsTakenInALaterFrameAndNoRecordingStartsMeanwhile) 
     EXPECT_EQ(menu->mBtn_Step0_Record->GetState(), 0);
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "still being processed"));
     FinishProcessing();
-    EXPECT_FALSE(recorder->list_trimInfo.empty());
+    EXPECT_FALSE(recorder->round().pieces.empty());
     EXPECT_TRUE(menu->mBtn_Step0_Settings->interactable);
     EXPECT_TRUE(menu->cor_ShowLabelsForStep.IsRunning());
 }
@@ -155,36 +156,36 @@ TEST_F(Recording, TheOriginalIsTakenInALaterFrameAndNoRecordingStartsMeanwhile) 
 TEST_F(Recording, AnAcceptedOriginalGivesSlicesTheOriginalStripAndStepOne) {
     Build();
     RecordOriginalOf(Phrase());
-    const size_t count = recorder->list_trimInfo.size();
+    const size_t count = recorder->round().pieces.size();
     ASSERT_GE(count, 3u);
-    ASSERT_TRUE(recorder->clip_Original);
-    EXPECT_EQ(recorder->clip_Original->name(), "Clip_Original");
-    EXPECT_EQ(recorder->clipsSolve.size(), count);
-    EXPECT_EQ(recorder->currentSegmentID, 0);
-    EXPECT_EQ(recorder->solvedSegments, 0);
+    ASSERT_TRUE(recorder->round().original);
+    EXPECT_EQ(recorder->round().original->name(), "Clip_Original");
+    EXPECT_EQ(recorder->round().solves.size(), count);
+    EXPECT_EQ(recorder->round().piece, 0);
+    EXPECT_EQ(recorder->round().solved, 0);
     EXPECT_FALSE(view.spectre->cor_DrawPeaks.IsRunning());
     EXPECT_EQ(view.spectre->list_SolveSegments.size(), count);
     EXPECT_EQ(view.spectre->list_OriginalSegmentsData.size(), count);
     ASSERT_TRUE(view.spectre->segmentOriginal);
     EXPECT_NEAR(LeftEdge(*view.spectre->segmentOriginal), 0.f, 1e-4);
-    EXPECT_NEAR(view.spectre->segmentOriginal->Width(), 20.f * recorder->clip_Original->length() / 60.f,
+    EXPECT_NEAR(view.spectre->segmentOriginal->Width(), 20.f * recorder->round().original->length() / 60.f,
                 1e-3);
     EXPECT_EQ(view.spectre->segmentOriginal->materialMain->GetFloat("_SegmentEnd"),
-              float(recorder->list_trimInfo[0].sliceTo) / float(recorder->clip_Original->samples()));
+              float(recorder->round().pieces[0].sliceTo) / float(recorder->round().original->samples()));
     EXPECT_EQ(menu->txt_SegmentID->text, "Segment 1/" + std::to_string(count));
     SettleMenu();
-    EXPECT_EQ(recorder->stepNum, 1);
+    EXPECT_EQ(recorder->round().step, 1);
 }
 
 TEST_F(Recording, AnOriginalFromAFileGetsItsWholeStripAsARecordedOneDoes) {
     Build();
     const std::vector<float> phrase = Phrase();
     ASSERT_TRUE(recorder->ProcessOriginalFrom(phrase));
-    ASSERT_TRUE(RunUntil([&] { return !recorder->processingOriginal() && recorder->clip_Original; }, 5.f));
+    ASSERT_TRUE(RunUntil([&] { return !recorder->processingOriginal() && recorder->round().original; }, 5.f));
     ASSERT_TRUE(view.spectre->segmentOriginal) << "a file's original had no strip in the track";
     const auto& strip = *view.spectre->segmentOriginal;
     EXPECT_NEAR(LeftEdge(strip), 0.f, 1e-4);
-    EXPECT_NEAR(strip.Width(), 20.f * recorder->clip_Original->length() / 60.f, 1e-3);
+    EXPECT_NEAR(strip.Width(), 20.f * recorder->round().original->length() / 60.f, 1e-3);
     ASSERT_TRUE(strip.texMain);
     float loudest = 0;
     for (int x = 0; x < strip.texMain->width(); ++x)
@@ -209,8 +210,8 @@ TEST_F(Recording, AnOriginalIsSlicedWithTheSliceLengthOfTheMomentItsProcessingSt
     Settings::segmentLength = atStart.segmentLength;
     ASSERT_TRUE(recorder->ProcessOriginalFrom(phrase));
     Settings::segmentLength = later.segmentLength;
-    ASSERT_TRUE(RunUntil([&] { return !recorder->processingOriginal() && recorder->clip_Original; }, 5.f));
-    EXPECT_EQ(recorder->list_trimInfo.size(), slices);
+    ASSERT_TRUE(RunUntil([&] { return !recorder->processingOriginal() && recorder->round().original; }, 5.f));
+    EXPECT_EQ(recorder->round().pieces.size(), slices);
 }
 
 TEST_F(Recording, ASolveStopsInTheFirstFrameTheTimerReachesTenSeconds) {
@@ -228,16 +229,16 @@ TEST_F(Recording, ASolveStopsInTheFirstFrameTheTimerReachesTenSeconds) {
     EXPECT_LT(before, 10.f);
     EXPECT_GE(timer->currentTime, 10.f);
     EXPECT_EQ(menu->mBtn_Step1_RecordSolveSegment->GetState(), 0);
-    EXPECT_TRUE(recorder->clipsSolve[0]);
-    EXPECT_EQ(recorder->currentSegmentID, 1);
+    EXPECT_TRUE(recorder->round().solves[0]);
+    EXPECT_EQ(recorder->round().piece, 1);
 }
 
 TEST_F(Recording, ASolveIsPaddedToItsSliceAndMovesToTheNextSlice) {
     Build(Debugging());
     AcceptedOriginal();
-    const TrimInfo slice = recorder->list_trimInfo[0];
+    const TrimInfo slice = recorder->round().pieces[0];
     RecordSolveOf(Concat({Silence(0.3f), Speech("ma"), Silence(0.3f)}));
-    const AudioClipPtr& clip = recorder->clipsSolve[0];
+    const AudioClipPtr& clip = recorder->round().solves[0];
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->name(), "name");
     const auto samples = clip->GetAll();
@@ -245,8 +246,8 @@ TEST_F(Recording, ASolveIsPaddedToItsSliceAndMovesToTheNextSlice) {
     for (int i = 0; i < slice.leftClippedSamples; ++i) ASSERT_EQ(samples[size_t(i)], 0.f);
     for (int i = 0; i < slice.rightClippedSamples; ++i)
         ASSERT_EQ(samples[samples.size() - 1 - size_t(i)], 0.f);
-    EXPECT_EQ(recorder->currentSegmentID, 1);
-    EXPECT_EQ(recorder->solvedSegments, 1);
+    EXPECT_EQ(recorder->round().piece, 1);
+    EXPECT_EQ(recorder->round().solved, 1);
     // The raw recordings are kept in debug mode.
     ASSERT_TRUE(recorder->debugClipOriginal);
     EXPECT_EQ(recorder->debugClipOriginal->name(), "Clip_Original");
@@ -269,9 +270,9 @@ TEST_F(Recording, ASolveIsPaddedToItsSliceAndMovesToTheNextSlice) {
 TEST_F(Recording, WithEverySliceSolvedRecordingAndStoppingASolveTouchNoSlice) {
     Build();
     AcceptedOriginal();
-    const int count = int(recorder->list_trimInfo.size());
+    const int count = int(recorder->round().pieces.size());
     recorder->SetSegment(count);
-    ASSERT_EQ(recorder->currentSegmentID, count);
+    ASSERT_EQ(recorder->round().piece, count);
     LogCapture log;
     menu->mBtn_Step1_RecordSolveSegment->SetState(1);
     recorder->RecordSolve_StartStop();
@@ -281,8 +282,8 @@ TEST_F(Recording, WithEverySliceSolvedRecordingAndStoppingASolveTouchNoSlice) {
     recorder->recFlag = true;
     recorder->StopRecordSolve();
     EXPECT_FALSE(recorder->recFlag);
-    EXPECT_EQ(recorder->currentSegmentID, count);
-    for (const auto& clip : recorder->clipsSolve) EXPECT_FALSE(clip);
+    EXPECT_EQ(recorder->round().piece, count);
+    for (const auto& clip : recorder->round().solves) EXPECT_FALSE(clip);
     EXPECT_EQ(log.Count(LogLevel::Warning), 2);
     recorder->PlayCurrentSegment();
     EXPECT_FALSE(player->isPlaying());
@@ -291,7 +292,7 @@ TEST_F(Recording, WithEverySliceSolvedRecordingAndStoppingASolveTouchNoSlice) {
 TEST_F(Recording, SegmentNavigationClampsAndWritesTheCounterAndTheSegmentLine) {
     Build();
     AcceptedOriginal();
-    const int count = int(recorder->list_trimInfo.size());
+    const int count = int(recorder->round().pieces.size());
     const std::string total = "/" + std::to_string(count);
     struct Case {
         int val;
@@ -306,7 +307,7 @@ TEST_F(Recording, SegmentNavigationClampsAndWritesTheCounterAndTheSegmentLine) {
     };
     for (const Case& c : cases) {
         recorder->SetSegment(c.val);
-        EXPECT_EQ(recorder->currentSegmentID, c.current) << c.val;
+        EXPECT_EQ(recorder->round().piece, c.current) << c.val;
         EXPECT_EQ(menu->txt_SegmentID->text, c.text) << c.val;
         EXPECT_EQ(menu->mat_SegmentLine->GetInt("_SegmentsCount"), count);
         EXPECT_EQ(menu->mat_SegmentLine->GetInt("_SegmentID"), c.val);
@@ -315,11 +316,11 @@ TEST_F(Recording, SegmentNavigationClampsAndWritesTheCounterAndTheSegmentLine) {
     recorder->SetSegment(count - 1);
     recorder->SetSegmentNext();
     SettleMenu();
-    EXPECT_EQ(recorder->stepNum, 2);
+    EXPECT_EQ(recorder->round().step, 2);
     recorder->SetSegmentPrevious();
-    EXPECT_EQ(recorder->currentSegmentID, count - 1);
+    EXPECT_EQ(recorder->round().piece, count - 1);
     SettleMenu();
-    EXPECT_EQ(recorder->stepNum, 1);
+    EXPECT_EQ(recorder->round().step, 1);
 }
 
 TEST_F(Recording, TheSolveButtonWaitsForTheCameraAfterASlicePlayed) {
@@ -366,7 +367,7 @@ TEST_F(Recording, TheRoundTellsEachChangeAndEntersAStepOnlyWhenTheScreensHaveLef
     // Each announcement with the step the recorder reports at that moment.
     std::vector<std::string> told;
     auto note = [&](const std::string& what) {
-        told.push_back(what + " @" + std::to_string(recorder->stepNum));
+        told.push_back(what + " @" + std::to_string(recorder->round().step));
     };
     recorder->onStepRequested.AddListener([&](int step) { note("asks " + std::to_string(step)); });
     recorder->onStepChanged.AddListener([&](int step) { note("enters " + std::to_string(step)); });
@@ -377,9 +378,9 @@ TEST_F(Recording, TheRoundTellsEachChangeAndEntersAStepOnlyWhenTheScreensHaveLef
         [&](int piece, std::span<const float>) { note("stored " + std::to_string(piece)); });
 
     RecordOriginalOf(Phrase());
-    ASSERT_GE(recorder->list_trimInfo.size(), 2u);
+    ASSERT_GE(recorder->round().pieces.size(), 2u);
     EXPECT_EQ(told, (std::vector<std::string>{"take 0 @0", "original @0", "piece 0 @0", "asks 1 @0"}));
-    EXPECT_EQ(recorder->stepNum, 0) << "the menu is still hiding the first step's labels";
+    EXPECT_EQ(recorder->round().step, 0) << "the menu is still hiding the first step's labels";
     SettleMenu();
     EXPECT_EQ(told.back(), "enters 1 @1");
 
@@ -394,29 +395,29 @@ TEST_F(Recording, AWholeRoundAndASecondOne) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         AcceptedOriginal();
-        const int count = int(recorder->list_trimInfo.size());
+        const int count = int(recorder->round().pieces.size());
         for (int k = 0; k < count; ++k) {
             PlaySlice();
             RecordSolveOf(Concat({Speech(k % 2 ? "ta" : "mo"), Silence(0.2f)}));
-            EXPECT_EQ(recorder->currentSegmentID, k + 1);
+            EXPECT_EQ(recorder->round().piece, k + 1);
             SettleMenu();
         }
-        EXPECT_EQ(recorder->stepNum, 2);
+        EXPECT_EQ(recorder->round().step, 2);
         StepSeconds(1.f);
         EXPECT_TRUE(view.checkFinish->cor_ShowHide || view.checkFinish->alpha > 0.f);
         EXPECT_GT(view.checkFinish->alpha, 0.f);
 
         recorder->ShowFinalSolve();
-        ASSERT_TRUE(recorder->clipSolve());
+        ASSERT_TRUE(recorder->round().result);
         int want = 0;
         for (int k = 0; k < count; ++k)
-            want +=
-                recorder->clipsSolve[size_t(k)]->samples() + recorder->list_trimInfo[size_t(k)].pauseRight;
-        EXPECT_EQ(recorder->clipSolve()->samples(), want);
-        EXPECT_EQ(recorder->clipSolve()->name(), "Clip_Solve");
+            want += recorder->round().solves[size_t(k)]->samples() +
+                    recorder->round().pieces[size_t(k)].pauseRight;
+        EXPECT_EQ(recorder->round().result->samples(), want);
+        EXPECT_EQ(recorder->round().result->name(), "Clip_Solve");
         EXPECT_EQ(Globals::roundCounter, round + 1);
         SettleMenu();
-        EXPECT_EQ(recorder->stepNum, 3);
+        EXPECT_EQ(recorder->round().step, 3);
         // The final view: both strips from x = 0, the original behind.
         ASSERT_TRUE(view.spectre->segmentSolve);
         EXPECT_NEAR(LeftEdge(*view.spectre->segmentSolve), 0.f, 1e-4);
@@ -425,7 +426,7 @@ TEST_F(Recording, AWholeRoundAndASecondOne) {
 
         recorder->PlaySolve();
         EXPECT_FALSE(menu->mBtn_Step4_PlayOriginal->interactable);
-        ASSERT_TRUE(RunUntil([&] { return recorder->stepNum == 4; }, 90.f));
+        ASSERT_TRUE(RunUntil([&] { return recorder->round().step == 4; }, 90.f));
         EXPECT_FALSE(player->isPlaying());
         EXPECT_TRUE(menu->mBtn_Step4_PlayOriginal->interactable);
         EXPECT_TRUE(menu->mBtn_Step3_PlaySolve->interactable);
@@ -434,13 +435,13 @@ TEST_F(Recording, AWholeRoundAndASecondOne) {
 
         recorder->PlayOriginal();
         EXPECT_TRUE(player->isPlaying());
-        EXPECT_EQ(player->clip(), recorder->clip_Original);
+        EXPECT_EQ(player->clip(), recorder->round().original);
         ASSERT_TRUE(RunUntil([&] { return !recorder->isPlayState; }, 30.f));
 
         menu->StartOver();
         SettleMenu();
-        EXPECT_EQ(recorder->stepNum, 0);
-        EXPECT_EQ(recorder->currentSegmentID, 0);
+        EXPECT_EQ(recorder->round().step, 0);
+        EXPECT_EQ(recorder->round().piece, 0);
         EXPECT_NEAR(menu->mBtn_Step3_PlaySolve->srcScale, 1.f, 1e-5);
     }
     // Nothing is left running once the last animations are over.

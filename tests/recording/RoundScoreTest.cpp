@@ -106,9 +106,9 @@ class RoundScoring : public RecorderScene {
     }
     void AcceptedOriginal(const std::vector<float>& phrase) {
         RecordOriginalOf(phrase);
-        ASSERT_FALSE(recorder->list_trimInfo.empty());
+        ASSERT_FALSE(recorder->round().pieces.empty());
         SettleMenu();
-        ASSERT_EQ(recorder->stepNum, 1);
+        ASSERT_EQ(recorder->round().step, 1);
     }
     // One frame to see the new recordings, then the helper's work and one frame to take its results.
     void FinishScoring() {
@@ -118,8 +118,8 @@ class RoundScoring : public RecorderScene {
     }
     // The solve of slice k as the scorer sees it, scored directly.
     ImitationScore::SliceScore Direct(int k) const {
-        const auto anchors = ImitationScore::ComputeRoundAnchors(recorder->list_trimInfo);
-        return ImitationScore::ScoreSolve(anchors, k, recorder->clipsSolve[size_t(k)]->GetAll());
+        const auto anchors = ImitationScore::ComputeRoundAnchors(recorder->round().pieces);
+        return ImitationScore::ScoreSolve(anchors, k, recorder->round().solves[size_t(k)]->GetAll());
     }
     // A computation of the anchors whose first two calls wait for Release(0) and Release(1).
     void HoldAnchors(RoundScore& s) {
@@ -164,14 +164,14 @@ class RoundScoring : public RecorderScene {
 TEST_F(RoundScoring, StarsComeAboveTheStripAndBesideTheCounterOnceTheSolveIsScored) {
     BuildScored();
     AcceptedOriginal(Phrase());
-    const size_t count = recorder->list_trimInfo.size();
+    const size_t count = recorder->round().pieces.size();
     ASSERT_GE(count, 3u);
     FinishScoring();
     ASSERT_TRUE(score->anchorsReady());
     ASSERT_EQ(score->slices.size(), count);
 
     // The imitation is the reversed slice itself: a good one.
-    RecordSolveOf(recorder->list_trimInfo[0].samples);
+    RecordSolveOf(recorder->round().pieces[0].samples);
     // The next frame sends the solve to the helper; its score comes in a later frame, and until then
     // nothing shows.
     Step();
@@ -192,7 +192,7 @@ TEST_F(RoundScoring, StarsComeAboveTheStripAndBesideTheCounterOnceTheSolveIsScor
     EXPECT_EQ(Earned(stars->stripRows[0]), got.stars);
     // The counter names slice 2 now, which has no score: nothing beside it (the solve just made keeps
     // its stars over its strip).
-    EXPECT_EQ(recorder->currentSegmentID, 1);
+    EXPECT_EQ(recorder->round().piece, 1);
     EXPECT_EQ(Earned(stars->counterRow), -1);
     EXPECT_EQ(stars->counterRow.root->parent(), menu->txt_SegmentID->gameObject());
     // Slices without a solve show nothing.
@@ -235,7 +235,7 @@ TEST_F(RoundScoring, ASilentOrEmptySolveGetsNoStarsAndTheTip) {
     };
     BuildScored();
     AcceptedOriginal(Phrase());
-    ASSERT_GE(recorder->list_trimInfo.size(), 3u);
+    ASSERT_GE(recorder->round().pieces.size(), 3u);
     int k = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,7 +253,7 @@ TEST_F(RoundScoring, ASilentOrEmptySolveGetsNoStarsAndTheTip) {
         for (const auto& star : row.stars) EXPECT_FALSE(star->gameObject()->activeInHierarchy());
         // The counter tells the score of the slice it names: this one's while it stays on it, nothing
         // once it has moved on to a slice with no solve.
-        EXPECT_EQ(Earned(stars->counterRow), recorder->currentSegmentID == k ? 0 : -1);
+        EXPECT_EQ(Earned(stars->counterRow), recorder->round().piece == k ? 0 : -1);
         ++k;
     }
 }
@@ -261,22 +261,23 @@ TEST_F(RoundScoring, ASilentOrEmptySolveGetsNoStarsAndTheTip) {
 TEST_F(RoundScoring, TheFinalViewShowsTheScorersTotalWithItsWord) {
     BuildScored();
     AcceptedOriginal(Phrase());
-    const int count = int(recorder->list_trimInfo.size());
+    const int count = int(recorder->round().pieces.size());
     // Good imitations of every slice but the last, which is left silent.
     for (int k = 0; k < count; ++k) {
-        RecordSolveOf(k + 1 < count ? recorder->list_trimInfo[size_t(k)].samples : Silence(0.8f));
+        RecordSolveOf(k + 1 < count ? recorder->round().pieces[size_t(k)].samples : Silence(0.8f));
         SettleMenu();
     }
     EXPECT_FALSE(stars->totalGroup->activeInHierarchy());
     recorder->ShowFinalSolve();
     SettleMenu();
-    ASSERT_EQ(recorder->stepNum, 3);
+    ASSERT_EQ(recorder->round().step, 3);
     FinishScoring();
 
-    const auto anchors = ImitationScore::ComputeRoundAnchors(recorder->list_trimInfo);
+    const auto anchors = ImitationScore::ComputeRoundAnchors(recorder->round().pieces);
     std::vector<ImitationScore::SliceScore> direct;
     for (int k = 0; k < count; ++k)
-        direct.push_back(ImitationScore::ScoreSolve(anchors, k, recorder->clipsSolve[size_t(k)]->GetAll()));
+        direct.push_back(
+            ImitationScore::ScoreSolve(anchors, k, recorder->round().solves[size_t(k)]->GetAll()));
     const ImitationScore::RoundTotal want = ImitationScore::Total(anchors, direct);
     ASSERT_TRUE(score->total);
     EXPECT_FLOAT_EQ(score->total->score, want.score);
@@ -318,21 +319,21 @@ TEST_F(RoundScoring, TheLastSolvesScoreShowsWhenItComesAfterTheRoundHasMovedOn) 
         // marker, too little of the last strip is in view for a row of its own.
         AcceptedOriginal(Concat({Silence(0.1f), Speech("seven"), Silence(0.6f), Speech("yellow"),
                                  Silence(0.6f), Speech("umbrellas")}));
-        const int count = int(recorder->list_trimInfo.size());
+        const int count = int(recorder->round().pieces.size());
         ASSERT_GE(count, 2);
         FinishScoring();
         lastSolveGate.Close();
         // Good imitations (each slice's own samples), and a short syllable for the last.
         for (int k = 0; k < count; ++k) {
-            RecordSolveOf(k + 1 < count ? recorder->list_trimInfo[size_t(k)].samples
+            RecordSolveOf(k + 1 < count ? recorder->round().pieces[size_t(k)].samples
                                         : Concat({Speech("ta"), Silence(0.2f)}));
             SettleMenu();
         }
-        ASSERT_EQ(recorder->stepNum, 2);
+        ASSERT_EQ(recorder->round().step, 2);
         if (c.finalView) {
             recorder->ShowFinalSolve();
             SettleMenu();
-            ASSERT_EQ(recorder->stepNum, 3);
+            ASSERT_EQ(recorder->round().step, 3);
         }
         // Everything of the move is over, and still no score for the last solve.
         ASSERT_TRUE(RunUntil([&] { return !view.cameraController->cor_MoveTo.IsRunning(); }, 10.f));
@@ -365,7 +366,7 @@ TEST_F(RoundScoring, TheLastSolvesScoreShowsWhenItComesAfterTheRoundHasMovedOn) 
         }
         menu->StartOver();
         SettleMenu();
-        ASSERT_EQ(recorder->stepNum, 0);
+        ASSERT_EQ(recorder->round().step, 0);
     }
 }
 
@@ -415,7 +416,7 @@ TEST_F(RoundScoring, StartingOverWhileTheHelperWorksDeliversNothingOfTheOldRound
     // The first round's anchors are held on the helper (once it has taken them up: a start-over before
     // that would drop them unstarted); its solve waits behind them.
     ASSERT_TRUE(WaitForAnchorCalls(1));
-    RecordSolveOf(recorder->list_trimInfo[0].samples);
+    RecordSolveOf(recorder->round().pieces[0].samples);
     Step();
     EXPECT_TRUE(score->scoring());
     EXPECT_FALSE(score->anchorsReady());
@@ -423,13 +424,13 @@ TEST_F(RoundScoring, StartingOverWhileTheHelperWorksDeliversNothingOfTheOldRound
 
     menu->StartOver();
     SettleMenu();
-    ASSERT_EQ(recorder->stepNum, 0);
+    ASSERT_EQ(recorder->round().step, 0);
     EXPECT_TRUE(score->slices.empty());
     EXPECT_FALSE(score->scoring());
     EXPECT_GT(score->generation(), first);
 
     AcceptedOriginal(OtherPhrase());
-    const size_t count = recorder->list_trimInfo.size();
+    const size_t count = recorder->round().pieces.size();
     Step();
     // Only now does the first round's computation end (the second round's is held in turn): what the
     // first one returns is thrown away, and its solve is never scored.
@@ -443,7 +444,7 @@ TEST_F(RoundScoring, StartingOverWhileTheHelperWorksDeliversNothingOfTheOldRound
     Release(1);
     FinishScoring();
     ASSERT_TRUE(score->anchorsReady());
-    const auto want = ImitationScore::ComputeRoundAnchors(recorder->list_trimInfo);
+    const auto want = ImitationScore::ComputeRoundAnchors(recorder->round().pieces);
     EXPECT_EQ(score->anchors()->anchors, want.anchors);
     for (size_t k = 0; k < count; ++k) {
         EXPECT_FALSE(score->slices[k].scored) << k;
@@ -453,7 +454,7 @@ TEST_F(RoundScoring, StartingOverWhileTheHelperWorksDeliversNothingOfTheOldRound
     EXPECT_EQ(anchorCalls.load(), 2);
 
     // The new round scores its own solves.
-    RecordSolveOf(recorder->list_trimInfo[0].samples);
+    RecordSolveOf(recorder->round().pieces[0].samples);
     FinishScoring();
     ASSERT_TRUE(score->slices[0].scored);
     EXPECT_FLOAT_EQ(score->slices[0].score, Direct(0).score);

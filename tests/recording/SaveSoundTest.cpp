@@ -35,7 +35,7 @@ class SaveSound : public RecorderScene {
         Build(options);
         RecordOriginalOf(Speech("hello there my good friend"));
         SettleMenu();
-        ASSERT_EQ(recorder->stepNum, 1);
+        ASSERT_EQ(recorder->round().step, 1);
         menu->label_Save->Show();
         StepSeconds(0.2f);
     }
@@ -55,7 +55,7 @@ TEST_F(SaveSound, TheSavedPanelShowsWhereTheFileWentWithTheHomeFolderAsATilde) {
     for (const auto& e : std::filesystem::directory_iterator(music / "Talomir")) {
         ++files;
         EXPECT_EQ(std::filesystem::file_size(e.path()),
-                  44u + 2u * uintmax_t(recorder->clip_Original->samples()));
+                  44u + 2u * uintmax_t(recorder->round().original->samples()));
     }
     EXPECT_EQ(files, 1u);
 }
@@ -65,8 +65,8 @@ TEST_F(SaveSound, AMusicFolderThatCannotBeWrittenShowsWhyAndKeepsTheRound) {
     std::ofstream(blocker) << "not a folder";
     setenv("XDG_MUSIC_DIR", (blocker / "Music").c_str(), 1);
     BuildWithPanels();
-    const AudioClipPtr original = recorder->clip_Original;
-    const size_t slices = recorder->list_trimInfo.size();
+    const AudioClipPtr original = recorder->round().original;
+    const size_t slices = recorder->round().pieces.size();
     recorder->SaveSound(true);
     StepSeconds(0.8f);
     EXPECT_TRUE(menu->label_Saved->isHided);
@@ -74,9 +74,9 @@ TEST_F(SaveSound, AMusicFolderThatCannotBeWrittenShowsWhyAndKeepsTheRound) {
     const std::string why = menu->txt_SaveFailed->text;
     EXPECT_EQ(why.rfind("Could not save to ", 0), 0u) << why;
     EXPECT_NE(why.find("Nothing was lost."), std::string::npos) << why;
-    EXPECT_EQ(recorder->clip_Original, original);
-    EXPECT_EQ(recorder->list_trimInfo.size(), slices);
-    EXPECT_EQ(recorder->stepNum, 1);
+    EXPECT_EQ(recorder->round().original, original);
+    EXPECT_EQ(recorder->round().pieces.size(), slices);
+    EXPECT_EQ(recorder->round().step, 1);
 }
 
 TEST(SavedPathText, BreaksAfterTheLastSlashAndKeepsThePathAsItIsWritten) {

@@ -210,7 +210,7 @@ class Soak : public ::testing::Test {
     // soak must not fill the disk), and closes the panel that said so.
     void SaveAndCheck(KeyCode which) {
         const AudioClip& clip =
-            which == KeyCode::O ? *game.recorder->clip_Original : *game.recorder->clipSolve();
+            which == KeyCode::O ? *game.recorder->round().original : *game.recorder->round().result;
         const fs::path before = MediaSaver::LastSavedPath();
         Press(KeyCode::S);
         ASSERT_TRUE(RunUntil([&] { return Shown(game.menu->label_Save.get()); }, 3.f))
@@ -232,27 +232,28 @@ class Soak : public ::testing::Test {
 
     void PlayRound(int round) {
         Recorder* rec = game.recorder;
-        ASSERT_TRUE(RunUntil([&] { return Settled() && rec->stepNum == 0; }, 5.f));
+        ASSERT_TRUE(RunUntil([&] { return Settled() && rec->round().step == 0; }, 5.f));
         RecordWithSpace(PhraseOfRound(round));
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(RunUntil([&] { return Settled() && rec->stepNum == 1; }, 10.f)) << "no slices";
-        const int count = int(rec->list_trimInfo.size());
+        ASSERT_TRUE(RunUntil([&] { return Settled() && rec->round().step == 1; }, 10.f)) << "no slices";
+        const int count = int(rec->round().pieces.size());
         ASSERT_GE(count, 1);
         for (int k = 0; k < count; ++k) {
-            ASSERT_EQ(rec->currentSegmentID, k);
+            ASSERT_EQ(rec->round().piece, k);
             Press(KeyCode::Return);
             ASSERT_TRUE(rec->isPlayState) << "Enter plays the slice";
             ASSERT_TRUE(RunUntil([&] { return !rec->isPlayState && Settled(); }, 5.f));
             RecordWithSpace(Concat({Speech(k % 2 ? "ta" : "mo"), Silence(0.2f)}));
             if (HasFatalFailure()) return;
-            ASSERT_TRUE(RunUntil([&] { return Settled() && rec->solvedSegments == k + 1; }, 5.f));
+            ASSERT_TRUE(RunUntil([&] { return Settled() && rec->round().solved == k + 1; }, 5.f));
         }
-        ASSERT_TRUE(RunUntil([&] { return Settled() && rec->stepNum == 2; }, 5.f));
+        ASSERT_TRUE(RunUntil([&] { return Settled() && rec->round().step == 2; }, 5.f));
         Press(KeyCode::Return);
-        ASSERT_TRUE(RunUntil([&] { return Settled() && rec->stepNum == 3; }, 5.f)) << "Enter puts together";
-        ASSERT_TRUE(rec->clipSolve());
+        ASSERT_TRUE(RunUntil([&] { return Settled() && rec->round().step == 3; }, 5.f))
+            << "Enter puts together";
+        ASSERT_TRUE(rec->round().result);
         Press(KeyCode::Return);
-        ASSERT_TRUE(RunUntil([&] { return Settled() && rec->stepNum == 4 && !rec->isPlayState; }, 90.f))
+        ASSERT_TRUE(RunUntil([&] { return Settled() && rec->round().step == 4 && !rec->isPlayState; }, 90.f))
             << "Enter plays the result";
         rt.StepSeconds(1.5f);
         Press(KeyCode::Return);
@@ -264,7 +265,7 @@ class Soak : public ::testing::Test {
 
         Press(KeyCode::Backspace);
         Press(KeyCode::Backspace);
-        ASSERT_TRUE(RunUntil([&] { return Settled() && rec->stepNum == 0; }, 5.f)) << "no start-over";
+        ASSERT_TRUE(RunUntil([&] { return Settled() && rec->round().step == 0; }, 5.f)) << "no start-over";
         // The last animations of the round end, and the toast of the first Backspace.
         rt.StepSeconds(3.f);
         CloseOutreachPanels();

@@ -6,6 +6,7 @@
 #include "platform/Microphone.h"
 #include "recording/Recorder.h"
 #include "scene/RoundPresenter.h"
+#include "support/RoundSeam.h"
 #include "ui/LangError.h"
 #include "ui/Menu.h"
 #include "ui/MenuButton.h"
@@ -75,14 +76,14 @@ class MenuTest : public UIFixture {
         std::map<UI_LabelEasing*, bool> state;
         for (auto& set : sets)
             for (auto* l : set) state[l] = l->isHided;
-        const int oldStep = recorder->stepNum;
+        const int oldStep = recorder->round().step;
         const double start = rt.scene().clock.time;
         menu->ShowLabelsForStep(newStep);
         for (int i = 0; i < 300 && menu->cor_ShowLabelsForStep.IsRunning(); ++i) {
             const float now = float(rt.scene().clock.time - start);
             for (auto& [l, hidden] : state)
                 if (l->isHided != hidden && !t.turned.count(l)) t.turned[l] = now;
-            if (t.stepAt < 0 && recorder->stepNum != oldStep) t.stepAt = now;
+            if (t.stepAt < 0 && recorder->round().step != oldStep) t.stepAt = now;
             if (t.unblockedAt < 0 && !MenuButton::blockUpdate) t.unblockedAt = now;
             rt.Step();
         }
@@ -112,7 +113,7 @@ TEST_F(MenuTest, FromStepZeroToOneTheLabelsHideThenTheStepChangesThenTheNewLabel
     for (size_t k = 0; k < shown.size(); ++k)
         EXPECT_NEAR(t.turned.at(shown[k]), 0.38f + 0.05f * float(k), 0.031f) << k;
     EXPECT_NEAR(t.unblockedAt, 0.93f, 0.041f);
-    EXPECT_EQ(recorder->stepNum, 1);
+    EXPECT_EQ(recorder->round().step, 1);
     EXPECT_FALSE(MenuButton::blockUpdate);
     EXPECT_FALSE(menu->cor_ShowLabelsForStep);
 }
@@ -171,12 +172,12 @@ TEST_F(MenuTest, StartOverAtStepZeroWaitsAFrameThenHidesAndShowsStepZeroAgain) {
     rt.StepSeconds(1.f);
     EXPECT_FALSE(sets[0][0]->isHided);
     EXPECT_FALSE(sets[0][1]->isHided);
-    EXPECT_EQ(recorder->stepNum, 0);
+    EXPECT_EQ(recorder->round().step, 0);
 }
 
 TEST_F(MenuTest, BackFromStepTwoHidesTheBackLabelFirstAndEnablesTheStepOneButtonsAtOnce) {
     BuildMenu();
-    recorder->stepNum = 2;
+    RoundSeam::Of(*recorder).step = 2;
     menu->mBtn_Step1_PlaySegment->SetInteractableImmediate(false);
     menu->mBtn_Step1_RecordSolveSegment->SetInteractableImmediate(false);
     for (auto* l : sets[3]) l->ShowForced();
@@ -187,13 +188,13 @@ TEST_F(MenuTest, BackFromStepTwoHidesTheBackLabelFirstAndEnablesTheStepOneButton
     EXPECT_TRUE(sets[3].back()->isHided);
     EXPECT_FALSE(sets[3][0]->isHided);
     rt.StepSeconds(1.5f);
-    EXPECT_EQ(recorder->stepNum, 1);
+    EXPECT_EQ(recorder->round().step, 1);
     for (auto* l : sets[2]) EXPECT_FALSE(l->isHided);
 }
 
 TEST_F(MenuTest, PreviousAndNextFollowTheCurrentAndTheSolvedSegments) {
     BuildMenu();
-    recorder->list_trimInfo.resize(5);
+    RoundSeam::Of(*recorder).pieces.resize(5);
     struct Case {
         int step, current, solved;
         bool prev, next;
@@ -203,9 +204,9 @@ TEST_F(MenuTest, PreviousAndNextFollowTheCurrentAndTheSolvedSegments) {
         {1, 0, 3, false, true},  {2, 5, 5, true, false}, {1, 4, 9, true, true},
     };
     for (const Case& c : cases) {
-        recorder->stepNum = c.step;
-        recorder->currentSegmentID = c.current;
-        recorder->solvedSegments = c.solved;
+        RoundSeam::Of(*recorder).step = c.step;
+        RoundSeam::Of(*recorder).piece = c.current;
+        RoundSeam::Of(*recorder).solved = c.solved;
         menu->RefreshPrevNext();
         EXPECT_EQ(menu->mBtn_Step1_PrevSegment->interactable, c.prev)
             << c.step << " " << c.current << " " << c.solved;
@@ -216,25 +217,25 @@ TEST_F(MenuTest, PreviousAndNextFollowTheCurrentAndTheSolvedSegments) {
 
 TEST_F(MenuTest, ShowErrorShowsTheLineAndThePanelAndStartsOver) {
     BuildMenu();
-    recorder->stepNum = 1;
-    recorder->currentSegmentID = 3;
+    RoundSeam::Of(*recorder).step = 1;
+    RoundSeam::Of(*recorder).piece = 3;
     menu->ShowError(1);
     EXPECT_EQ(errors->lastErrorID, 1);
     EXPECT_EQ(errors->mainString, "Silent");
     EXPECT_FALSE(errorLabel->isHided);
-    EXPECT_EQ(recorder->currentSegmentID, 0);
+    EXPECT_EQ(recorder->round().piece, 0);
     EXPECT_TRUE(menu->cor_ShowLabelsForStep.IsRunning());
     rt.StepSeconds(1.5f);
-    EXPECT_EQ(recorder->stepNum, 0);
+    EXPECT_EQ(recorder->round().step, 0);
 }
 
 TEST_F(MenuTest, TheButtonMoveShrinksAndMovesTheFinalViewButtonsAndStepZeroPutsThemBack) {
     BuildMenu();
-    recorder->stepNum = 3;
+    RoundSeam::Of(*recorder).step = 3;
     MenuButton* play = menu->mBtn_Step3_PlaySolve.get();
     MenuButton* over = menu->mBtn_Step3_StartOver.get();
     menu->ShowButtonOriginal();
-    recorder->stepNum = 4;
+    RoundSeam::Of(*recorder).step = 4;
     rt.StepSeconds(0.3f);
     EXPECT_GT(play->srcScale, 0.85f);
     EXPECT_LT(play->srcScale, 1.f);

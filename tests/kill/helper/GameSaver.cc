@@ -64,9 +64,10 @@ struct Game {
         if (!RunUntil([&] { return rec->isMicrophoneInitialized; }, 5.f) || !Settled()) return false;
         Record(speech, [rec] { rec->RecordOriginal_StartStop(); });
         rec->WaitForProcessing();
-        if (!RunUntil([&] { return !rec->processingOriginal() && rec->stepNum == 1; }, 5.f) || !Settled())
+        if (!RunUntil([&] { return !rec->processingOriginal() && rec->round().step == 1; }, 5.f) ||
+            !Settled())
             return false;
-        const int slices = int(rec->list_trimInfo.size());
+        const int slices = int(rec->round().pieces.size());
         for (int k = 0; k < slices; ++k) {
             rec->PlayCurrentSegment();
             if (!RunUntil([&] { return !rec->isPlayState; }, 5.f)) return false;
@@ -75,9 +76,9 @@ struct Game {
             Record(imitation, [rec] { rec->RecordSolve_StartStop(); });
             if (!Settled()) return false;
         }
-        if (rec->stepNum != 2) return false;
+        if (rec->round().step != 2) return false;
         rec->ShowFinalSolve();
-        return rec->clipSolve() != nullptr && Settled();
+        return rec->round().result != nullptr && Settled();
     }
 };
 
