@@ -44,14 +44,14 @@ std::string KeysymName(SDL_Keycode key) {
     }
 }
 
-// Where `needle` starts in `hay` as a whole copy of its samples (the stream mixed nothing else in): the
-// normalised correlation at the stream's onsets (a rise out of at least 50 ms of silence), best of each
-// onset's few samples around. Returns the best correlation found and its offset.
+// Where `needle` lies in `hay` as a whole copy of its samples (the stream mixed nothing else in there):
+// the best normalised correlation at the stream's onsets (a rise out of at least 50 ms of silence), from
+// a few samples before each onset to `reach` samples after it.
 struct Found {
     double correlation = 0;
     size_t at = 0;
 };
-Found FindCopy(const std::vector<float>& hay, const std::vector<float>& needle) {
+Found FindCopy(const std::vector<float>& hay, const std::vector<float>& needle, size_t reach = 8) {
     Found best;
     if (needle.empty() || hay.size() < needle.size()) return best;
     double needleEnergy = 0;
@@ -65,7 +65,7 @@ Found FindCopy(const std::vector<float>& hay, const std::vector<float>& needle) 
         }
         if (silent >= quiet) {
             const size_t from = i >= 8 ? i - 8 : 0;
-            for (size_t at = from; at <= i + 8 && at + needle.size() <= hay.size(); ++at) {
+            for (size_t at = from; at <= i + reach && at + needle.size() <= hay.size(); ++at) {
                 double dot = 0, energy = 0;
                 for (size_t k = 0; k < needle.size(); ++k) {
                     dot += double(hay[at + k]) * needle[k];
@@ -175,15 +175,14 @@ class RoundUnderX : public GameFixture {
         return samples;
     }
 
-    // What the output device must have been given, after a whole round: each of the game's sounds as a
-    // copy of its samples (nothing else plays at those moments) peaking below -18 dBFS, and the starts of
-    // the result and the original as they were played.
+    // What the output device must have been given, after a whole round: the game's sounds that nothing
+    // else plays over (the pieces put together; a button's click in the mouse round) each as a copy of its
+    // samples peaking below -18 dBFS, and the starts of the result and the original as they were played.
+    // (A star's chime may come while the next piece plays, so it is left to the in-process sound tests.)
     void ExpectTheRoundReachedTheOutput(bool clicks) {
-        if (RoundScore::main)
-            for (const auto& slice : RoundScore::main->slices) starsEarned_ = starsEarned_ || slice.stars > 0;
         // What was played is kept before the teardown closes the device.
-        const std::vector<float> result = Start(game_.recorder->clipSolve());
-        const std::vector<float> original = Start(game_.recorder->clip_Original);
+        const std::vector<float> result = Start(game_.recorder->round().result);
+        const std::vector<float> original = Start(game_.recorder->round().original);
         UntilOnTheClock([] { return false; }, 0.5);  // the last device buffers
         SdlAudio::Shutdown();
         const std::vector<float> stream = OutputStream();
@@ -192,6 +191,7 @@ class RoundUnderX : public GameFixture {
             const char* what;
             std::vector<float> samples;
             bool gameSound;
+            size_t reach = 8;
         };
         // A game sound is matched by its first 40 ms: the next one may cut it (a row's stars follow one
         // another closely).
@@ -202,20 +202,17 @@ class RoundUnderX : public GameFixture {
         std::vector<Expected> expected = {
             {"the sound of the pieces put together",
              opening(GameSounds::SynthesiseAssembled(SdlAudio::kOutputRate)), true},
-            {"the result", result, false},
-            {"the original", original, false},
+            // A click's tick (30 ms) may come with the press that starts a playback: a clip is matched
+            // from 50 ms on, up to 0.15 s after the stream's onset.
+            {"the result", result, false, size_t(SdlAudio::kOutputRate * 0.15)},
+            {"the original", original, false, size_t(SdlAudio::kOutputRate * 0.15)},
         };
         if (clicks)
             expected.push_back(
                 {"a button's click", opening(GameSounds::SynthesiseClick(SdlAudio::kOutputRate)), true});
-        // Stars chime only where an imitation earned one (the file microphone's phrase, heard forwards,
-        // may earn none).
-        if (starsEarned_)
-            expected.push_back({"the chime of a first star",
-                                opening(GameSounds::SynthesiseStar(0, SdlAudio::kOutputRate)), true});
         for (const Expected& e : expected) {
             SCOPED_TRACE(e.what);
-            const Found found = FindCopy(stream, e.samples);
+            const Found found = FindCopy(stream, e.samples, e.reach);
             EXPECT_GT(found.correlation, 0.98) << e.what << " is not in the output stream";
             if (!e.gameSound || found.correlation <= 0.98) continue;
             float peak = 0;
@@ -225,18 +222,18 @@ class RoundUnderX : public GameFixture {
             EXPECT_GE(20 * std::log10(peak), -30.f) << e.what << " is barely audible";
         }
     }
-    // The first half second of a clip (what its playback starts with).
+    // 0.2 s of a clip from 50 ms after its start (what its playback starts with, after a click's tick).
     static std::vector<float> Start(const AudioClipPtr& clip) {
         if (!clip) return {};
         std::vector<float> all(size_t(clip->samples()));
         clip->GetData(all, 0);
-        all.resize(std::min(all.size(), size_t(SdlAudio::kOutputRate / 2)));
-        return all;
+        const size_t from = std::min(all.size(), size_t(SdlAudio::kOutputRate / 20));
+        const size_t to = std::min(all.size(), from + size_t(SdlAudio::kOutputRate / 5));
+        return std::vector<float>(all.begin() + std::ptrdiff_t(from), all.begin() + std::ptrdiff_t(to));
     }
 
     fs::path output_;
     int clicks_ = 0, keys_ = 0;
-    bool starsEarned_ = false;
 };
 
 TEST_F(RoundUnderX, ARoundPlayedWithTheKeysOnlyEndsWithBothFilesSavedAndItsSoundsOnTheOutputDevice) {
