@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/ui/Canvas.h"
 
@@ -50,8 +49,10 @@ void BlurEffect::Update() {
     originalPosition = {at.x, at.y, 0.f};
     rt->SetAnchoredPosition(OutOfViewPosition());
     StartTask(Capture());
-    if (Input::GetKeyDown(KeyCode::B)) StartTask(Capture());
-    if (Input::GetKeyDown(KeyCode::N)) Hide();
+}
+
+void BlurEffect::CaptureAgain() {
+    if (isActiveAndEnabled()) StartTask(Capture());
 }
 
 Task BlurEffect::Capture() {

@@ -3,7 +3,8 @@
 //
 // While the component is active it mirrors the screen: every frame it moves the overlay out of view, lets
 // the frame render without it, copies the finished frame into `screenImage` at the end of the frame and
-// puts the overlay back showing that copy. B starts one more capture, N fades the overlay out (Hide).
+// puts the overlay back showing that copy. CaptureAgain (the B key) starts one more capture, Hide (N)
+// fades the overlay out; the game controller reads those keys.
 // On request, StartBlurImage captures the screen once, scales it down and blurs it with the blur shader
 // in passes spread over a time (real time), the overlay showing each stage. The mirror's end-of-frame
 // capture shows `screenImage` again, so a blur is seen while the component itself is disabled (its tasks
@@ -49,6 +50,9 @@ class BlurEffect : public Component {
     // Captures the screen at the end of this frame and blurs it in up to iterations + 1 passes over
     // `duration` seconds at 1 / downsamples of the screen's size (downsamples below 1 count as 1).
     void StartBlurImage(float duration, int iterations, int downsamples);
+    // One more capture at the end of this frame, besides the mirror's own; nothing while the component is
+    // off (disabled, or its object inactive).
+    void CaptureAgain();
     // (Re)starts the 0.2 s fade-out; the overlay is disabled at its end with its alpha back at 1.
     void Hide();
     // One blur pass of rtBlurSrc into a new pooled target, which becomes rtBlurSrc and is shown.

@@ -6,7 +6,6 @@
 #include "outreach/Donate.h"
 #include "outreach/Schedule.h"
 #include "platform/Browser.h"
-#include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "ui/UI_LabelEasing.h"
@@ -53,8 +52,9 @@ void RateThisApp::Start() {
     if (Donate::main) Donate::main->SetNextShow(Schedule::After(Globals::systemCounter, 2));
 }
 
-void RateThisApp::Update() {
-    if (Input::GetKeyDown(KeyCode::R) && lab_RateThisApp) lab_RateThisApp->Show();
+void RateThisApp::ShowByKey() {
+    // Switched off for the run (no store page, or never again), the key does nothing either.
+    if (isActiveAndEnabled() && lab_RateThisApp) lab_RateThisApp->Show();
 }
 
 void RateThisApp::SetNextShow(int nextCounter) {

@@ -10,8 +10,9 @@
 // `url` is the store page, a setting the scene fills (StorePageSetting: TALOMIR_STORE_URL); without it
 // there is no prompt and no R key, and the schedule is left as it is.
 //
-// The R key shows the prompt at once, whatever the schedule. The star controls switch the objects of
-// `go_stars` on and off; the prompt's buttons call Rate, Later and Never (bound by the scene).
+// The R key (read by the game controller) shows the prompt at once, whatever the schedule (ShowByKey). The
+// star controls switch the objects of `go_stars` on and off; the prompt's buttons call Rate, Later and Never
+// (bound by the scene).
 //
 // Main thread only.
 #pragma once
@@ -38,12 +39,13 @@ class RateThisApp : public Component {
     void Rate();
     void Later();
     void Never();
+    // What the R key does: the prompt at once, unless the component is off for the run.
+    void ShowByKey();
 
     // The store page from the environment (TALOMIR_STORE_URL); empty when unset.
     static std::string StorePageSetting();
 
     void Awake() override;
     void Start() override;
-    void Update() override;
     void OnDestroy() override;
 };

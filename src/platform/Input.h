@@ -47,6 +47,7 @@ enum class KeyCode : int32_t {
     LeftControl = 1010,
     RightControl = 1011,
     F1 = 1021,
+    F12 = 1032,
 };
 
 struct Input {

@@ -463,6 +463,12 @@ struct ScreenCapture {
     static void TellTakenByKey(const std::string& path) {
         if (onTakenByKey) onTakenByKey(path);
     }
+    // A screenshot the player asks for (F12, or its button in the browser): saved at the end of the frame
+    // and told. The window installs `requestForPlayer`; without a window nothing is taken.
+    static inline std::function<void()> requestForPlayer;
+    static void RequestForPlayer() {
+        if (requestForPlayer) requestForPlayer();
+    }
 };
 
 // Development-only lines in track space, for the frame in which they were added (kept until the frame's

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "display/BlurEffect.h"
 #include "outreach/Donate.h"
+#include "outreach/RateThisApp.h"
 #include "platform/AudioFile.h"
 #include "platform/AudioOutput.h"
 #include "platform/ErrorWords.h"
@@ -12,6 +14,7 @@
 #include "platform/MediaSaver.h"
 #include "platform/Permissions.h"
 #include "platform/Prefs.h"
+#include "platform/Renderer.h"
 #include "platform/UserDirs.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
@@ -281,15 +284,20 @@ void GameController::Keys() {
             ++it;
         }
     }
-    // Escape presses a shown panel's cancel button (the panel hides itself on Escape too).
-    if (Input::GetKeyDown(KeyCode::Escape))
-        if (const PanelKeys* keys = ShownPanelKeys())
-            if (MenuButton* cancel = Usable(keys->cancel.get())) cancel->OnClick.Invoke();
+    // The donation panel at any time, also when the capture never started.
+    if (Input::GetKeyDown(KeyCode::M) && Donate::main) Donate::main->ShowByKey();
+    if (Input::GetKeyDown(KeyCode::Escape)) Back();
+    if (Input::GetKeyDown(KeyCode::R) && RateThisApp::main) RateThisApp::main->ShowByKey();
+    if (blurEffect) {
+        if (Input::GetKeyDown(KeyCode::B)) blurEffect->CaptureAgain();
+        if (Input::GetKeyDown(KeyCode::N) && blurEffect->isActiveAndEnabled()) blurEffect->Hide();
+    }
+    if (Input::GetKeyDown(KeyCode::F12)) TakeScreenshot();
     for (KeyCode key : kKeys) {
         // A held key repeats its down event: only the first counts.
         if (!Input::GetKeyDown(key) || held_.count(key)) continue;
         if (key == KeyCode::F1) {
-            if (!AnyPanelShown()) Toast(KeysText(false), KeysText(true));
+            ShowKeys();
             continue;
         }
         MenuButton* button = ButtonForKey(key);
@@ -311,6 +319,25 @@ void GameController::Keys() {
         }
         if (button->KeyDown()) held_[key] = button;
     }
+}
+
+void GameController::ShowKeys() {
+    if (!AnyPanelShown()) Toast(KeysText(false), KeysText(true));
+}
+
+void GameController::TakeScreenshot() {
+    ScreenCapture::RequestForPlayer();
+}
+
+void GameController::Back() {
+    // A shown panel's cancel button first (Stay, No, Later: what Escape means there), then the menu's back
+    // key, which closes what is still shown or, with nothing shown, asks whether to quit.
+    if (const PanelKeys* keys = ShownPanelKeys())
+        if (MenuButton* cancel = Usable(keys->cancel.get())) cancel->OnClick.Invoke();
+    if (Menu::main)
+        Menu::main->Back();
+    else
+        UI_LabelEasing::HideOnBackKey();
 }
 
 bool GameController::StartRoundFromFile(const std::string& path) {
@@ -393,8 +420,6 @@ void GameController::StopLoadingOriginal() {
 void GameController::Update() {
     Recorder* recorder = Recorder::main;
     if (!recorder) return;
-    // The M key brings up the donation panel at any time, also when the capture never started.
-    if (Input::GetKeyDown(KeyCode::M) && Donate::main) Donate::main->ShowByKey();
     Keys();
     Notices();
     TakeLoadedOriginal();

@@ -11,15 +11,20 @@
 //   - the step-3 tip giving way to the step-4 one (both of their sets are shown at step 4);
 //   - a round from an audio file: --original, or a file dropped on the window at step 0 (read on a
 //     worker thread, only as much of it as the round takes);
-//   - the keys. While no panel is shown: Space presses and releases the step's record button (down on
-//     key press, up on release, so it works in click and hold mode); Enter the step's main button (play
+//   - every key of the game (the focused text field keeps its own editing keys, platform/ui/InputField):
+//     each does what its button or panel would do, through the same call. While no panel is shown:
+//     Space presses and releases the step's record button (down on key press, up on release, so it
+//     works in click and hold mode); Enter the step's main button (play
 //     the piece, put together, play the result, play the original); Left and Right the previous and next
 //     piece (Left at step 2 is Back); Backspace twice within 2 s starts over at once, without the
 //     start-over question (the first press says so in a toast, which goes when the start-over begins);
 //     S the save button at step 4; F1 a toast with the keys. In the save panel O saves the original and
-//     S the result (Escape closes it, as every panel does);
+//     S the result. At any time: F12 a screenshot (ScreenCapture::RequestForPlayer), M the donation
+//     panel (Donate::ShowByKey), R the rate prompt (RateThisApp::ShowByKey), B and N one more capture and
+//     the fade of the screen overlay (BlurEffect, while it is on);
 //   - the keys of the panels with buttons (panelKeys): Enter presses the panel's default button, Space
-//     too where a slip of the record key does no harm, Escape its cancel button (or closes it).
+//     too where a slip of the record key does no harm, Escape its cancel button; then Escape is the back
+//     key of the menu (Menu::Back): every shown panel closes, and with none shown the quit prompt comes.
 //
 // A key acts only where its button is shown and interactable, exactly as a click on it would: it
 // presses the button on key down and releases it on key up (MenuButton::KeyDown / KeyUp), with the same
@@ -42,6 +47,7 @@
 #include "platform/Scene.h"
 #include "scene/DeviceMessages.h"
 
+class BlurEffect;
 class MenuButton;
 class Text;
 class ToastMessage;
@@ -74,6 +80,9 @@ class GameController : public Component {
     Ref<MenuButton> mBtn_Step4_Save;
     Ref<MenuButton> mBtn_Save_Original;
     Ref<MenuButton> mBtn_Save_Result;
+
+    // The screen overlay that B and N act on (off in the game until something starts it).
+    Ref<BlurEffect> blurEffect;
 
     // The panels: while one is shown, the game's keys rest (the panel's own keys apart).
     std::vector<Ref<UI_LabelEasing>> panels;
@@ -119,6 +128,13 @@ class GameController : public Component {
     static std::string KeysText(bool russian);
     // The button a key stands for now (null: none, or not shown).
     MenuButton* ButtonForKey(KeyCode key) const;
+
+    // What keys do that no button of the game stands for (the browser's buttons call the first two).
+    // ShowKeys: the keys toast (F1), while no panel is shown. TakeScreenshot: a screenshot at the end of
+    // this frame, told with where it went (F12). Back: Escape.
+    void ShowKeys();
+    void TakeScreenshot();
+    void Back();
 
     // Stops and joins a reading still running (OnDestroy does it first when the scene ends).
     ~GameController() override { StopLoadingOriginal(); }

@@ -23,6 +23,7 @@
 #include "platform/ui/Text.h"
 #include "recording/Recorder.h"
 #include "recording/Timer.h"
+#include "scene/BrowserButtons.h"
 #include "scene/FirstRunGuideBuild.h"
 #include "scene/GameController.h"
 #include "scene/RoundPresenter.h"
@@ -672,6 +673,7 @@ void BuildBlurOverlay(Builder& b) {
     auto* blur = o->AddComponent<BlurEffect>();
     blur->rawImage = image;
     blur->rt = rt;
+    b.out.controller->blurEffect = Ref<BlurEffect>(blur);
     o->SetActive(false);
 }
 
@@ -752,6 +754,7 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
     b.menu = out.menu = menuObject->AddComponent<Menu>();
     BuildBand(b);
     BuildTopBar(b);
+    BrowserButtons::Build(s, canvasObject);
     // The timer before the recorder: the recorder's automatic stops read its value of the same frame.
     out.timer = BuildTimer(b);
     BuildStep0(b);

@@ -7,7 +7,6 @@
 
 #include "platform/AudioSource.h"
 #include "platform/Clipboard.h"
-#include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/Renderer.h"
@@ -190,11 +189,11 @@ void Menu::Update() {
     }
 }
 
-void Menu::LateUpdate() {
-    // A showing label that hides on the back key takes the key itself (UI_LabelEasing). Read after every
-    // Update of the frame: otherwise the exit prompt, shown here, would take this same key press in its
-    // own Update and hide again at once.
-    if (Input::GetKeyDown(KeyCode::Escape) && !UI_LabelEasing::isAnyLabelShowed && label_Exit) ShowExit();
+void Menu::Back() {
+    // The labels first, and the flag read after them: a label that has begun to hide still counts as
+    // shown until its animation ends, so the key that closes a panel does not also offer to quit.
+    UI_LabelEasing::HideOnBackKey();
+    if (!UI_LabelEasing::isAnyLabelShowed && label_Exit) ShowExit();
 }
 
 void Menu::ShowExit() {

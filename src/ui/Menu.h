@@ -132,6 +132,9 @@ class Menu : public Component {
     void AskStartOver();
     // Shows the quit prompt, with its unsaved-result line when the round holds one.
     void ShowExit();
+    // The back key (Escape; the game controller reads it): every shown label that hides on it hides
+    // (UI_LabelEasing::HideOnBackKey); when no panel was showing, the quit prompt comes instead.
+    void Back();
     // What the error panel's OK does for the line shown last: nothing (0), the settings screen (1, the
     // microphone may be the cause), a new round (2).
     void ErrorAction(LangError* le);
@@ -174,7 +177,6 @@ class Menu : public Component {
     void Awake() override;
     void Start() override;
     void Update() override;
-    void LateUpdate() override;
     void OnDestroy() override;
 
   private:

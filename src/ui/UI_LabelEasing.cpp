@@ -1,5 +1,7 @@
 #include "ui/UI_LabelEasing.h"
 
+#include <vector>
+
 #include "platform/Input.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventTrigger.h"
@@ -194,5 +196,14 @@ void UI_LabelEasing::Update() {
         HideNow();
         return;
     }
-    if (allowEscapeHide && Input::GetKeyDown(KeyCode::Escape)) HideNow();
+}
+
+void UI_LabelEasing::HideOnBackKey() {
+    Scene* scene = Scene::Current();
+    if (!scene) return;
+    std::vector<UI_LabelEasing*> labels;
+    for (const auto& root : scene->roots())
+        for (UI_LabelEasing* label : root->GetComponentsInChildren<UI_LabelEasing>()) labels.push_back(label);
+    for (UI_LabelEasing* label : labels)
+        if (label->enabled() && !label->isHided && label->allowEscapeHide) label->HideNow();
 }

@@ -1,8 +1,8 @@
 // The game's show-and-hide animation for panels, tips and step buttons: two end states (position, scale,
 // opacity), eased between with a chosen curve on the real-time clock. A label can put a full-window tinted
 // hider behind itself that darkens the rest of the screen and hides the label on a press outside it, and
-// it can hide on the back key. `isAnyLabelShowed` tells the menu whether the back key should open the exit
-// prompt instead.
+// it can hide on the back key (HideOnBackKey). `isAnyLabelShowed` tells the menu whether the back key should
+// open the exit prompt instead.
 //
 // Note the field's sense: `isHided` is the state the label is in or moving to (true = hidden); Show() sets
 // it to true and then toggles it through ShowHide, so Show always shows and Hide always hides.
@@ -69,6 +69,9 @@ class UI_LabelEasing : public Component {
     void ShowForced();
     void HideForced();
     void ActionHideByHider() { OnHideByHider.Invoke(); }
+    // The back key: every shown label of the current scene (active and enabled) that allows it begins
+    // to hide. The game controller reads the key and calls this through Menu::Back.
+    static void HideOnBackKey();
 
     void Awake() override;
     void Update() override;

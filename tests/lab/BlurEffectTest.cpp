@@ -167,12 +167,12 @@ TEST_F(BlurEffectTest, TheMirrorKeepsTheOverlayWhollyOutOfViewWhileAFrameRenders
     EXPECT_EQ(blur->screenImage->uploadCount(), 3u);
 }
 
-TEST_F(BlurEffectTest, KeysBAndNInOneFrameCaptureOnceMoreAndFade) {
+TEST_F(BlurEffectTest, CaptureAgainAndHideInOneFrameCaptureOnceMoreAndFade) {
     Build(true);
     rt.Step();
     const uint64_t uploads = blur->screenImage->uploadCount();
-    HeadlessInput::Key(KeyCode::B);
-    HeadlessInput::Key(KeyCode::N);
+    blur->CaptureAgain();
+    blur->Hide();
     rt.Step();
     EXPECT_EQ(blur->screenImage->uploadCount(), uploads + 2) << "the frame's capture and B's";
     EXPECT_TRUE(blur->cor_Hide.IsRunning());

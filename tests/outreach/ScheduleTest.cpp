@@ -167,7 +167,7 @@ TEST_F(Schedules, AStoredZeroSwitchesThePromptOffWithItsKey) {
     Prefs::SetInt("NextRateShow", 0);
     StartGame();
     EXPECT_FALSE(rate->gameObject()->activeSelf());
-    HeadlessInput::Key(KeyCode::R);
+    rate->ShowByKey();
     rt->Step(2);
     EXPECT_FALSE(RateLabelShown());
 }
@@ -175,7 +175,7 @@ TEST_F(Schedules, AStoredZeroSwitchesThePromptOffWithItsKey) {
 TEST_F(Schedules, TheRKeyShowsThePromptAtOnceWhateverTheSchedule) {
     StartGame();
     EXPECT_FALSE(RateLabelShown());
-    HeadlessInput::Key(KeyCode::R);
+    rate->ShowByKey();
     rt->Step();
     EXPECT_TRUE(RateLabelShown());
     EXPECT_EQ(Prefs::GetInt("NextRateShow"), 4) << "the key leaves the schedule alone";
@@ -187,7 +187,7 @@ TEST_F(Schedules, WithoutAStorePageThereIsNoPromptAndNoKey) {
     Run(6, 0, options);
     EXPECT_FALSE(rate->isShowed);
     EXPECT_FALSE(Prefs::HasKey("NextRateShow"));
-    HeadlessInput::Key(KeyCode::R);
+    rate->ShowByKey();
     rt->Step(2);
     EXPECT_FALSE(RateLabelShown());
 }

@@ -129,7 +129,7 @@ TEST_F(LabelEasingTest, BackKeyHidesEveryShownLabelThatAllowsIt) {
         c = MakeLabel(cv, "c", false, false);
     });
     c->allowEscapeHide = false;
-    HeadlessInput::Key(KeyCode::Escape);
+    UI_LabelEasing::HideOnBackKey();
     rt.Step();
     EXPECT_TRUE(a->isHided);
     EXPECT_TRUE(b->isHided);

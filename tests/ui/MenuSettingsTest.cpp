@@ -257,12 +257,12 @@ TEST_F(MenuSettingsTest, TheBackKeyOpensTheExitPromptOnlyWhenNoLabelIsShowing) {
     BuildMenu();
     settingsLabel->Show();
     rt.StepSeconds(0.2f);
-    HeadlessInput::Key(KeyCode::Escape);
+    menu->Back();
     rt.Step();
     EXPECT_TRUE(exitLabel->isHided) << "the showing settings take the key";
     rt.StepSeconds(0.3f);
     EXPECT_TRUE(settingsLabel->isHided);
-    HeadlessInput::Key(KeyCode::Escape);
+    menu->Back();
     rt.Step();
     EXPECT_FALSE(exitLabel->isHided);
 }

@@ -222,24 +222,25 @@ TEST_F(UiScreen, TextsDrawTheirGlyphsAndTheShownLabelsHiderTintsTheRest) {
     EXPECT_TRUE(label_->isHided);
 }
 
-TEST_F(UiScreen, BackKeyAndTypedTextArriveThroughSdlsQueue) {
-    label_->Show();
-    Run(0.5f);
-    ASSERT_FALSE(label_->isHided);
-    SDL_Event key{};
-    key.type = SDL_KEYDOWN;
-    key.key.windowID = SDL_GetWindowID(Window::sdlWindow());
-    key.key.state = SDL_PRESSED;
-    key.key.keysym.sym = SDLK_ESCAPE;
-    ASSERT_EQ(SDL_PushEvent(&key), 1);
+// The keys reach the game as Input's key codes (the game controller reads them there), F12 among them:
+// the browser build and the desktop take the screenshot through the same key.
+TEST_F(UiScreen, KeysAndTypedTextArriveThroughSdlsQueue) {
+    for (SDL_Keycode sym : {SDLK_ESCAPE, SDLK_F12, SDLK_F1, SDLK_m}) {
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.windowID = SDL_GetWindowID(Window::sdlWindow());
+        key.key.state = SDL_PRESSED;
+        key.key.keysym.sym = sym;
+        ASSERT_EQ(SDL_PushEvent(&key), 1);
+    }
     SDL_Event text{};
     text.type = SDL_TEXTINPUT;
     std::snprintf(text.text.text, sizeof text.text.text, "%s", "1,5");
     ASSERT_EQ(SDL_PushEvent(&text), 1);
     scene_.Frame(1.f / 60.f);
-    EXPECT_TRUE(Input::GetKeyDown(KeyCode::Escape));
+    for (KeyCode key : {KeyCode::Escape, KeyCode::F12, KeyCode::F1, KeyCode::M})
+        EXPECT_TRUE(Input::GetKeyDown(key)) << int(key);
     EXPECT_EQ(Input::inputString(), "1,5");
-    EXPECT_TRUE(label_->isHided) << "the back key hides the shown label";
 }
 
 }  // namespace

@@ -73,6 +73,8 @@ KeyCode MapKey(SDL_Keycode k) {
             return KeyCode::RightControl;
         case SDLK_F1:
             return KeyCode::F1;
+        case SDLK_F12:
+            return KeyCode::F12;
         default:
             break;
     }

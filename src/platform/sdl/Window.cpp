@@ -89,10 +89,6 @@ void OnEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE && s.attached) s.attached->Quit();
             break;
-        case SDL_KEYDOWN:
-            if (e.key.keysym.sym == SDLK_F12 && !e.key.repeat)
-                s.screenshotRequested = s.screenshotByKey = true;
-            break;
         default:
             break;
     }
@@ -171,6 +167,7 @@ void Window::AttachTo(Scene& scene) {
     static const bool registered = Scene::AddStaticReset([] { State().attached = nullptr; });
     (void)registered;
     s.attached = &scene;
+    ScreenCapture::requestForPlayer = &Window::RequestScreenshotForPlayer;
     if (!scene.AttachOnce(&s)) return;
     scene.slots.input.push_back([] { EventPump::Pump(); });
     // The screenshot reads the finished back buffer, so it runs before the renderer's present swaps it.
@@ -262,6 +259,11 @@ void Window::RunGameLoop(Scene& scene) {
 
 void Window::RequestScreenshot() {
     State().screenshotRequested = true;
+}
+
+void Window::RequestScreenshotForPlayer() {
+    WindowState& s = State();
+    s.screenshotRequested = s.screenshotByKey = true;
 }
 
 const std::string& Window::lastScreenshot() {

@@ -4,7 +4,8 @@
 //
 // The loop caps itself to Time::targetFrameRate() (vsync is never relied on: here it is refused or
 // ignored). Closing the window quits as Scene::Quit does (the quit hooks run, the loop ends after that
-// frame). F12 saves a screenshot into the pictures folder (ScreenCapture::SaveScreenshot).
+// frame). A screenshot asked for is saved into the pictures folder (ScreenCapture::SaveScreenshot) at
+// the end of the frame; the game asks for one on F12 (its controller reads the key).
 //
 // Main thread only; one window at a time.
 #pragma once
@@ -34,7 +35,7 @@ class Window {
     // True when the context is OpenGL ES (false: the desktop core fallback).
     static bool isGles();
 
-    // Fills the scene's slots: the event pump (input), the cameras (renderCameras), the F12 screenshot and
+    // Fills the scene's slots: the event pump (input), the cameras (renderCameras), the screenshot and
     // the buffer swap (present). Once per scene; RunGameLoop calls it.
     static void AttachTo(Scene& scene);
     // Runs frames until the scene quits, each standing for the real time since the previous one (at most
@@ -44,8 +45,11 @@ class Window {
     // event, the earliest timed task or a probe 0.1 s on; the pause goes onto the scene's clocks.
     static void RunGameLoop(Scene& scene);
 
-    // Asks for a screenshot at the end of the current frame (what F12 does).
+    // Asks for a screenshot at the end of the current frame, told to nobody.
     static void RequestScreenshot();
+    // The same for a screenshot the player asked for (F12, or its button in the browser): where it went is
+    // told through ScreenCapture::onTakenByKey.
+    static void RequestScreenshotForPlayer();
     // The path of the last screenshot saved (empty before one).
     static const std::string& lastScreenshot();
 };

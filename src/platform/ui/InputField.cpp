@@ -77,6 +77,8 @@ void InputField::Update() {
         return;
     }
     if (!isFocused()) return;
+    // The field's own editing keys (Backspace, Return) are read here, by the focused field: every other
+    // key of the game is read by the game's controller.
     std::string next = text_;
     if (Input::GetKeyDown(KeyCode::Backspace) && !next.empty()) {
         size_t last = 0;

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/Log.h"
 #include "platform/RenderBackend.h"
@@ -438,17 +440,20 @@ TEST_F(GlRender, TheLoopCapsItsRateAndClosingTheWindowRunsTheQuitHooks) {
     EXPECT_GE(seconds, 6 * 0.05 - 0.01) << "seven frames at 20 fps take at least six intervals";
 }
 
-TEST_F(GlRender, F12SavesAScreenshotIntoThePicturesFolder) {
+// The player's screenshot (what the game does on F12): saved at the end of the frame and told; a second
+// one gets a name of its own.
+TEST_F(GlRender, APlayersScreenshotIsSavedIntoThePicturesFolderAndTold) {
     AddCamera("Cam", {0, 0, 1, 1}, 0, {0, 1, 0, 1});
     const auto dir = testenv::FreshDir("shots");
     setenv("XDG_PICTURES_DIR", dir.c_str(), 1);
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = SDLK_F12;
-    SDL_PushEvent(&e);
+    std::vector<std::string> told;
+    ScreenCapture::onTakenByKey = [&](const std::string& path) { told.push_back(path); };
+    ScreenCapture::RequestForPlayer();
     scene_.Frame(1 / 60.f);
-    SDL_PushEvent(&e);
+    ScreenCapture::RequestForPlayer();
     scene_.Frame(1 / 60.f);
+    ScreenCapture::onTakenByKey = nullptr;
+    EXPECT_EQ(told.size(), 2u);
     setenv("XDG_PICTURES_DIR", (testenv::Home() / "Pictures").c_str(), 1);
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
