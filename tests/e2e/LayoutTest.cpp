@@ -21,12 +21,14 @@
 #include "outreach/Donate.h"
 #include "outreach/RateThisApp.h"
 #include "platform/MediaSaver.h"
+#include "platform/Prefs.h"
 #include "platform/SystemLanguage.h"
 #include "platform/sdl/EventPump.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIDraw.h"
 #include "scene/GameController.h"
+#include "scene/SceneKit.h"
 #include "ui/ButtonDropDown.h"
 #include "ui/FirstRunGuide.h"
 #include "ui/ToastMessage.h"
@@ -308,7 +310,8 @@ TEST_P(Layout, NoTextLeavesItsParentOrTheWindowAndNoTwoOverlapOnAnyStepOrPanel) 
     ASSERT_TRUE(Until([&] { return guide->panel->isHided && !guide->panel->inProcess; }, 3.f));
     CheckPanel("quit", menu->label_Exit.get(), [&] { menu->txt_ExitUnsaved->gameObject()->SetActive(true); });
     menu->txt_ExitUnsaved->gameObject()->SetActive(false);
-    CheckPanel("error", menu->label_Error.get(), [&] { menu->ShowError(0); });
+    for (int line = 0; line < int(menu->langError_txt->lines.size()); ++line)
+        CheckPanel("error" + std::to_string(line), menu->label_Error.get(), [&] { menu->ShowError(line); });
     CheckPanel("saved", menu->label_Saved.get(), [&] {
         menu->txt_SavedToPath->text = Recorder::SavedPathText("~/Music/Talomir/S_20241231-125959 (12).wav");
     });
@@ -319,6 +322,13 @@ TEST_P(Layout, NoTextLeavesItsParentOrTheWindowAndNoTwoOverlapOnAnyStepOrPanel) 
         menu->txt_SaveFailed->text = failed.FailureMessage(ru());
     });
     CheckPanel("no-microphone", game_.controller->label_NoMicrophone.get());
+    CheckPanel("notice", game_.controller->label_Notice.get(), [&] {
+        PrefsNotice notice;
+        notice.kind = PrefsNotice::Kind::SetAside;
+        notice.file = "/home/player/.config/talomir/prefs.json";
+        notice.keptAs = "/home/player/.config/talomir/prefs.json.bad-12";
+        game_.controller->txt_Notice->text = GameController::NoticeText(notice, ru());
+    });
     CheckPanel("permission", menu->label_PermissionMicrophone.get());
     RateThisApp* rate = RateThisApp::main;
     Donate* donate = Donate::main;
@@ -418,6 +428,30 @@ TEST_P(Layout, TheSettingsCardKeepsRoomBetweenItsRowsAndButtons) {
                     << " are " << std::max(apartX, apartY) << " units apart";
             }
         }
+    }
+}
+
+// A caption longer than its rounded button has room for stays on one line inside it, cut with "…".
+TEST_P(Layout, ACaptionTooLongForItsButtonIsCutInsideIt) {
+    ASSERT_TRUE(Until([&] { return game_.recorder->isMicrophoneInitialized && Settled(); }, 5.f));
+    const scenekit::ButtonLook look{.size = {300.f, 110.f},
+                                    .glyphs = {"✓"},
+                                    .glyphSize = 56.f,
+                                    .en = "Put every piece together now",
+                                    .ru = "Соберите все кусочки вместе"};
+    MenuButton* button = scenekit::MakeButton(scene_, game_.canvas->gameObject(), "Long", {0.f, 200.f}, look);
+    auto* caption = button->gameObject()->FindChild("Long_Caption")->GetComponent<Text>();
+    // Made in a running scene, its Lang has already chosen (from nothing): the words are set here.
+    caption->text = ru() ? look.ru : look.en;
+    const std::vector<std::string> lines = caption->Lines();
+    ASSERT_EQ(lines.size(), 1u) << caption->text;
+    EXPECT_NE(lines[0].find("\u2026"), std::string::npos) << lines[0];
+    for (const WindowSize size : kSizes) {
+        ASSERT_TRUE(ResizeTo(size));
+        Frames(2);
+        for (const std::string& fault :
+             Faults(std::to_string(size.width) + "x" + std::to_string(size.height)))
+            if (fault.find("Long") != std::string::npos) ADD_FAILURE() << fault;
     }
 }
 
