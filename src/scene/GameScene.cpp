@@ -502,7 +502,8 @@ void BuildPermissionPanels(Builder& b, GameController* controller) {
         "No microphone found. Connect one, or start the game with --mic-file to play from a file.",
         "Микрофон не найден. Подключите его или запустите игру с --mic-file, чтобы играть с файлом.");
     Text* noticeText = nullptr;
-    controller->label_Notice = MessagePanel(b, "Notice", "", "", &noticeText, 560.f);
+    // Tall enough for the longest notice with its two paths.
+    controller->label_Notice = MessagePanel(b, "Notice", "", "", &noticeText, 620.f);
     controller->txt_Notice = noticeText;
 }
 
