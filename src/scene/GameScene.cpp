@@ -52,6 +52,8 @@ constexpr float kTipY = -80.f;
 constexpr float kCounterY = -300.f;
 constexpr float kButtonRowY = -520.f;
 constexpr float kBottomRowY = -770.f;
+// The final view's bottom row, a little lower: clear of the captions under the result and original buttons.
+constexpr float kFinalRowY = -790.f;
 // The lower-middle place of the panels.
 constexpr glm::vec2 kPanelAt{0.f, -330.f};
 
@@ -300,7 +302,7 @@ void BuildStep3(Builder& b) {
                           .glyphSize = 64.f,
                           .en = "Start over",
                           .ru = "Заново"};
-    m->mBtn_Step3_StartOver = MakeStepButton(b.s, b.canvas, "Step3_StartOver", {0.f, kBottomRowY}, over);
+    m->mBtn_Step3_StartOver = MakeStepButton(b.s, b.canvas, "Step3_StartOver", {0.f, kFinalRowY}, over);
     m->label_Step3_StartOver = LabelOf(m->mBtn_Step3_StartOver);
     m->mBtn_Step3_StartOver->OnClick.AddListener([m] { m->AskStartOver(); });
     b.sets[4] = {tip->gameObject()->GetComponent<UI_LabelEasing>(), LabelOf(m->mBtn_Step3_PlaySolve),
@@ -318,16 +320,17 @@ void BuildStep4(Builder& b) {
                               .glyphSize = 88.f,
                               .en = "Original",
                               .ru = "Оригинал"};
-    // Beside the result button once it has moved up (the button move puts it at y -275).
+    // Under the result button once it has moved up (the button move puts it at y -275), halfway between
+    // its caption and the final row.
     m->mBtn_Step4_PlayOriginal =
-        MakeStepButton(b.s, b.canvas, "Step4_PlayOriginal", {0.f, kButtonRowY - 20.f}, original);
+        MakeStepButton(b.s, b.canvas, "Step4_PlayOriginal", {0.f, kButtonRowY - 30.f}, original);
     const ButtonLook save{.round = true,
                           .size = {140.f, 140.f},
                           .glyphs = {"⬇"},
                           .glyphSize = 64.f,
                           .en = "Save",
                           .ru = "Сохранить"};
-    MenuButton* saveButton = MakeStepButton(b.s, b.canvas, "Step4_Save", {133.f, kBottomRowY}, save);
+    MenuButton* saveButton = MakeStepButton(b.s, b.canvas, "Step4_Save", {133.f, kFinalRowY}, save);
     b.saveButton = saveButton;
     saveButton->OnClick.AddListener([m] {
         if (m->label_Save) m->label_Save->Show();

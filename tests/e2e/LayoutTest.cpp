@@ -1,8 +1,8 @@
 // Every step and every panel of the game, drawn at four window sizes (a small phone, the default portrait
 // window, a wide low window and a full-HD landscape one) in both languages: no text drawn leaves its
-// parent's rectangle or the window, and no two texts overlap. A text hidden under an opaque card (a panel
-// drawn over the round) is not on screen and does not count; a card that lets what lies behind read
-// through makes those texts collide with the card's own.
+// parent's rectangle or the window, no two texts overlap, and no text lies over a button it is not part
+// of. A text hidden under an opaque card (a panel drawn over the round) is not on screen and does not
+// count; a card that lets what lies behind read through makes those texts collide with the card's own.
 //
 // "Drawn" is the ink the real font (DejaVu Sans through SDL2_ttf) left in the text's raster, placed where
 // the UI pass put its quad, so a raster wider than what the layout measured shows up as the player sees
@@ -221,6 +221,25 @@ class Layout : public GameFixture, public ::testing::WithParamInterface<SystemLa
                 faults.push_back(where + ": " + name(shown[a].text) + " and " + name(shown[b].text) +
                                  " overlap at " + meet.Show());
             }
+        // No text lies over a button it is not part of (its face drawn before or after the text).
+        for (size_t i = 0; i < list.quads.size(); ++i) {
+            const UIQuad& q = list.quads[i];
+            if (!q.source || dynamic_cast<const Text*>(q.source) || q.color.a < 0.05f) continue;
+            GameObject* control = q.source->gameObject();
+            if (!control->GetComponent<MenuButton>() && !control->GetComponent<Selectable>()) continue;
+            const Box face = ScreenRect(control);
+            for (const Drawn& d : shown) {
+                bool own = false;
+                for (GameObject* o = d.text->gameObject(); o && !own; o = o->parent()) own = o == control;
+                if (own) continue;
+                const Box meet = d.ink.Meet(face);
+                if (meet.x1 - meet.x0 <= 1.f || meet.y1 - meet.y0 <= 1.f) continue;
+                if (covered(meet, std::min(i, d.index), std::max(i, d.index))) continue;
+                if (i > d.index && covered(meet, i, list.quads.size())) continue;
+                faults.push_back(where + ": " + name(d.text) + " lies over the button " + PathOf(control) +
+                                 " at " + meet.Show());
+            }
+        }
         return faults;
     }
 
