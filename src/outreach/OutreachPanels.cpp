@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr glm::vec4 kCard{0x15 / 255.f, 0x1D / 255.f, 0x3F / 255.f, 0.96f};
+constexpr glm::vec4 kCard{0x15 / 255.f, 0x1D / 255.f, 0x3F / 255.f, 1.f};  // opaque, as the game's panels
 constexpr glm::vec4 kSoftText{0xCF / 255.f, 0xD8 / 255.f, 0xFF / 255.f, 1.f};
 constexpr glm::vec4 kGold{0xFF / 255.f, 0xD3 / 255.f, 0x4D / 255.f, 1.f};
 constexpr float kWidth = 900.f;

@@ -33,8 +33,8 @@ FirstRunGuide* BuildFirstRunGuide(Scene& s, GameObject* canvas, UI_LabelEasing* 
         guide->txt_Next = caption->GetComponent<Text>();
 
     if (settingsPanel) {
-        MenuButton* entry = MakePanelButton(s, settingsPanel->gameObject(), "HowToPlay", {0.f, -638.f},
-                                            {440.f, 60.f}, "How to play", "Как играть", [self] {
+        MenuButton* entry = MakePanelButton(s, settingsPanel->gameObject(), "HowToPlay", {0.f, -645.f},
+                                            {440.f, 90.f}, "How to play", "Как играть", [self] {
                                                 if (self) self->Open();
                                             });
         entry->gameObject()->SetActive(true);

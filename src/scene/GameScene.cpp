@@ -53,6 +53,8 @@ constexpr float kTipY = -80.f;
 constexpr float kCounterY = -300.f;
 constexpr float kButtonRowY = -520.f;
 constexpr float kBottomRowY = -770.f;
+// The final view's bottom row, a little lower: clear of the captions under the result and original buttons.
+constexpr float kFinalRowY = -790.f;
 // The lower-middle place of the panels.
 constexpr glm::vec2 kPanelAt{0.f, -330.f};
 
@@ -301,7 +303,7 @@ void BuildStep3(Builder& b) {
                           .glyphSize = 64.f,
                           .en = "Start over",
                           .ru = "Заново"};
-    m->mBtn_Step3_StartOver = MakeStepButton(b.s, b.canvas, "Step3_StartOver", {0.f, kBottomRowY}, over);
+    m->mBtn_Step3_StartOver = MakeStepButton(b.s, b.canvas, "Step3_StartOver", {0.f, kFinalRowY}, over);
     m->label_Step3_StartOver = LabelOf(m->mBtn_Step3_StartOver);
     m->mBtn_Step3_StartOver->OnClick.AddListener([m] { m->AskStartOver(); });
     b.sets[4] = {tip->gameObject()->GetComponent<UI_LabelEasing>(), LabelOf(m->mBtn_Step3_PlaySolve),
@@ -319,16 +321,17 @@ void BuildStep4(Builder& b) {
                               .glyphSize = 88.f,
                               .en = "Original",
                               .ru = "Оригинал"};
-    // Beside the result button once it has moved up (the button move puts it at y -275).
+    // Under the result button once it has moved up (the button move puts it at y -275), halfway between
+    // its caption and the final row.
     m->mBtn_Step4_PlayOriginal =
-        MakeStepButton(b.s, b.canvas, "Step4_PlayOriginal", {0.f, kButtonRowY - 20.f}, original);
+        MakeStepButton(b.s, b.canvas, "Step4_PlayOriginal", {0.f, kButtonRowY - 30.f}, original);
     const ButtonLook save{.round = true,
                           .size = {140.f, 140.f},
                           .glyphs = {"⬇"},
                           .glyphSize = 64.f,
                           .en = "Save",
                           .ru = "Сохранить"};
-    MenuButton* saveButton = MakeStepButton(b.s, b.canvas, "Step4_Save", {133.f, kBottomRowY}, save);
+    MenuButton* saveButton = MakeStepButton(b.s, b.canvas, "Step4_Save", {133.f, kFinalRowY}, save);
     b.saveButton = saveButton;
     saveButton->OnClick.AddListener([m] {
         if (m->label_Save) m->label_Save->Show();
@@ -503,7 +506,8 @@ void BuildPermissionPanels(Builder& b, GameController* controller) {
         "No microphone found. Connect one, or start the game with --mic-file to play from a file.",
         "Микрофон не найден. Подключите его или запустите игру с --mic-file, чтобы играть с файлом.");
     Text* noticeText = nullptr;
-    controller->label_Notice = MessagePanel(b, "Notice", "", "", &noticeText, 560.f);
+    // Tall enough for the longest notice with its two paths.
+    controller->label_Notice = MessagePanel(b, "Notice", "", "", &noticeText, 620.f);
     controller->txt_Notice = noticeText;
 }
 
@@ -522,15 +526,18 @@ MenuButton* CheckBox(Builder& b, GameObject* card, const std::string& name, floa
 
 void BuildSettingsPanel(Builder& b) {
     Menu* m = b.menu;
-    UI_LabelEasing* panel = MakePanel(b.s, b.canvas, "Settings", {0.f, -150.f}, {900.f, 1360.f});
+    // The card reaches from just under the top bar nearly to the foot of the screen: its rows 120 units
+    // apart (controls of 96 and a gap), then Save and Defaults, Back (beside Donate while it shows) and
+    // the guide's "How to play", each with at least 24 units to what lies above and below.
+    UI_LabelEasing* panel = MakePanel(b.s, b.canvas, "Settings", {0.f, -10.f}, {900.f, 1500.f});
     GameObject* card = panel->gameObject();
     m->label_Settings = panel;
-    AddText(b.s, card, "Title", {0.f, 590.f}, {800.f, 100.f}, kTitleSize, "Settings", "Настройки");
+    AddText(b.s, card, "Title", {0.f, 660.f}, {800.f, 100.f}, kTitleSize, "Settings", "Настройки");
 
     // The microphone and its level line.
-    AddText(b.s, card, "Caption_Microphone", {0.f, 480.f}, {800.f, 60.f}, kPanelTextSize, "Microphone",
+    AddText(b.s, card, "Caption_Microphone", {0.f, 550.f}, {800.f, 60.f}, kPanelTextSize, "Microphone",
             "Микрофон", TextAnchor::MiddleLeft, kSoftBlue);
-    GameObject* dd = Node(b.s, card, "Devices", {0.f, 395.f}, {800.f, 96.f});
+    GameObject* dd = Node(b.s, card, "Devices", {0.f, 465.f}, {800.f, 96.f});
     auto* ddImage = dd->AddComponent<Image>();
     ddImage->sprite = Sprite::RoundedRect(24, 3, 0.3f, 1.f);
     ddImage->type = Image::Type::Sliced;
@@ -548,20 +555,20 @@ void BuildSettingsPanel(Builder& b) {
     ddButton->onClick.AddListener([dropDown] { dropDown->ShowHide(); });
     dropDown->onChangeState.AddListener([m, dropDown] { m->ChangeMicDevice(dropDown); });
     m->btn_DropDown_Devices = dropDown;
-    GameObject* lineBack = Node(b.s, card, "MicLineBack", {0.f, 318.f}, {800.f, 14.f});
+    GameObject* lineBack = Node(b.s, card, "MicLineBack", {0.f, 388.f}, {800.f, 14.f});
     lineBack->AddComponent<Image>()->color = {1.f, 1.f, 1.f, 0.08f};
     GameObject* line = b.s.CreateObject("MicLine", card);
-    line->AddComponent<RectTransform>()->Place({0.5f, 0.5f}, {0.f, 0.5f}, {-400.f, 318.f}, {800.f, 14.f});
+    line->AddComponent<RectTransform>()->Place({0.5f, 0.5f}, {0.f, 0.5f}, {-400.f, 388.f}, {800.f, 14.f});
     auto* lineImage = line->AddComponent<Image>();
     lineImage->raycastTarget = false;
     m->img_MicLine = lineImage;
 
     // The piece length: a slider of whole steps 4..12 (quarter seconds) and its value.
-    RowCaption(b, card, 230.f, "Piece length", "Длина кусочка");
-    Text* value = AddText(b.s, card, "SegmentLengthValue", {300.f, 230.f}, {200.f, 70.f}, kPanelTextSize,
+    RowCaption(b, card, 300.f, "Piece length", "Длина кусочка");
+    Text* value = AddText(b.s, card, "SegmentLengthValue", {300.f, 300.f}, {200.f, 70.f}, kPanelTextSize,
                           " s", " с", TextAnchor::MiddleRight, kWhite);
     m->txt_SegmentLengthValue = value;
-    GameObject* sl = Node(b.s, card, "SegmentLength", {0.f, 150.f}, {800.f, 60.f});
+    GameObject* sl = Node(b.s, card, "SegmentLength", {0.f, 220.f}, {800.f, 60.f});
     auto* slBack = sl->AddComponent<Image>();
     slBack->sprite = Sprite::RoundedRect(12);
     slBack->type = Image::Type::Sliced;
@@ -598,9 +605,9 @@ void BuildSettingsPanel(Builder& b) {
     m->sli_SegmentLength = slider;
 
     // Click or hold.
-    RowCaption(b, card, 40.f, "Recording", "Запись");
+    RowCaption(b, card, 110.f, "Recording", "Запись");
     const ButtonLook mode{.size = {330.f, 96.f}, .glyphs = {"", ""}};
-    MenuButton* modeButton = MakeButton(b.s, card, "RecordMode", {235.f, 40.f}, mode);
+    MenuButton* modeButton = MakeButton(b.s, card, "RecordMode", {235.f, 110.f}, mode);
     modeButton->unblock = true;
     // The two states' captions: 0 hold, 1 click.
     for (int k = 0; k < 2; ++k) {
@@ -613,10 +620,10 @@ void BuildSettingsPanel(Builder& b) {
     }
     m->mBtn_Settings_RecordButton = modeButton;
 
-    RowCaption(b, card, -80.f, "Even out the volume", "Выравнивать громкость");
-    m->mBtn_Settings_Normalize_CheckBox = CheckBox(b, card, "Normalize", -80.f);
-    RowCaption(b, card, -200.f, "Show tips", "Показывать подсказки");
-    m->mBtn_Settings_Tips_CheckBox = CheckBox(b, card, "Tips", -200.f);
+    RowCaption(b, card, -10.f, "Even out the volume", "Выравнивать громкость");
+    m->mBtn_Settings_Normalize_CheckBox = CheckBox(b, card, "Normalize", -10.f);
+    RowCaption(b, card, -130.f, "Show tips", "Показывать подсказки");
+    m->mBtn_Settings_Tips_CheckBox = CheckBox(b, card, "Tips", -130.f);
     // The captions of the check-box rows are wider than the others.
     for (const char* name : {"Caption_Even out the volume", "Caption_Show tips"})
         if (GameObject* c = card->FindChild(name)) {
@@ -626,13 +633,13 @@ void BuildSettingsPanel(Builder& b) {
         }
 
     Ref<UI_LabelEasing> self(panel);
-    MakePanelButton(b.s, card, "Save", {-200.f, -380.f}, {360.f, 110.f}, "Save", "Сохранить", [m, self] {
+    MakePanelButton(b.s, card, "Save", {-200.f, -385.f}, {360.f, 110.f}, "Save", "Сохранить", [m, self] {
         m->SaveSettings();
         m->SetRecordButtonsType(Settings::recordClick);
         m->SetTipsState(Settings::showTips);
         if (self) self->Hide();
     });
-    MakePanelButton(b.s, card, "Defaults", {200.f, -380.f}, {360.f, 110.f}, "Defaults", "По умолчанию",
+    MakePanelButton(b.s, card, "Defaults", {200.f, -385.f}, {360.f, 110.f}, "Defaults", "По умолчанию",
                     [m] { m->SetSettingsToDefaults(); });
     MakePanelButton(b.s, card, "Back", {0.f, -520.f}, {360.f, 110.f}, "Back", "Назад", [self] {
         if (self) self->Hide();
@@ -643,24 +650,14 @@ void BuildSettingsPanel(Builder& b) {
     donate->gameObject()->SetActive(false);
     m->mBtn_Settings_Donate = donate;
 
-    // The game's sounds on or off: a check-box row under the others, the panel's buttons a little lower
-    // to make room for it.
-    RowCaption(b, card, -320.f, "Sounds", "Звуки");
-    m->mBtn_Settings_Sounds_CheckBox = CheckBox(b, card, "Sounds", -320.f);
+    // The game's sounds on or off: a check-box row under the others.
+    RowCaption(b, card, -250.f, "Sounds", "Звуки");
+    m->mBtn_Settings_Sounds_CheckBox = CheckBox(b, card, "Sounds", -250.f);
     if (GameObject* c = card->FindChild("Caption_Sounds")) {
         auto* rt = c->GetComponent<RectTransform>();
         rt->SetAnchoredPosition({-80.f, rt->anchoredPosition().y});
         rt->SetSizeDelta({640.f, 80.f});
     }
-    // Below it: Save and Defaults, then Back (beside Donate while it shows), then the guide's "How to play"
-    // at the card's foot; the buttons a little lower than without the row.
-    for (const auto& [name, y] : {std::pair{"Save", -430.f}, {"Defaults", -430.f}, {"Back", -545.f},
-                                  {"Donate", -545.f}})
-        if (GameObject* o = card->FindChild(name)) {
-            auto* rt = o->GetComponent<RectTransform>();
-            rt->SetAnchoredPosition({rt->anchoredPosition().x, y});
-            rt->SetSizeDelta({rt->sizeDelta().x, 100.f});
-        }
 }
 
 // The screen blur overlay over everything, placed switched off: nothing in the round starts it yet.

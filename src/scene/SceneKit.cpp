@@ -106,6 +106,9 @@ MenuButton* MakeButton(Scene& s, GameObject* parent, const std::string& name, gl
             caption = AddText(s, o, name + "_Caption", {left + width * 0.5f, 0.f}, {width, look.size.y - 8.f},
                               kCaptionSize, look.en, look.ru,
                               glyphBeside ? TextAnchor::MiddleLeft : TextAnchor::MiddleCenter, kWhite);
+            // One line, cut with "…" where the button has no room for it, never past the button's edge.
+            caption->wrap = false;
+            caption->ellipsis = true;
         } else {
             caption = AddText(s, o, name + "_Caption", {0.f, -look.size.y * 0.5f - 34.f},
                               {std::max(look.size.x + 120.f, 320.f), 56.f}, kCaptionSize, look.en, look.ru,

@@ -26,7 +26,8 @@ inline constexpr glm::vec4 kWhite{1.f, 1.f, 1.f, 1.f};
 inline constexpr glm::vec4 kSoftBlue{0xCF / 255.f, 0xD8 / 255.f, 1.f, 1.f};
 inline constexpr glm::vec4 kPink{1.f, 0x4F / 255.f, 0xA3 / 255.f, 1.f};
 inline constexpr glm::vec4 kCyan{0x38 / 255.f, 0xE1 / 255.f, 1.f, 1.f};
-inline constexpr glm::vec4 kCard{0x15 / 255.f, 0x1D / 255.f, 0x3F / 255.f, 0.96f};
+// The panels' cards, toasts and open lists: opaque, for at 96 % a white text behind one still reads.
+inline constexpr glm::vec4 kCard{0x15 / 255.f, 0x1D / 255.f, 0x3F / 255.f, 1.f};
 
 // Font sizes of the design.
 inline constexpr float kTipSize = 44.f;

@@ -92,6 +92,9 @@ void ScoreStars::Show(Row& row, int stars) {
     row.shown = stars;
     SetActive(row.root, stars >= 0);
     if (stars < 0) return;
+    // The row is as wide as what it shows: three stars, or the "try again" that stands for none.
+    if (auto* rt = row.root->GetComponent<RectTransform>())
+        rt->SetSizeDelta({2.f * HalfWidth(row, stars) + 8.f, rt->sizeDelta().y});
     for (int k = 0; k < 3; ++k)
         if (Text* star = row.stars[size_t(k)].get()) {
             star->color = k < stars ? kGold : kUnearned;

@@ -105,13 +105,22 @@ std::vector<std::string> Text::Lines(float width) const {
                 } else {
                     if (!line.empty()) out.push_back(line);
                     line.clear();
-                    // The word alone, cut if needed.
+                    // The word alone, cut if needed: a path after its last "/" that fits (a folder on
+                    // one line, the name on the next), anything else between code points.
                     std::string piece;
                     for (size_t k = 0; k < word.size(); k += Utf8Step(word, k)) {
-                        std::string next = piece + word.substr(k, Utf8Step(word, k));
+                        const std::string point = word.substr(k, Utf8Step(word, k));
+                        std::string next = piece + point;
                         if (!piece.empty() && b.Width(next, fontSize) > width) {
-                            out.push_back(piece);
-                            piece = word.substr(k, Utf8Step(word, k));
+                            const size_t slash = piece.rfind('/');
+                            if (slash != std::string::npos && slash > 0 && slash + 1 < piece.size() &&
+                                b.Width(piece.substr(slash + 1) + point, fontSize) <= width) {
+                                out.push_back(piece.substr(0, slash + 1));
+                                piece = piece.substr(slash + 1) + point;
+                            } else {
+                                out.push_back(piece);
+                                piece = point;
+                            }
                         } else {
                             piece = next;
                         }
