@@ -281,12 +281,12 @@ class Layout : public GameFixture, public ::testing::WithParamInterface<SystemLa
             testenv::Shell("espeak-ng -s 130 -w '" + words.string() + "' 'one, two, three, four, five'"), 0);
         Drop(words);
         ASSERT_TRUE(Until([&] { return SettledAt(1); })) << LogText();
-        ASSERT_GE(rec->list_trimInfo.size(), 2u) << "a round of several pieces";
+        ASSERT_GE(rec->round().pieces.size(), 2u) << "a round of several pieces";
     }
     void Solve(int k) {
         Recorder* rec = game_.recorder;
         RecordWith(game_.menu->mBtn_Step1_RecordSolveSegment, 1.2f, "the solve " + std::to_string(k));
-        ASSERT_TRUE(Until([&] { return Settled() && rec->solvedSegments == k + 1; }));
+        ASSERT_TRUE(Until([&] { return Settled() && rec->round().solved == k + 1; }));
     }
 };
 
@@ -388,8 +388,8 @@ TEST_P(Layout, NoTextLeavesItsParentOrTheWindowAndNoTwoOverlapOnAnyStepOrPanel) 
     Solve(0);
     CheckEverySize("step1-solved");
     CheckPanel("start-over", menu->label_StartOver.get());
-    for (int k = 1; k < int(rec->list_trimInfo.size()); ++k) {
-        ASSERT_EQ(rec->currentSegmentID, k);
+    for (int k = 1; k < int(rec->round().pieces.size()); ++k) {
+        ASSERT_EQ(rec->round().piece, k);
         Solve(k);
     }
     ASSERT_TRUE(Until([&] { return SettledAt(2); }));
