@@ -155,12 +155,14 @@ class GameFixture : public ::testing::Test {
         game_.recorder->WaitForProcessing();
         if (RoundScore::main) RoundScore::main->WaitForScoring();
     }
-    // The menu is still (no step change running, buttons not frozen) and nothing of the round is on its
-    // way (no file being read as the original, the original processed, every score delivered).
+    // The menu is still (no step change running, buttons not frozen, none waiting for the view to reach
+    // its piece) and nothing of the round is on its way (no file being read as the original, the original
+    // processed, every score delivered). On a slow machine whose frames stand for less time than the
+    // sound device's, the view may still be moving when a piece's playback ends.
     bool Settled() const {
         return !game_.menu->cor_ShowLabelsForStep.IsRunning() && !MenuButton::blockUpdate &&
-               !game_.recorder->processingOriginal() && !game_.controller->loadingOriginal() &&
-               !(RoundScore::main && RoundScore::main->scoring());
+               !game_.recorder->setInteractableRunning() && !game_.recorder->processingOriginal() &&
+               !game_.controller->loadingOriginal() && !(RoundScore::main && RoundScore::main->scoring());
     }
     bool SettledAt(int step) const { return Settled() && game_.recorder->round().step == step; }
 
