@@ -3,6 +3,7 @@
 # benchmarks), under Xvfb with Mesa's software renderer, a 540 x 960 window, on processors 0 and 1:
 #   - idle CPU at the first step: the share of one core used over IDLE seconds after SETTLE seconds of
 #     start-up (the phrase in the file microphone heard out, the first notices faded);
+#   - resident memory at rest: VmRSS of each process at the end of that idle window (and its peak, VmHWM);
 #   - start-up to the first frame and exit (--frames 1), RUNS runs of each in turn, median wall time.
 # Mesa's shader cache is off (every start compiles its shaders, as a first start does) unless SHADER_CACHE=1:
 # then it is on in the script's own HOME and warmed by the first run, as on a player's second start.
@@ -35,6 +36,8 @@ cpu_of() { awk -v t="$ticks" '{ printf "%.4f", ($14 + $15) / t }' "/proc/$1/stat
 
 # Share of one core (%) a command uses over $idle seconds once $settle seconds have passed.
 idle_share() {
+    local name=$1
+    shift
     "${pin[@]}" "$@" >"$work/out.log" 2>&1 &
     local pid=$!
     sleep "$settle"
@@ -42,6 +45,7 @@ idle_share() {
     a=$(cpu_of "$pid")
     sleep "$idle"
     b=$(cpu_of "$pid")
+    awk '/^VmRSS|^VmHWM/ { printf "%s %.1f ", $1, $2 / 1024 }' "/proc/$pid/status" >"$work/rss.$name"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
     awk -v a="$a" -v b="$b" -v s="$idle" 'BEGIN { printf "%.2f", (b - a) / s * 100 }'
@@ -61,10 +65,13 @@ median_wall() {
 }
 
 echo "== idle CPU at the first step, % of one core over ${idle} s (after ${settle} s)"
-g=$(idle_share "$game" --window 540x960 --mic-file "$work/phrase.wav")
-b=$(idle_share "$bare" --window 540x960)
+g=$(idle_share game "$game" --window 540x960 --mic-file "$work/phrase.wav")
+b=$(idle_share bare "$bare" --window 540x960)
 echo "game $g %   bare window $b %   ratio $(awk -v g="$g" -v b="$b" 'BEGIN { printf "%.2f", (b > 0 ? g / b : 0) }')"
-
+echo "== resident memory at rest (end of the idle window), MiB"
+gr=$(awk '{ print $2 }' "$work/rss.game") br=$(awk '{ print $2 }' "$work/rss.bare")
+echo "game $(cat "$work/rss.game")  bare window $(cat "$work/rss.bare")  ratio (VmRSS) $(
+    awk -v g="$gr" -v b="$br" 'BEGIN { printf "%.2f", g / b }')"
 echo "== start-up to the first frame and exit (--frames 1), median of $runs runs, ms"
 "${pin[@]}" "$game" --window 540x960 --frames 1 --mic-file "$work/phrase.wav" >/dev/null 2>&1  # warm caches
 g=$(median_wall "$game" --window 540x960 --frames 1 --mic-file "$work/phrase.wav")
