@@ -361,6 +361,8 @@ class Recorder : public Component, public RecorderSignalExtra {
     CaptureBuffer* captureBuffer_ = nullptr;  // clip_Rec's storage
     uint64_t copiedTotal_ = 0;                // samples written when the copy was last brought up to date
     uint64_t recStartTotal_ = 0;              // the same count at the start of the recording
-    // The second before the write position, read from the capture at rest for the newest-sample search.
+    // The newest second of the capture, for the newest-sample search at rest: a ring, sample s at
+    // s % its size, brought up to date every frame.
     std::vector<float> recentSamples_;
+    uint64_t recentTotal_ = 0;  // samples written when the ring was last brought up to date
 };

@@ -80,6 +80,8 @@ void Recorder::StartCapture(const std::string& device) {
     const size_t n = size_t(clip_Rec->samples());
     // A take's copy belongs to the capture it was made of.
     ReleaseTakeCopy();
+    recentSamples_.assign(size_t(std::min<int64_t>(Settings::sampleRate, int64_t(n))), 0.f);
+    recentTotal_ = 0;
     onCaptureStarted.Invoke(n);
     copiedTotal_ = 0;
     recStartTotal_ = 0;
@@ -188,8 +190,19 @@ int Recorder::UpdateCaptureCopy() {
     // The position first, then the samples before it (the capture's own rule for a consistent copy).
     captureBuffer_->CatchUp();
     const uint64_t total = captureBuffer_->TotalWritten();
+    // The second the newest-sample search reads, kept as a ring of its own (sample s at s % its size).
+    const uint64_t w = recentSamples_.size();
+    if (w > 0 && total > recentTotal_) {
+        for (uint64_t s = std::max(recentTotal_, total > w ? total - w : 0); s < total;) {
+            const uint64_t at = s % n, ring = s % w;
+            const uint64_t run = std::min({total - s, n - at, w - ring});
+            captureBuffer_->Read(size_t(at), recentSamples_.data() + ring, size_t(run));
+            s += run;
+        }
+        recentTotal_ = total;
+    }
     if (recCurrent_SamplesData.size() != n) {
-        // At rest: nothing is copied.
+        // At rest: no take's copy.
         copiedTotal_ = total;
         return int(total % n);
     }
@@ -228,15 +241,18 @@ int Recorder::GetActualMicPosition() {
         // The second before p, newest first: [p - span + 1, p], running back across the start.
         idx = NewestLoud(cur, std::max<int64_t>(0, p - span + 1), p);
         if (idx < 0 && p - span + 1 < 0) idx = NewestLoud(cur, n + (p - span + 1), n - 1);
-    } else {
-        // At rest: the same second read from the capture, oldest first (index k is position p - span + k).
-        recentSamples_.resize(size_t(span));
-        const int64_t first = ((int64_t(p) - span + 1) % n + n) % n;
-        const int64_t head = std::min<int64_t>(span, n - first);
-        captureBuffer_->Read(size_t(first), recentSamples_.data(), size_t(head));
-        if (head < span) captureBuffer_->Read(0, recentSamples_.data() + head, size_t(span - head));
-        const int64_t k = NewestLoud(recentSamples_.data(), 0, span - 1);
-        if (k >= 0) idx = (first + k) % n;
+    } else if (!recentSamples_.empty()) {
+        // At rest: the same second from its ring, newest first (the samples before p, as above; position
+        // p itself holds a sample of a loop before, long gone). Ring index r < e holds sample
+        // total - e + r, r > e the sample a ring's length before that (r == e is one sample too old).
+        const uint64_t total = recentTotal_;
+        const int64_t w = int64_t(recentSamples_.size());
+        const int64_t e = int64_t(total % uint64_t(w));
+        const float* ring = recentSamples_.data();
+        int64_t r = e > 0 ? NewestLoud(ring, 0, e - 1) : -1;
+        int64_t sample = r >= 0 ? int64_t(total) - e + r : -1;
+        if (r < 0 && (r = NewestLoud(ring, e + 1, w - 1)) >= 0) sample = int64_t(total) - e - w + r;
+        if (sample >= 0) idx = sample % n;
     }
     if (idx < 0) return p;
 
