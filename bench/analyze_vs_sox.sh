@@ -6,7 +6,7 @@
 # Printed per length: the medians of wall, user + system and system time and of the peak memory, the
 # median of the pair-by-pair wall ratio, and the tool's wall and CPU time per audio second.
 #
-# Usage: bash bench/analyze_vs_sox.sh [build dir] [runs per length] [seconds between runs]
+# Usage: bash bench/analyze_vs_sox.sh [build dir] [runs per length] [seconds between runs]  (env PIN=0,1)
 # A pause between runs (the third argument, e.g. 3) measures each run as a lone one: the pages the last
 # run freed are then no longer at hand (a virtual machine may have given them back to its host).
 set -euo pipefail
@@ -17,7 +17,7 @@ cli=$(realpath "$build/talomir-cli")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 pin=()
-command -v taskset >/dev/null && pin=(taskset -c 0,1)
+command -v taskset >/dev/null && pin=(taskset -c "${PIN:-0,1}")
 
 T="The old lighthouse keeper climbed the winding stairs every evening at dusk. He carried a small lamp, a flask of tea and a notebook full of weather. From the top he could see the harbour, the fishing boats and the long grey line of the coast. Some nights the fog rolled in so thickly that the beam seemed to stop a few yards from the glass. On clear nights he counted the ships and wrote their names beside the date. In the morning he walked down to the village for bread, and the children asked him about storms. He told them that the sea was never the same twice, and that this was why he loved it."
 espeak-ng -s 130 -w "$work/long.wav" "$T $T"

@@ -1,6 +1,7 @@
 // The game's entry point: the command line (app/Options.h), the window, the devices and the scene.
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -27,6 +28,11 @@ namespace {
 
 // Ends the run after a number of frames (--frames N): whole-process timings of the start-up, and smoke
 // runs of the game on a machine without anyone to close the window.
+// Milliseconds since `from` on the steady clock: the start-up's phases in the log.
+double MillisecondsSince(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+}
+
 class QuitAfterFrames : public Component {
   public:
     explicit QuitAfterFrames(int frames) : left_(frames) {}
@@ -83,12 +89,15 @@ int main(int argc, char** argv) {
     WindowOptions window;
     window.width = options.windowWidth;
     window.height = options.windowHeight;
+    const auto openStart = std::chrono::steady_clock::now();
     if (!Window::Open(window)) {
         std::fprintf(stderr,
                      "talomir: no display: the game window cannot open (the line above says why).\n"
                      "Start the game in a desktop session, or without one with SDL_VIDEODRIVER=offscreen.\n");
         return 1;
     }
+    const double openMs = MillisecondsSince(openStart);
+    const auto buildStart = std::chrono::steady_clock::now();
     // The shaders are read when first drawn; a game without them would show nothing useful.
     if (Assets::Folder().empty()) {
         std::fprintf(
@@ -117,7 +126,18 @@ int main(int argc, char** argv) {
         if (options.frames > 0)
             s.CreateObject("Quit After Frames")->AddComponent<QuitAfterFrames>(options.frames);
     });
+    char phases[160];
+    std::snprintf(phases, sizeof phases,
+                  "Start-up: window and GL context %.1f ms, devices and scene built %.1f ms", openMs,
+                  MillisecondsSince(buildStart));
+    Log::Info(phases);
+    const auto loopStart = std::chrono::steady_clock::now();
     Window::RunGameLoop(scene);
+    if (options.frames > 0) {
+        std::snprintf(phases, sizeof phases, "Start-up: %d frames and their tasks in %.1f ms", options.frames,
+                      MillisecondsSince(loopStart));
+        Log::Info(phases);
+    }
     scene.Teardown();
     CurlHttp::Shutdown();
     // The devices close; SDL's audio subsystem is left to the exit (its quit waits for a sleeping thread).

@@ -23,7 +23,9 @@
 #include "platform/Log.h"
 
 int main(int argc, char** argv) {
-    cli::PrepareHeap(96u << 20);
+    // Huge pages for what a phrase of a minute or so needs (a 60-s analysis peaks at 18 MiB), 4-KiB pages
+    // beyond: longer analyses then pay the same per audio second (bench/README.md).
+    cli::PrepareHeap(24u << 20);
     bool verbose = false;
     const std::unique_ptr<cli::CommandLine> line = cli::MakeToolCommandLine(verbose);
     // A file size limit (ulimit -f) fails a write with its reason instead of ending the tool.

@@ -125,7 +125,7 @@ class Spectre : public Component {
     std::shared_ptr<Segment> segmentCurrent;
     Ref<CheckFinish> checkFinish;
     std::shared_ptr<Segment> segmentDebug;
-    // Sized by the recording flow to the capture buffer's length; not read.
+    // Not read, and left empty (a buffer of the capture's length here would only hold memory).
     std::vector<float> samplesData;
     bool originalSpectreIsFirst = true;
     // While the pieces are imitated the strips run in two lanes, each half the band's height: the

@@ -8,6 +8,12 @@
 // samples of the loop, just at and after the write position, never the ones before it.
 //
 // Snapshot() does both steps in that order and returns the position its copy is consistent with.
+//
+// Held samples. A looping buffer may keep only its newest `hold` samples (hold < frames): it still counts
+// positions round its whole length, but the samples written before the newest `hold` read as silence. A
+// reader that copies what was written every so often (the recorder, every frame) then needs memory for
+// `hold` samples only, however long the loop; a reader that falls further behind than `hold` has lost the
+// samples in between.
 #pragma once
 
 #include <atomic>
@@ -23,8 +29,13 @@ class CaptureBuffer final : public AudioClipStorage {
     // A buffer of `frames` mono samples of silence (frames >= 1). With loop, writing goes round and round;
     // without, it stops when the buffer is full.
     CaptureBuffer(size_t frames, bool loop);
+    // A looping buffer of `frames` positions that keeps its newest `hold` samples (1 <= hold; a hold of
+    // `frames` or more keeps them all; a buffer without loop always keeps them all).
+    CaptureBuffer(size_t frames, bool loop, size_t hold);
 
     size_t Size() const override { return frames_; }
+    // How many of the newest samples are kept (Size() unless a smaller hold was asked).
+    size_t Held() const { return held_; }
     void Read(size_t at, float* out, size_t n) const override;
     // Writes from the main thread (a game editing the capture clip); the device may overwrite them.
     void Write(size_t at, const float* in, size_t n) override;
@@ -56,10 +67,16 @@ class CaptureBuffer final : public AudioClipStorage {
     }
 
   private:
-    void Store(size_t at, const float* in, size_t n);
+    // Stores n samples (or silence) at the positions of the samples written as numbers s .. s + n - 1.
+    void StoreAt(uint64_t s, const float* in, size_t n);
+    // Visits the positions at .. at + n - 1 as runs of the samples written there last: f(offset, sample
+    // number, run length, held) with offset into the visited range; not held: silence now.
+    template <typename F>
+    void ForEachRun(uint64_t total, size_t at, size_t n, F&& f) const;
 
     size_t frames_;
     bool loop_;
+    size_t held_;
     std::unique_ptr<std::atomic<float>[]> data_;
     // Only the writer stores it; it may be read anywhere.
     std::atomic<uint64_t> total_{0};

@@ -223,7 +223,8 @@ AudioClipPtr Microphone::Start(int deviceIndex, bool loop, int lengthSec, int fr
     return Start(names[size_t(deviceIndex)], loop, lengthSec, frequency);
 }
 
-AudioClipPtr Microphone::Start(const std::string& deviceName, bool loop, int lengthSec, int frequency) {
+AudioClipPtr Microphone::Start(const std::string& deviceName, bool loop, int lengthSec, int frequency,
+                               int holdSec) {
     if (lengthSec < 1 || frequency < 1 || int64_t(lengthSec) * frequency > (int64_t(1) << 30)) {
         Log::Error("Microphone.Start: a capture needs at least 1 s at 1 Hz or more (asked " +
                    std::to_string(lengthSec) + " s at " + std::to_string(frequency) + " Hz)");
@@ -246,7 +247,8 @@ AudioClipPtr Microphone::Start(const std::string& deviceName, bool loop, int len
     End(device);
 
     const size_t frames = size_t(lengthSec) * size_t(frequency);
-    auto buffer = std::make_shared<CaptureBuffer>(frames, loop);
+    const size_t hold = holdSec > 0 ? std::min(frames, size_t(holdSec) * size_t(frequency)) : frames;
+    auto buffer = std::make_shared<CaptureBuffer>(frames, loop, hold);
     std::unique_ptr<CaptureSession> session;
     if (device == FileDeviceName()) {
         auto queue = std::make_shared<SampleQueue>();

@@ -57,7 +57,10 @@ struct Microphone {
     // `lengthSec` whole seconds at `frequency` Hz; with loop the device writes round and round, without it
     // stops when the clip is full. A capture already running on the device is ended first. No device, an
     // unknown name, a bad length or rate, or a device that does not open: an error line and null.
-    static AudioClipPtr Start(const std::string& deviceName, bool loop, int lengthSec, int frequency);
+    // holdSec > 0 with loop: only the newest holdSec seconds are kept, older positions read as silence
+    // (CaptureBuffer's hold), for a reader that copies what is written as it comes.
+    static AudioClipPtr Start(const std::string& deviceName, bool loop, int lengthSec, int frequency,
+                              int holdSec = 0);
     // The same with an index into devices(); an index outside the list is an error.
     static AudioClipPtr Start(int deviceIndex, bool loop, int lengthSec, int frequency);
 

@@ -133,8 +133,7 @@ void Recorder::RecordOriginal() {
         return;
     }
     recFlag = true;
-    recStartSample = UpdateCaptureCopy();
-    recStartTotal_ = copiedTotal_;
+    recStartSample = BeginTakeCopy();
     if (aSrc) aSrc->Stop();
     if (Timer::main) Timer::main->StartTimer();
     originalFromFile_ = false;
@@ -271,8 +270,7 @@ void Recorder::RecordSolve() {
     }
     recFlag = true;
     if (aSrc) aSrc->Stop();
-    recStartSample = UpdateCaptureCopy();
-    recStartTotal_ = copiedTotal_;
+    recStartSample = BeginTakeCopy();
     if (Timer::main) Timer::main->StartTimer();
     onTakeStarted.Invoke(1);
     onControlUsable.Invoke(Control::PlaySegment, false, false);

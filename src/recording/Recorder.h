@@ -2,18 +2,23 @@
 //
 // Capture. Before the first frame the recorder checks the microphone permission and starts a looping
 // capture on Settings::micDevice (a frame task waits, at most kMicStartLimit seconds, for the first write
-// position). The capture buffer is one second longer than the longest recording (Settings::clipLength,
+// position). Its positions go round one second more than the longest recording (Settings::clipLength,
 // 60 s): an original stopped at 60 s by the per-frame loop, a frame late at most, never reaches the
-// buffer's length and comes out whole. Every frame the recorder copies into recCurrent_SamplesData only
-// the samples written since the previous frame (reading the write position first), so the copy holds
-// at every index what a copy of the whole buffer would hold, at a small part of its cost.
-// recLast_SamplesData is the capture as it stood when the write position last wrapped; it is kept the
-// same way (the old value of an index is carried over just before the index is written again), and holds
-// at every index the newest-sample search reads what a whole copy at the wrap would hold.
+// loop's length and comes out whole. The device keeps only its newest kCaptureHoldSeconds of samples
+// (CaptureBuffer's hold): the recorder takes what it needs every frame, so at rest no buffer of a whole
+// recording's length exists.
 //
-// A stopped recording is the stretch from recStartSample to recStopSample of that copy; the copy is first
-// brought up to the stop position, so the recording's last frame holds its own samples, not those of a
-// loop before.
+// While a take runs, recCurrent_SamplesData is the copy of the capture's positions (the loop's length),
+// allocated when the take starts and zero but for the take: every frame the recorder copies into it the
+// samples written since the previous frame (reading the write position first), from the take's first
+// sample on. A stopped recording is the stretch from recStartSample to recStopSample of that copy; the
+// copy is first brought up to the stop position, so the recording's last frame holds its own samples, and
+// it is freed once the recording is taken out (or the take is thrown away). A frame that comes more than
+// kCaptureHoldSeconds after the one before loses the samples in between (a warning says so).
+//
+// micPosition, every frame, is the newest sample of the second before the write position that is louder
+// than 0.01 (the write position itself when none is): read from the take's copy during a take, else
+// from the capture's held samples.
 //
 // The processing of the original and of the solves is the shared one of dsp/RoundProcessing.h. A stopped
 // original is processed on a helper thread (a 60-s one takes longer than a frame) and its result taken by
@@ -78,6 +83,9 @@ class Recorder : public Component {
     static constexpr float kMicStartLimit = 2.f;
     // The capture buffer's extra length over Settings::clipLength, in whole seconds.
     static constexpr int kCaptureSpareSeconds = 1;
+    // The newest seconds the capture device keeps (the longest gap between two frames that loses no
+    // sample of a take); 8 s at 22050 Hz are 689 KiB.
+    static constexpr int kCaptureHoldSeconds = 8;
     // The automatic stops of the original and of a solve (Timer seconds).
     static constexpr float kOriginalLimit = 60.f;
     static constexpr float kSolveLimit = 10.f;
@@ -97,18 +105,11 @@ class Recorder : public Component {
   public:
     std::vector<float> samplesData;
     AudioClipPtr clip_Rec;
+    // The take's copy of the capture (empty at rest; see above).
     std::vector<float> recCurrent_SamplesData;
 
-  private:
-    std::vector<float> recLast_SamplesData;
-
-  public:
     int micPosition = 0;
 
-  private:
-    int oldTempMicPosition = 0;
-
-  public:
     int recStartSample = 0;
     int recStopSample = 0;
     Ref<Text> txt_micPosition;
@@ -141,7 +142,15 @@ class Recorder : public Component {
 
     // --- What the round tells the screens ---------------------------------------------------------------
     // The round's controls, as the recorder speaks of them (the scene maps them to its buttons).
-    enum class Control { RecordOriginal, Settings, PlaySegment, PlayImitation, RecordSolve, PlaySolve, PlayOriginal };
+    enum class Control {
+        RecordOriginal,
+        Settings,
+        PlaySegment,
+        PlayImitation,
+        RecordSolve,
+        PlaySolve,
+        PlayOriginal
+    };
     // What a playback plays.
     enum class Playing { Piece, Imitation, Result, Original };
 
@@ -289,7 +298,6 @@ class Recorder : public Component {
     RoundSource roundSource();
     // The round holds a result (steps 3 and 4) that has not been saved since it was put together.
     bool resultUnsaved() const { return round_.step >= 3 && round_.result && round_.result != savedResult_; }
-    const std::vector<float>& recLastSamplesData() const { return recLast_SamplesData; }
     const std::vector<float>& pinkNoise() const { return pinkNoiseSamples; }
     float threshold() const { return spectreThreshold; }
     const std::vector<float>& envelope() const { return volumeSegments; }
@@ -333,12 +341,14 @@ class Recorder : public Component {
     Task ProcessOriginalTask();
     void ApplyOriginal(OriginalResult&& result);
     Task SetInteractableTask();
-    // Copies the samples written since the last call into recCurrent_SamplesData (and carries the old
-    // values into recLast_SamplesData while that stands for the capture at the last wrap). Returns the
-    // write position the copy now covers.
+    // Allocates the take's copy and starts it at the newest written sample; returns that position
+    // (recStartSample) and sets recStartTotal_.
+    int BeginTakeCopy();
+    // Copies the samples written since the last call into recCurrent_SamplesData while a take's copy
+    // exists. Returns the write position the copy now covers.
     int UpdateCaptureCopy();
-    // recLast_SamplesData becomes the capture as the copy holds it now (at the indices the search reads).
-    void SnapshotAtWrap(int position);
+    // Frees the take's copy.
+    void ReleaseTakeCopy();
     // Takes the stopped recording out of the copy into samplesData (recFlag already cleared).
     void TakeStoppedRecording();
     void KeepDebugSolve();
@@ -349,7 +359,7 @@ class Recorder : public Component {
     // The processing of the last original while its helper thread runs.
     std::future<OriginalResult> processing_;
     bool originalFromFile_ = false;  // the original in processing came from a file: no live strip
-    bool originalComing_ = false;   // a file is being read to become the original
+    bool originalComing_ = false;    // a file is being read to become the original
     std::string captureDevice_;
     std::string chosenDevice_;
     // The device list as the watch last acted on it.
@@ -360,7 +370,8 @@ class Recorder : public Component {
     CaptureBuffer* captureBuffer_ = nullptr;  // clip_Rec's storage
     uint64_t copiedTotal_ = 0;                // samples written when the copy was last brought up to date
     uint64_t recStartTotal_ = 0;              // the same count at the start of the recording
-    // Sample count up to which an index written holds, before the write, its value from the last wrap
-    // (the wrap's count plus one loop; 0 before the first wrap, when the snapshot is the zero buffer).
-    uint64_t carryEnd_ = 0;
+    // The newest second of the capture, for the newest-sample search at rest: a ring, sample s at
+    // s % its size, brought up to date every frame.
+    std::vector<float> recentSamples_;
+    uint64_t recentTotal_ = 0;  // samples written when the ring was last brought up to date
 };

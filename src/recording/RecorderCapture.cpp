@@ -1,6 +1,6 @@
 // The recorder's capture mirror: the start of the looping capture and the wait for its first sample, the
-// device watch and the loss of a device, the incremental copy of the capture (and its snapshot at the last
-// wrap), the newest written position, and the taking out of a stopped recording (see Recorder.h).
+// device watch and the loss of a device, the take's incremental copy of the capture, the newest written
+// position, and the taking out of a stopped recording (see Recorder.h).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,18 +18,18 @@
 
 namespace {
 
-// Index of the newest sample in the contiguous run [lo, hi] (walked from hi down) whose value differs from
-// `last` by more than 0.01, or -1. Blocks are tested whole first, which the compiler vectorises.
-int64_t NewestChange(const float* cur, const float* last, int64_t lo, int64_t hi) {
+// Index of the newest sample in the contiguous run [lo, hi] (walked from hi down) louder than 0.01, or -1.
+// Blocks are tested whole first, which the compiler vectorises.
+int64_t NewestLoud(const float* cur, int64_t lo, int64_t hi) {
     constexpr int64_t kBlock = 64;
     int64_t top = hi;
     while (top >= lo) {
         const int64_t bottom = std::max(lo, top - kBlock + 1);
         bool any = false;
-        for (int64_t i = bottom; i <= top; ++i) any |= std::fabs(cur[i] - last[i]) > 0.01f;
+        for (int64_t i = bottom; i <= top; ++i) any |= std::fabs(cur[i]) > 0.01f;
         if (any)
             for (int64_t i = top; i >= bottom; --i)
-                if (std::fabs(cur[i] - last[i]) > 0.01f) return i;
+                if (std::fabs(cur[i]) > 0.01f) return i;
         top = bottom - 1;
     }
     return -1;
@@ -68,7 +68,7 @@ void Recorder::StartCapture(const std::string& device) {
 
     captureDevice_ = device;
     const int seconds = int(Settings::clipLength) + kCaptureSpareSeconds;
-    clip_Rec = Microphone::Start(captureDevice_, true, seconds, Settings::sampleRate);
+    clip_Rec = Microphone::Start(captureDevice_, true, seconds, Settings::sampleRate, kCaptureHoldSeconds);
     if (clip_Rec) captureBuffer_ = dynamic_cast<CaptureBuffer*>(&clip_Rec->storage());
     if (!captureBuffer_) {
         Log::Error("Recorder: the capture on '" + captureDevice_ +
@@ -78,14 +78,13 @@ void Recorder::StartCapture(const std::string& device) {
     }
 
     const size_t n = size_t(clip_Rec->samples());
-    recCurrent_SamplesData.assign(n, 0.f);
-    recLast_SamplesData.assign(n, 0.f);
-    samplesData.assign(n, 0.f);
+    // A take's copy belongs to the capture it was made of.
+    ReleaseTakeCopy();
+    recentSamples_.assign(size_t(std::min<int64_t>(Settings::sampleRate, int64_t(n))), 0.f);
+    recentTotal_ = 0;
     onCaptureStarted.Invoke(n);
     copiedTotal_ = 0;
     recStartTotal_ = 0;
-    carryEnd_ = 0;
-    oldTempMicPosition = 0;
     micPosition = 0;
     RestartTask(cor_InitMicrophone, InitMicrophoneTask());
 }
@@ -170,27 +169,54 @@ void Recorder::WatchDevices() {
     StartCapture(device);
 }
 
+int Recorder::BeginTakeCopy() {
+    if (!captureBuffer_) return 0;
+    captureBuffer_->CatchUp();
+    // The copy starts at the newest sample: nothing from before the take is in it.
+    copiedTotal_ = captureBuffer_->TotalWritten();
+    recStartTotal_ = copiedTotal_;
+    recCurrent_SamplesData.assign(captureBuffer_->Size(), 0.f);
+    return int(copiedTotal_ % captureBuffer_->Size());
+}
+
+void Recorder::ReleaseTakeCopy() {
+    recCurrent_SamplesData.clear();
+    recCurrent_SamplesData.shrink_to_fit();
+}
+
 int Recorder::UpdateCaptureCopy() {
-    if (!captureBuffer_ || recCurrent_SamplesData.empty()) return 0;
-    const uint64_t n = recCurrent_SamplesData.size();
+    if (!captureBuffer_) return 0;
+    const uint64_t n = captureBuffer_->Size();
     // The position first, then the samples before it (the capture's own rule for a consistent copy).
     captureBuffer_->CatchUp();
     const uint64_t total = captureBuffer_->TotalWritten();
-    if (total > copiedTotal_) {
-        // Samples older than one loop are gone: a copy that fell that far behind takes the newest loop.
-        const uint64_t from = std::max(copiedTotal_, total > n ? total - n : 0);
-        float* cur = recCurrent_SamplesData.data();
-        // The old value of each index written for the first time since the wrap goes to the snapshot
-        // before it is overwritten.
-        if (carryEnd_ > from) {
-            const uint64_t end = std::min(total, carryEnd_);
-            for (uint64_t s = from; s < end;) {
-                const uint64_t at = s % n;
-                const uint64_t run = std::min(end - s, n - at);
-                std::memcpy(recLast_SamplesData.data() + at, cur + at, size_t(run) * sizeof(float));
-                s += run;
-            }
+    // The second the newest-sample search reads, kept as a ring of its own (sample s at s % its size).
+    const uint64_t w = recentSamples_.size();
+    if (w > 0 && total > recentTotal_) {
+        for (uint64_t s = std::max(recentTotal_, total > w ? total - w : 0); s < total;) {
+            const uint64_t at = s % n, ring = s % w;
+            const uint64_t run = std::min({total - s, n - at, w - ring});
+            captureBuffer_->Read(size_t(at), recentSamples_.data() + ring, size_t(run));
+            s += run;
         }
+        recentTotal_ = total;
+    }
+    if (recCurrent_SamplesData.size() != n) {
+        // At rest: no take's copy.
+        copiedTotal_ = total;
+        return int(total % n);
+    }
+    if (total > copiedTotal_) {
+        // Only the capture's held samples can still be read: a copy that fell further behind lost the rest.
+        const uint64_t held = captureBuffer_->Held();
+        uint64_t from = copiedTotal_;
+        if (total - from > held) {
+            Log::Warning("Recorder: " + std::to_string(total - held - from) +
+                         " samples of the take were not copied in time and are lost (a frame came " +
+                         std::to_string(double(total - from) / Settings::sampleRate) + " s after the last)");
+            from = total - held;
+        }
+        float* cur = recCurrent_SamplesData.data();
         for (uint64_t s = from; s < total;) {
             const uint64_t at = s % n;
             const uint64_t run = std::min(total - s, n - at);
@@ -199,40 +225,38 @@ int Recorder::UpdateCaptureCopy() {
         }
         copiedTotal_ = total;
     }
-    const uint64_t position = total % n;
-    // The next index to be written still holds its value from the wrap.
-    if (carryEnd_ > total) recLast_SamplesData[position] = recCurrent_SamplesData[position];
-    return int(position);
-}
-
-void Recorder::SnapshotAtWrap(int position) {
-    const int64_t n = int64_t(recCurrent_SamplesData.size());
-    // The search reads at most one second before the write position, and the position only moves on:
-    // the second before it now, and from here every index as it is written, is all the snapshot needs.
-    const int64_t window = std::min<int64_t>(Settings::sampleRate, n);
-    for (int64_t k = 0; k < window; ++k) {
-        int64_t at = (int64_t(position) - k) % n;
-        if (at < 0) at += n;
-        recLast_SamplesData[size_t(at)] = recCurrent_SamplesData[size_t(at)];
-    }
-    carryEnd_ = copiedTotal_ + uint64_t(n);
+    return int(total % n);
 }
 
 int Recorder::GetActualMicPosition() {
+    // A copy left from a take that ended without being taken out (thrown away, or no piece to store it).
+    if (!recFlag && !recCurrent_SamplesData.empty()) ReleaseTakeCopy();
     const int p = UpdateCaptureCopy();
-    const int64_t n = int64_t(recCurrent_SamplesData.size());
-    if (n == 0) return p;
+    if (!captureBuffer_) return p;
+    const int64_t n = int64_t(captureBuffer_->Size());
     const int64_t span = std::min<int64_t>(Settings::sampleRate, n);
-    const float* cur = recCurrent_SamplesData.data();
-    const float* last = recLast_SamplesData.data();
-    // The second before p, newest first: [p - span + 1, p], running back across the start.
-    int64_t idx = NewestChange(cur, last, std::max<int64_t>(0, p - span + 1), p);
-    if (idx < 0 && p - span + 1 < 0) idx = NewestChange(cur, last, n + (p - span + 1), n - 1);
+    int64_t idx = -1;
+    if (!recCurrent_SamplesData.empty()) {
+        const float* cur = recCurrent_SamplesData.data();
+        // The second before p, newest first: [p - span + 1, p], running back across the start.
+        idx = NewestLoud(cur, std::max<int64_t>(0, p - span + 1), p);
+        if (idx < 0 && p - span + 1 < 0) idx = NewestLoud(cur, n + (p - span + 1), n - 1);
+    } else if (!recentSamples_.empty()) {
+        // At rest: the same second from its ring, newest first (the samples before p, as above; position
+        // p itself holds a sample of a loop before, long gone). Ring index r < e holds sample
+        // total - e + r, r > e the sample a ring's length before that (r == e is one sample too old).
+        const uint64_t total = recentTotal_;
+        const int64_t w = int64_t(recentSamples_.size());
+        const int64_t e = int64_t(total % uint64_t(w));
+        const float* ring = recentSamples_.data();
+        int64_t r = e > 0 ? NewestLoud(ring, 0, e - 1) : -1;
+        int64_t sample = r >= 0 ? int64_t(total) - e + r : -1;
+        if (r < 0 && (r = NewestLoud(ring, e + 1, w - 1)) >= 0) sample = int64_t(total) - e - w + r;
+        if (sample >= 0) idx = sample % n;
+    }
     if (idx < 0) return p;
 
     const int64_t latency = (int64_t(p) - idx + n) % n;
-    if (idx < oldTempMicPosition) SnapshotAtWrap(p);
-    oldTempMicPosition = int(idx);
     if (txt_micPosition)
         txt_micPosition->text = "Mic Position: " + std::to_string(idx) + " / " + std::to_string(n);
     if (txt_micLatency) txt_micLatency->text = "Mic Latency: " + std::to_string(latency);
@@ -252,4 +276,5 @@ void Recorder::TakeStoppedRecording() {
         start = int((copiedTotal_ - (n - 1)) % n);
     }
     samplesData = RecorderSignal::TakeRecording(recCurrent_SamplesData, start, recStopSample);
+    ReleaseTakeCopy();
 }

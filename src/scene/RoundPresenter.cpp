@@ -236,9 +236,6 @@ void Bind(Recorder& recorder, Menu* menu) {
         if (Menu::main && Menu::main->label_PermissionMicrophone)
             Menu::main->label_PermissionMicrophone->Show();
     });
-    rec->onCaptureStarted.AddListener([](size_t n) {
-        if (Spectre::main) Spectre::main->samplesData.assign(n, 0.f);
-    });
 
     // The controls.
     rec->onControlReleased.AddListener([](Control control, bool endPress) {

@@ -48,6 +48,52 @@ TEST(CaptureBuffer, IsTheStorageOfAClipThatReadsAcrossTheWrap) {
     EXPECT_EQ(out, (std::vector<float>{Encode(6), Encode(7), Encode(8), Encode(9)}));
 }
 
+// A loop of 10 positions that keeps its newest 4 samples: every position reads the sample written there
+// last while it is among the newest 4, else silence; a main-thread write changes only those.
+TEST(CaptureBuffer, WithAHoldShorterThanTheLoopOnlyTheNewestSamplesReadBack) {
+    struct Case {
+        uint64_t written;
+        std::vector<int> want;  // the sample number each of the 10 positions reads; -1: silence
+    };
+    const Case cases[] = {
+        {0, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1}},
+        {3, {0, 1, 2, -1, -1, -1, -1, -1, -1, -1}},
+        {9, {-1, -1, -1, -1, -1, 5, 6, 7, 8, -1}},
+        // Across the wrap: samples 9 .. 12 at positions 9, 0, 1, 2.
+        {13, {10, 11, 12, -1, -1, -1, -1, -1, -1, 9}},
+        {27, {-1, -1, -1, 23, 24, 25, 26, -1, -1, -1}},
+    };
+    // The stream's values start at 1, so that no sample reads as silence.
+    auto value = [](int k) { return k < 0 ? 0.f : Encode(uint64_t(k) + 1); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("written " + std::to_string(c.written));
+        CaptureBuffer buffer(10, true, 4);
+        EXPECT_EQ(buffer.Size(), 10u);
+        EXPECT_EQ(buffer.Held(), 4u);
+        auto s = Counting(c.written, 1);
+        // In uneven blocks, as a device delivers them.
+        for (size_t at = 0; at < s.size(); at += 5)
+            buffer.Append(s.data() + at, std::min<size_t>(5, s.size() - at));
+        std::vector<float> want(10), whole(10);
+        for (size_t i = 0; i < 10; ++i) want[i] = value(c.want[i]);
+        EXPECT_EQ(buffer.Snapshot(whole), c.written % 10);
+        EXPECT_EQ(whole, want);
+        // A read of a part, across the end of the loop.
+        std::vector<float> part(4);
+        buffer.Read(8, part.data(), 2);
+        buffer.Read(0, part.data() + 2, 2);
+        EXPECT_EQ(part, (std::vector<float>{want[8], want[9], want[0], want[1]}));
+        // Writing every position changes the held ones only.
+        const std::vector<float> ones(10, -1.f);
+        buffer.Write(0, ones.data(), 10);
+        buffer.Snapshot(whole);
+        for (size_t i = 0; i < 10; ++i) EXPECT_EQ(whole[i], c.want[i] < 0 ? 0.f : -1.f) << "position " << i;
+    }
+    // Without loop, or with a hold of the whole loop, everything is kept.
+    EXPECT_EQ(CaptureBuffer(10, false, 4).Held(), 10u);
+    EXPECT_EQ(CaptureBuffer(10, true, 40).Held(), 10u);
+}
+
 // A device thread appends blocks of the counting stream as fast as it can while the main thread copies the
 // whole buffer: every copy holds, before the position it reports, the stream exactly up to that position,
 // back to one loop less what the writer overwrote during the copy (published or still being written).

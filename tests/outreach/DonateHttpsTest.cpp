@@ -247,3 +247,51 @@ TEST_F(DonateHttps, TheCheckCommandReportsEachOutcomeWithItsExitStatus) {
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(fs::is_empty(prefsDir)) << "the check stores nothing";
 }
+
+namespace {
+
+bool MapsHoldLibcurl() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("libcurl") != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(DonateHttps, LibcurlIsLoadedByTheFirstRequestAndItsAbsenceIsSaidAndFailsTheRequest) {
+    // The game does not link it: its start-up loads none of libcurl's libraries.
+    const fs::path program = testenv::BinaryDir() / "talomir";
+    const fs::path listing = testenv::FreshDir("needed") / "needed.txt";
+    ASSERT_EQ(testenv::Shell("readelf -d '" + program.string() + "' > '" + listing.string() + "'"), 0);
+    std::ifstream in(listing);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("NEEDED"), std::string::npos);
+    EXPECT_EQ(text.find("libcurl"), std::string::npos);
+
+    // In this process: installed, not loaded; the first request loads it.
+    EXPECT_FALSE(CurlHttp::LibraryLoaded());
+    EXPECT_FALSE(MapsHoldLibcurl());
+    Mode("good");
+    StartAndFetch();
+    EXPECT_TRUE(donate->isDonationInit);
+    EXPECT_TRUE(CurlHttp::LibraryLoaded());
+    EXPECT_TRUE(MapsHoldLibcurl());
+
+    // Without the library the check makes no request, says why, and fails as an unreachable server does.
+    const fs::path err = listing.parent_path() / "err.txt";
+    const std::string command = "TALOMIR_LIBCURL=/nonexistent/libcurl.so.4 '" + program.string() +
+                                "' --check-donation --url https://127.0.0.1:" + std::to_string(goodPort_) +
+                                " --ca '" + (dir_ / "ca.pem").string() + "' > '" + (err.string() + ".out") +
+                                "' 2> '" + err.string() + "'";
+    server_->ClearRequests();
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 4);
+    std::ifstream errIn(err);
+    std::string errText((std::istreambuf_iterator<char>(errIn)), std::istreambuf_iterator<char>());
+    EXPECT_NE(errText.find("libcurl (/nonexistent/libcurl.so.4) cannot be loaded"), std::string::npos)
+        << errText;
+    EXPECT_TRUE(ServerRequests().empty());
+}

@@ -141,6 +141,8 @@ class SoundServer : public SoundGame {
     // silence follow, and presses record again; returns the take as the recorder holds it.
     std::vector<float> RecordOriginalThroughTheServer(float tail = 0.6f) {
         Recorder* rec = game_.recorder;
+        // Keeps a clip of the take as it stops.
+        rec->debug = true;
         const CaptureMark mark = MarkCapture();
         Click(game_.menu->mBtn_Step0_Record, "record the original");
         EXPECT_TRUE(rec->recFlag);
@@ -153,16 +155,10 @@ class SoundServer : public SoundGame {
         WaitForCaptureToCatchUp(mark);
         Click(game_.menu->mBtn_Step0_Record, "stop the original");
         EXPECT_FALSE(rec->recFlag);
-        // The capture goes on round its buffer after the stop, far from the take for a minute.
-        const auto& ring = rec->recCurrent_SamplesData;
-        const int start = rec->recStartSample, stop = rec->recStopSample;
-        std::vector<float> take;
-        if (stop >= start) {
-            take.assign(ring.begin() + start, ring.begin() + stop);
-        } else {
-            take.assign(ring.begin() + start, ring.end());
-            take.insert(take.end(), ring.begin(), ring.begin() + stop);
-        }
+        // The take as it was taken out of the capture (its copy is freed at the stop).
+        EXPECT_TRUE(rec->debugClipOriginal);
+        std::vector<float> take =
+            rec->debugClipOriginal ? rec->debugClipOriginal->GetAll() : std::vector<float>{};
         return take;
     }
     // Plays the current piece to its end (the solve's record button waits for it).

@@ -9,23 +9,24 @@ using namespace rectest;
 
 namespace {
 
-// The search as the recorder's design describes it, on whole copies of the capture every frame: the
-// reference the recorder's frame-by-frame copy must match.
+// The search as the recorder's design describes it, on a whole copy of the capture every frame (silence
+// before `from`, the first sample of a take): the reference the recorder's frame-by-frame work must match.
 struct WholeCopySearch {
-    std::vector<float> cur, last;
-    int oldTemp = 0;
+    std::vector<float> cur;
     std::string positionText, latencyText;
 
-    explicit WholeCopySearch(size_t n) : cur(n, 0.f), last(n, 0.f) {}
+    explicit WholeCopySearch(size_t n) : cur(n, 0.f) {}
 
-    int Frame(const CaptureBuffer& capture) {
+    int Frame(const CaptureBuffer& capture, uint64_t from = 0) {
         const int n = int(cur.size());
         const int p = int(capture.Snapshot(cur));
+        const uint64_t total = capture.TotalWritten();
         for (int i = 0; i < kRate && i < n; ++i) {
             const int idx = ((p - i) % n + n) % n;
-            if (std::fabs(cur[size_t(idx)] - last[size_t(idx)]) > 0.01f) {
-                if (idx < oldTemp) last = cur;
-                oldTemp = idx;
+            // Position p - i holds sample total - 1 - back, back = i - 1 (for i = 0, a lap before).
+            const uint64_t back = uint64_t((i + n - 1) % n);
+            const bool inTake = back < total && total - 1 - back >= from;
+            if (inTake && std::fabs(cur[size_t(idx)]) > 0.01f) {
                 positionText = "Mic Position: " + std::to_string(idx) + " / " + std::to_string(n);
                 latencyText = "Mic Latency: " + std::to_string(i);
                 return idx;
@@ -63,9 +64,12 @@ TEST_F(Capture, StartsAfterTheFirstWritePositionWithABufferOneSecondLongerThanTh
     ASSERT_TRUE(recorder->clip_Rec);
     const size_t n = size_t(61 * kRate);
     EXPECT_EQ(size_t(recorder->clip_Rec->samples()), n);
-    EXPECT_EQ(recorder->recCurrent_SamplesData.size(), n);
-    EXPECT_EQ(recorder->recLastSamplesData().size(), n);
-    EXPECT_EQ(view.spectre->samplesData.size(), n);
+    // At rest nothing of a recording's length is held: the device keeps its newest 8 s, no take's copy.
+    EXPECT_EQ(CaptureBuf()->Held(), size_t(Recorder::kCaptureHoldSeconds * kRate));
+    EXPECT_LE(CaptureBuf()->Held() * sizeof(float), size_t(1) << 20);
+    EXPECT_EQ(recorder->recCurrent_SamplesData.capacity(), 0u);
+    EXPECT_EQ(recorder->samplesData.capacity(), 0u);
+    EXPECT_EQ(view.spectre->samplesData.capacity(), 0u);
     EXPECT_TRUE(Microphone::IsRecording(kMic));
     EXPECT_EQ(recorder->pinkNoise().size(), 44100u);
 }
@@ -136,39 +140,55 @@ TEST_F(Capture, AMicDeviceOutsideTheListSelectsTheFirstDevice) {
     EXPECT_FALSE(Microphone::IsRecording("First"));
 }
 
-TEST_F(Capture, TheFrameByFrameCopyMatchesAWholeCopyEveryFrameOverSeveralWraps) {
+TEST_F(Capture, ThePositionAndTheTakesCopyMatchAWholeCopyEveryFrameOverSeveralWraps) {
     Build();
-    // A short buffer (4 s) goes round three times in 12 s.
-    Settings::clipLength = 3;
+    // Positions round 13 s, of which the device keeps 8: two wraps at rest, then a take of 6 s across
+    // the third.
+    Settings::clipLength = 12;
     recorder->InitMicrophone();
     ASSERT_TRUE(RunUntil([&] { return recorder->isMicrophoneInitialized; }, 3.f));
-    const size_t n = size_t(4 * kRate);
-    ASSERT_EQ(recorder->recCurrent_SamplesData.size(), n);
+    const size_t n = size_t(13 * kRate);
+    ASSERT_EQ(size_t(recorder->clip_Rec->samples()), n);
     WholeCopySearch model(n);
-    Feed(Bursts(13.f, 7));
+    Feed(Bursts(45.f, 7));
     CaptureBuffer* capture = CaptureBuf();
     ASSERT_NE(capture, nullptr);
     int wraps = 0, silentFrames = 0, previous = 0;
-    for (int frame = 0; frame < 12 * 60; ++frame) {
+    uint64_t takeFrom = 0;
+    for (int frame = 0; frame < 41 * 60; ++frame) {
+        if (frame == 35 * 60) {
+            recorder->RecordOriginal_StartStop();
+            ASSERT_TRUE(recorder->recFlag);
+            takeFrom = capture->TotalWritten();
+        }
         Step();
-        const int want = model.Frame(*capture);
+        const bool inTake = frame >= 35 * 60;
+        const int want = model.Frame(*capture, takeFrom);
         ASSERT_EQ(recorder->micPosition, want) << "frame " << frame;
         if (want < previous) ++wraps;
         if (want == int(capture->Position())) ++silentFrames;
         previous = want;
         ASSERT_EQ(micPositionText->text, model.positionText) << "frame " << frame;
         ASSERT_EQ(micLatencyText->text, model.latencyText) << "frame " << frame;
-        ASSERT_TRUE(recorder->recCurrent_SamplesData == model.cur) << "frame " << frame;
-        // Every index the next search can read: the second before the write position and the position.
-        const int p = int(capture->Position());
-        for (int i = 0; i < kRate; ++i) {
-            const size_t idx = size_t(((p - i) % int(n) + int(n)) % int(n));
-            ASSERT_EQ(recorder->recLastSamplesData()[idx], model.last[idx])
-                << "frame " << frame << " index " << idx;
+        if (!inTake) {
+            ASSERT_TRUE(recorder->recCurrent_SamplesData.empty()) << "frame " << frame;
+            continue;
+        }
+        // The take's copy: the capture at the take's positions, silence everywhere else.
+        const auto& copy = recorder->recCurrent_SamplesData;
+        ASSERT_EQ(copy.size(), n);
+        const uint64_t total = capture->TotalWritten();
+        for (uint64_t k = 0; k < n; ++k) {
+            const size_t idx = size_t(k);
+            const uint64_t back = (total % n + n - 1 - k) % n;  // position k holds sample total - 1 - back
+            const bool taken = back < total && total - 1 - back >= takeFrom;
+            ASSERT_EQ(copy[idx], taken ? model.cur[idx] : 0.f) << "frame " << frame << " index " << idx;
         }
     }
-    EXPECT_GE(wraps, 2);
+    EXPECT_GE(wraps, 3);
     EXPECT_GT(silentFrames, 0);
+    recorder->RecordOriginal_StartStop();
+    EXPECT_EQ(recorder->recCurrent_SamplesData.capacity(), 0u);
 }
 
 TEST_F(Capture, WithNoChangeWithinOneSecondThePositionIsTheWritePositionAndTheTextsStay) {
@@ -261,4 +281,54 @@ TEST_F(CaptureFile, ARecordingLongerThanTheBufferKeepsItsNewestSamplesContiguous
     EXPECT_EQ(rec.size(), n - 1);
     ExpectContiguous(rec, stop - (n - 1));
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "longer than the capture buffer"));
+}
+
+TEST_F(CaptureFile, ATakeStartedAfterALongRestComesOutWholeAndTheRestHoldsNoCopy) {
+    UseCodedFile(250.f);
+    Build(Debugging());
+    // Nearly four rounds of the capture's positions and 25 of what its device keeps.
+    StepSeconds(200.f);
+    ASSERT_TRUE(recorder->isMicrophoneInitialized);
+    EXPECT_EQ(recorder->recCurrent_SamplesData.capacity(), 0u);
+    recorder->RecordOriginal_StartStop();
+    const uint64_t first = CaptureBuf()->TotalWritten();
+    StepSeconds(20.f);
+    recorder->RecordOriginal_StartStop();
+    const uint64_t stop = CaptureBuf()->TotalWritten();
+    const auto rec = recorder->debugClipOriginal->GetAll();
+    EXPECT_EQ(rec.size(), stop - first);
+    EXPECT_GE(rec.size(), size_t(19.9 * kRate));
+    ExpectContiguous(rec, first);
+    EXPECT_EQ(recorder->recCurrent_SamplesData.capacity(), 0u);
+}
+
+TEST_F(CaptureFile, AFrameLaterThanWhatTheDeviceKeepsLosesTheSamplesBetweenAndSaysSo) {
+    double lead = 0;
+    AudioClock::Set([&] { return rt.scene().clock.realtimeSinceStartup + lead; });
+    UseCodedFile(60.f);
+    Build(Debugging());
+    StepSeconds(1.f);
+    recorder->RecordOriginal_StartStop();
+    const uint64_t first = CaptureBuf()->TotalWritten();
+    StepSeconds(1.f);
+    const uint64_t beforeGap = CaptureBuf()->TotalWritten();
+    LogCapture log;
+    // The device delivers 10 s before the next frame copies: the oldest 2 s of them are gone.
+    lead = 10.0;
+    Step();
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "not copied in time"));
+    recorder->RecordOriginal_StartStop();
+    const uint64_t stop = CaptureBuf()->TotalWritten();
+    const auto rec = recorder->debugClipOriginal->GetAll();
+    ASSERT_EQ(rec.size(), stop - first);
+    const uint64_t kept = uint64_t(Recorder::kCaptureHoldSeconds) * kRate;
+    const uint64_t lostFrom = beforeGap - first, lostTo = stop - kept - first;
+    ASSERT_LT(lostFrom, lostTo);
+    // Before the gap and the newest 8 s: the samples as captured; in between silence, not stale samples.
+    for (uint64_t i = 0; i < rec.size(); ++i) {
+        if (i >= lostFrom && i < lostTo)
+            ASSERT_EQ(rec[size_t(i)], 0.f) << "sample " << i;
+        else
+            ASSERT_EQ(Decode(rec[size_t(i)]), (first + i) % (uint64_t(1) << 21)) << "sample " << i;
+    }
 }

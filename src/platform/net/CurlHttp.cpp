@@ -1,13 +1,12 @@
 #include "platform/net/CurlHttp.h"
 
-#include <curl/curl.h>
-
 #include <list>
 #include <mutex>
 #include <thread>
 
 #include "platform/Http.h"
 #include "platform/RegularFile.h"
+#include "platform/net/CurlLibrary.h"
 
 namespace {
 
@@ -50,33 +49,40 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 // second while nothing arrives.
 constexpr int kPollMs = 25;
 
-CURLcode PerformUntilCancelled(CURL* curl, const Transfer& transfer) {
-    CURLM* multi = curl_multi_init();
+CURLcode PerformUntilCancelled(const CurlLibrary& lib, CURL* curl, const Transfer& transfer) {
+    CURLM* multi = lib.multi_init();
     if (!multi) return CURLE_OUT_OF_MEMORY;
-    curl_multi_add_handle(multi, curl);
+    lib.multi_add_handle(multi, curl);
     CURLcode result = CURLE_ABORTED_BY_CALLBACK;
     int running = 1;
     while (running) {
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        if (lib.multi_perform(multi, &running) != CURLM_OK) {
             result = CURLE_OUT_OF_MEMORY;
             break;
         }
         if (!running) break;
         // Abandoned: the result stays "aborted", as from the progress callback.
         if (Abandoned(transfer)) break;
-        curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+        lib.multi_poll(multi, nullptr, 0, kPollMs, nullptr);
     }
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued))
+    while (CURLMsg* message = lib.multi_info_read(multi, &queued))
         if (message->msg == CURLMSG_DONE && message->easy_handle == curl) result = message->data.result;
-    curl_multi_remove_handle(multi, curl);
-    curl_multi_cleanup(multi);
+    lib.multi_remove_handle(multi, curl);
+    lib.multi_cleanup(multi);
     return result;
 }
 
 void Perform(const HttpRequest& request, HttpCallState& state, const std::atomic<bool>& shuttingDown) {
     Transfer transfer{&state, &shuttingDown, request.maxBodyBytes};
-    CURL* curl = curl_easy_init();
+    // The first request loads libcurl, here on its worker.
+    const CurlLibrary& lib = Curl();
+    if (!lib.ok()) {
+        state.outcome = HttpOutcome::ConnectionError;
+        state.errorText = lib.error;
+        return;
+    }
+    CURL* curl = lib.easy_init();
     if (!curl) {
         state.outcome = HttpOutcome::ConnectionError;
         state.errorText = "cannot create an HTTP handle";
@@ -86,50 +92,50 @@ void Perform(const HttpRequest& request, HttpCallState& state, const std::atomic
     const std::string form = Http::EncodeForm(request.form);
     const long timeoutMs = long(request.timeoutSeconds * 1000.0 + 0.5);
 
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    lib.easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     // Only https, for the request and for anything curl might be pointed at afterwards.
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    lib.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    lib.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    lib.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!request.caFile.empty()) {
         // Read here and handed over as bytes: curl would open the named file itself, without a bound and
         // without a look at its type (a FIFO there would hold this worker, and the game's quit, forever).
         const RegularFileRead ca = ReadRegularFile(request.caFile, kLargestCaFile);
         if (!ca.ok()) {
-            curl_easy_cleanup(curl);
+            lib.easy_cleanup(curl);
             state.outcome = HttpOutcome::ConnectionError;
             state.errorText = "the CA file " + request.caFile + " is not used (" + ca.Reason() + ")";
             return;
         }
         curl_blob blob{const_cast<char*>(ca.text.data()), ca.text.size(), CURL_BLOB_COPY};
-        curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
+        lib.easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
     }
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(form.size()));
-    curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, form.c_str());
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    lib.easy_setopt(curl, CURLOPT_POST, 1L);
+    lib.easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(form.size()));
+    lib.easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, form.c_str());
+    lib.easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
+    lib.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
     // A length header over the limit is refused before the body comes; the write callback bounds the rest.
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBodyBytes));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    lib.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBodyBytes));
+    lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    lib.easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    lib.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    lib.easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     // Worker threads: no signals for the resolver's time-outs.
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Talomir");
+    lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    lib.easy_setopt(curl, CURLOPT_USERAGENT, "Talomir");
 
     // The resolver runs on a thread of its own: when the request is dropped, curl does not wait for it.
-    curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
+    lib.easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
 
-    const CURLcode code = PerformUntilCancelled(curl, transfer);
+    const CURLcode code = PerformUntilCancelled(lib, curl, transfer);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
+    lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    lib.easy_cleanup(curl);
 
     state.status = status;
     if (code == CURLE_OK) {
@@ -145,13 +151,14 @@ void Perform(const HttpRequest& request, HttpCallState& state, const std::atomic
     }
     state.outcome = HttpOutcome::ConnectionError;
     state.body.clear();
-    state.errorText = std::string(curl_easy_strerror(code)) + " (" + std::to_string(int(code)) + ")";
+    state.errorText = std::string(lib.easy_strerror(code)) + " (" + std::to_string(int(code)) + ")";
     if (errorBuffer[0]) state.errorText += ": " + std::string(errorBuffer);
 }
 
 class CurlBackend : public HttpBackend {
   public:
-    CurlBackend() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+    // libcurl is loaded and initialised by the first request (CurlLibrary.h), and stays for the process.
+    CurlBackend() = default;
     ~CurlBackend() override {
         shuttingDown_ = true;
         std::list<Worker> workers;
@@ -160,7 +167,6 @@ class CurlBackend : public HttpBackend {
             workers.swap(workers_);
         }
         for (auto& w : workers) w.thread.join();
-        curl_global_cleanup();
     }
 
     void Start(const HttpRequest& request, std::shared_ptr<HttpCallState> state) override {
@@ -204,4 +210,8 @@ void CurlHttp::Install() {
 
 void CurlHttp::Shutdown() {
     Http::SetBackend(nullptr);
+}
+
+bool CurlHttp::LibraryLoaded() {
+    return CurlLoaded();
 }

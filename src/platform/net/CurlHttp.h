@@ -4,12 +4,17 @@
 // Each request runs on a worker thread of its own with its own curl handle. A dropped HttpCall, or
 // Shutdown, aborts the transfer from curl's progress callback within a fraction of a second.
 //
-// Main thread only (Install, Shutdown).
+// libcurl itself is opened by the first request, on its worker (net/CurlLibrary.h): installing the
+// backend loads nothing. Without libcurl every request fails with a connection error that says so.
+//
+// Main thread only (Install, Shutdown); LibraryLoaded any thread.
 #pragma once
 
 namespace CurlHttp {
 
 void Install();
 void Shutdown();
+// True once a request has loaded libcurl in this process.
+bool LibraryLoaded();
 
 }  // namespace CurlHttp
