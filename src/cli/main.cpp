@@ -20,16 +20,21 @@
 #include "cli/Commands.h"
 #include "cli/Heap.h"
 #include "cli/OutputFile.h"
+#include "platform/JobRunner.h"
 #include "platform/Log.h"
 
 int main(int argc, char** argv) {
     cli::PrepareHeap(96u << 20);
+    // After the heap (its threads take their memory from it): the workers of every parallel step.
+    JobRunner::Start();
     bool verbose = false;
     const std::unique_ptr<cli::CommandLine> line = cli::MakeToolCommandLine(verbose);
     // A file size limit (ulimit -f) fails a write with its reason instead of ending the tool.
     std::signal(SIGXFSZ, SIG_IGN);
     // The processing's log lines are for debugging; the tool says what matters itself.
     int status = line->Run(argc, argv, [&] { Log::SetEchoToStderr(verbose); });
+    // The command is over, and with it every job.
+    JobRunner::Stop();
     // What was printed must have reached standard output (not a full disk): else the run failed.
     std::string error;
     const bool flushed = cli::FlushStandardOutput(error);

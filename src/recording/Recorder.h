@@ -16,8 +16,9 @@
 // loop before.
 //
 // The processing of the original and of the solves is the shared one of dsp/RoundProcessing.h. A stopped
-// original is processed on a helper thread (a 60-s one takes longer than a frame) and its result taken by
-// a frame task; everything else, solves included, runs on the main thread.
+// original is processed by a job of the shared runner (platform/JobRunner.h; a 60-s one takes longer
+// than a frame) and its result taken by a frame task; everything else, solves included, runs on the main
+// thread. The recorder's destruction waits for that job (a job still queued then never runs).
 //
 // Device faults. A capture whose device goes away (unplugged) ends the recording that runs on it exactly
 // as the player's stop would: the take so far is processed (or refused, when too short) and the round
@@ -34,13 +35,13 @@
 // step and then call EnterStep, which writes the step and tells onStepChanged.
 //
 // Main thread only (per-frame calls, control events and frame tasks), apart from the processing of an
-// original, which reads only its own buffer and the settings (kept unchanged while it runs: the settings
-// button is off). The capture device fills its buffer by itself; the recorder only reads it.
+// original, a runner's job which reads only its own buffer and the processing parameters taken when it
+// was submitted (the settings stay unchanged while it runs: the settings button is off). The capture
+// device fills its buffer by itself; the recorder only reads it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <span>
 #include <string>
 #include <vector>
@@ -52,6 +53,7 @@
 #include "dsp/TrimInfo.h"
 #include "platform/AudioClip.h"
 #include "platform/Event.h"
+#include "platform/JobRunner.h"
 #include "platform/Scene.h"
 #include "recording/ProcessingSettings.h"
 
@@ -230,11 +232,9 @@ class Recorder : public Component, public RecorderSignalExtra {
     // True from the stop of an original (or the start of a file's reading) until its result has been
     // taken.
     bool processingOriginal() const { return originalComing_ || cor_ProcessOriginal.IsRunning(); }
-    // Blocks until the helper thread has processed the stopped original (the next frame takes the result).
+    // Blocks until the runner's job has processed the stopped original (the next frame takes the result).
     // For callers that must not let frames run meanwhile: tests and benchmarks.
-    void WaitForProcessing() const {
-        if (processing_.valid()) processing_.wait();
-    }
+    void WaitForProcessing() const { processing_.Wait(); }
     // The screens have left the old step: the round is at `step` from now (onStepChanged tells it).
     void EnterStep(int step);
     // The start-over's first piece (the step change that comes with it redraws the screens).
@@ -337,8 +337,8 @@ class Recorder : public Component, public RecorderSignalExtra {
     void SetCurrentSlider(float value);
 
     AudioClipPtr savedResult_;  // the result last saved (SaveSound)
-    // The processing of the last original while its helper thread runs.
-    std::future<OriginalResult> processing_;
+    // The processing of the last original, a job of the shared runner (dropping it waits for the job).
+    Job<OriginalResult> processing_;
     bool originalFromFile_ = false;  // the original in processing came from a file: no live strip
     bool originalComing_ = false;   // a file is being read to become the original
     std::string captureDevice_;
