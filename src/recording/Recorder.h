@@ -126,7 +126,7 @@ class Recorder : public Component, public RecorderSignalExtra {
     Ref<InputField> input_Threshold;
     // The capture-start task (waits for the first write position).
     TaskHandle cor_InitMicrophone;
-    // Takes the processed original in the first frame after its helper thread is done.
+    // Takes the processed original in the first frame after its job is done.
     TaskHandle cor_ProcessOriginal;
 
     // The capture's device went away. True: something recorded is kept (the take that ran, processed as
@@ -217,7 +217,7 @@ class Recorder : public Component, public RecorderSignalExtra {
     void RecordOriginal_StartStop();
     void RecordSolve_StartStop();
     void RecordOriginal();
-    // Takes the recording out and starts its processing on a helper thread; the result (the slices and
+    // Takes the recording out and starts its processing as a job; the result (the slices and
     // step 1, or the error) comes in the first frame after the processing is done.
     void StopRecordOriginal();
     // Starts a round with prepared samples (a file) as the original: the same processing and refusals as

@@ -95,8 +95,8 @@ class GameController : public Component {
     std::string originalFile;
 
     // Starts a round with an audio file as the original (a file dropped on the window at step 0, or the
-    // one above). Only its first Recorder::kOriginalLimit seconds are read, as mono at the game's rate, on
-    // a worker thread while the game goes on drawing; a later frame hands them to the recorder's
+    // one above). Only its first Recorder::kOriginalLimit seconds are read, as mono at the game's rate, in
+    // a job of the shared runner while the game draws on; a later frame hands them to the recorder's
     // processing and refusals (a longer file is cut there, with a toast that says so). A file that cannot
     // be read gives a toast with the reason and a log line. False, with a log line, when it is not step 0
     // or another file is being read; true once the reading has started.
