@@ -71,7 +71,8 @@ struct JobRunner::Lane {
     const unsigned size;
     std::deque<std::shared_ptr<job_detail::Core>> queue;  // under the runner's mutex
     std::condition_variable wake;
-    std::vector<std::thread> workers;  // started by the first job
+    std::vector<std::thread> workers;  // started as jobs first need them, up to `size`
+    size_t idle = 0;                   // workers waiting for a job
     // The job each worker runs (null: none), so that Shutdown can tell it to stop.
     std::vector<std::shared_ptr<job_detail::Core>> running;
 };
@@ -111,24 +112,32 @@ unsigned JobRunner::BlockingWorkers() const {
 
 void JobRunner::Enqueue(JobLane which, std::shared_ptr<job_detail::Core> core) {
     Lane& lane = which == JobLane::Blocking ? *blocking_ : *compute_;
-    {
-        std::lock_guard lock(mutex_);
-        if (!stopped_) {
-            if (lane.workers.empty())
-                for (size_t slot = 0; slot < lane.size; ++slot)
-                    lane.workers.emplace_back([this, &lane, slot] { Work(lane, slot); });
-            lane.queue.push_back(std::move(core));
-            lane.wake.notify_one();
-            return;
-        }
+    std::unique_lock lock(mutex_);
+    if (stopped_) {
+        lock.unlock();
+        core->Cancel();
+        return;
     }
-    core->Cancel();
+    lane.queue.push_back(std::move(core));
+    // Each waiting worker takes one queued job; one more is started while there are fewer of them than
+    // jobs (a worker is started when first needed, as a thread of its own would be, and stays for the
+    // next).
+    if (lane.queue.size() > lane.idle && lane.workers.size() < lane.size) {
+        const size_t slot = lane.workers.size();
+        lane.workers.emplace_back([this, &lane, slot] { Work(lane, slot); });
+        return;
+    }
+    // Woken after the lock is let go, so that the worker does not wake only to wait for it.
+    lock.unlock();
+    lane.wake.notify_one();
 }
 
 void JobRunner::Work(Lane& lane, size_t slot) {
     std::unique_lock lock(mutex_);
     for (;;) {
+        ++lane.idle;
         lane.wake.wait(lock, [&] { return stopped_ || !lane.queue.empty(); });
+        --lane.idle;
         if (stopped_) return;
         std::shared_ptr<job_detail::Core> job = std::move(lane.queue.front());
         lane.queue.pop_front();
