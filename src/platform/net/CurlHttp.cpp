@@ -1,6 +1,7 @@
 #include "platform/net/CurlHttp.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <chrono>
@@ -203,6 +204,9 @@ class CurlBackend : public HttpBackend {
         requests_.push_back(JobRunner::Shared().Submit(
             [request, deadline, call = CompleteIfUnanswered(std::move(state))](const StopToken& stop) {
                 Perform(request, deadline, *call.state, stop);
+                // The worker stays for other jobs: what OpenSSL keeps for this thread (its error queue,
+                // its random generator) is freed now, as a request's own thread would free it at its end.
+                OPENSSL_thread_stop();
                 call.state->done.store(true, std::memory_order_release);
             },
             JobLane::Blocking));
