@@ -3,10 +3,12 @@
 // before the job runner's (platform/JobRunner.h).
 //
 // Each request is a job of the shared runner's blocking lane, with its own curl handle: a request that
-// hangs never holds up the processing, which runs on the other lane. A request that waits for a free
-// worker of its lane keeps its time-out, counted from the Post. A dropped HttpCall, Shutdown, or the
-// runner's shutdown aborts the transfer within a fraction of a second; a request cancelled before it began
-// ends as a connection error.
+// hangs never holds up the processing, which runs on the other lane. The lane runs
+// JobRunner::kBlockingWorkers requests at once (the game makes one at a time); a further one waits for a
+// worker, and its time-out counts from the Post: when it has passed by the time a worker takes the
+// request, the request ends as a time-out at once. A dropped HttpCall, Shutdown, or the runner's shutdown
+// aborts the transfer within a fraction of a second; a request cancelled before it began ends as a
+// connection error.
 //
 // Main thread only (Install, Shutdown).
 #pragma once
