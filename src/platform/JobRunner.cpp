@@ -253,7 +253,9 @@ void JobRunner::Start(const Options& options) {
 
 void JobRunner::Stop() {
     std::lock_guard lock(g_sharedMutex);
-    if (g_shared) g_shared->Shutdown();
+    // Also when none was made yet: a later use finds it shut down rather than making a new one.
+    if (!g_shared) g_shared = std::make_unique<JobRunner>();
+    g_shared->Shutdown();
 }
 
 JobRunner& JobRunner::Shared() {

@@ -1,9 +1,9 @@
 // The job runner: every background thread of the game and of the tools is one of its workers.
 //
-// Two lanes, each a fixed pool of workers whose size is set when the runner is made. A lane's threads are
-// started as its jobs first need them (a job queued while no worker waits starts one, up to the size), stay
-// for the next jobs and are joined at the runner's shutdown. Jobs of one lane start in the order they were
-// submitted.
+// Two lanes, each a fixed pool of workers whose size is set when the runner is made. A lane's threads
+// are started as its jobs first need them (a job queued while no worker is free starts one, up to the
+// size), stay for the next jobs and are joined at the runner's shutdown. Jobs of one lane start in the
+// order they were submitted.
 //   - Compute: the processing (an original's, the scores, a file read as the original, the picture
 //     module's loading) and the workers of the parallel loops. Sized from the processors this process may
 //     run on, clamped to [kLeastCompute, kMostCompute] (tests give their own size).
@@ -16,7 +16,7 @@
 // as std::jthread does: a job that uses its owner's members is safe when the handle is one of them.
 //
 // Shutdown drops what is pending and lets what runs come to its end: the queued jobs are cancelled (they
-// never run, their waiters wake and get() throws JobCancelled), the running ones are told to stop, and
+// never run, their waiters wake and Get() throws JobCancelled), the running ones are told to stop, and
 // Shutdown returns once they have returned and every worker is joined. A job submitted afterwards is
 // cancelled at once, and a parallel loop runs on its caller alone.
 //

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <memory>
@@ -10,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Http.h"
 #include "platform/JobRunner.h"
+#include "platform/net/CurlHttp.h"
 #include "support/Bounded.h"
 
 namespace {
@@ -232,4 +236,23 @@ TEST(JobRunner, ABlockingJobDoesNotHoldUpTheComputeLane) {
         testenv::ReturnsWithin("a compute job beside a blocked request", [&] { return processing.Get(); }),
         5);
     gate.Open();
+}
+
+TEST(JobRunnerDeathTest, AnHttpRequestThatCanNoLongerRunEndsAsAConnectionError) {
+    // With the runner shut down (the game is ending) a request is never made: its call must still end,
+    // or a frame task waiting for it would wait forever. In a child process: it stops the shared runner.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            JobRunner::Stop();
+            CurlHttp::Install();
+            HttpRequest request;
+            request.url = "https://127.0.0.1:9/";
+            std::shared_ptr<HttpCall> call = Http::Post(request);
+            const bool ended = call->IsDone() && call->outcome() == HttpOutcome::ConnectionError;
+            std::fprintf(stderr, "%s\n", call->errorText().c_str());
+            CurlHttp::Shutdown();
+            std::exit(ended ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "not made");
 }
