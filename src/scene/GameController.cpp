@@ -343,7 +343,11 @@ bool GameController::StartRoundFromFile(const std::string& path) {
 
 void GameController::TakeLoadedOriginal() {
     if (!originalLoad_ || !originalLoad_->reading.Ready()) return;
-    originalLoad_->reading.Get();
+    // Cancelled before it ran only when the runner has been shut down: as good as stopped.
+    if (originalLoad_->reading.Cancelled())
+        originalLoad_->result.problem = AudioFileProblem::Stopped;
+    else
+        originalLoad_->reading.Get();
     const std::unique_ptr<OriginalLoad> load = std::move(originalLoad_);
     AudioFileRead& read = load->result;
     const std::string name = std::filesystem::path(load->path).filename().string();
