@@ -6,8 +6,8 @@ target_link_options(talomir PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=64MB -Wno-pthreads-mem-growth
   # Threads start from the page's thread, which cannot wait for a new worker to load: they come from a
-  # pool made at start.
-  -sPTHREAD_POOL_SIZE=8
+  # pool made at start (its size is the job runner's bound, cmake/WebLibraries.cmake).
+  -sPTHREAD_POOL_SIZE=${TALOMIR_WEB_PTHREAD_POOL_SIZE}
   -sEXPORTED_RUNTIME_METHODS=ENV
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   "SHELL:--preload-file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")

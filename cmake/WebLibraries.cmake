@@ -28,6 +28,11 @@ set_target_properties(talomir_md5 PROPERTIES INTERFACE_LINK_LIBRARIES "${TALOMIR
 # is built for shared memory (the prefix's libraries too).
 add_compile_options(-pthread)
 add_link_options(-pthread)
+# Threads in the browser come from a pool of workers made at start (the page's thread cannot wait for a
+# new worker to load). The job runner sizes its lanes to fit in it (platform/JobRunner.h), so the game's
+# and the tests' links and the code take the one number.
+set(TALOMIR_WEB_PTHREAD_POOL_SIZE 8)
+add_compile_definitions(TALOMIR_PTHREAD_POOL_SIZE=${TALOMIR_WEB_PTHREAD_POOL_SIZE})
 # libc++ 13 has the coroutines only as <experimental/coroutine> (platform/Coroutine.h), which clang 14
 # warns about at every coroutine; it lacks the floating-point to_chars / from_chars and std::jthread, which
 # platform/web/WebCompat.h supplies to every C++ source.

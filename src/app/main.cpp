@@ -8,6 +8,7 @@
 
 #include "app/CheckDonation.h"
 #include "app/Options.h"
+#include "platform/JobRunner.h"
 #include "platform/Log.h"
 #include "platform/Microphone.h"
 #include "platform/Renderer.h"
@@ -57,6 +58,10 @@ int main(int argc, char** argv) {
     // Under a file-size limit (ulimit -f) a write past it would end the game by SIGXFSZ, the round with
     // it: ignored, the write fails with EFBIG and the saver and the store say so in words.
     ::signal(SIGXFSZ, SIG_IGN);
+    // Every background thread is a worker of this runner (platform/JobRunner.h). It is stopped last of
+    // what submits jobs: after the scene's teardown (its components wait for their jobs) and the HTTP
+    // client's shutdown, before the devices and the window close.
+    JobRunner::Start();
     const ParsedOptions parsed = ParseOptions(argc, argv);
     if (!parsed.ok()) return Usage(parsed.error);
     const GameOptions& options = parsed.options;
@@ -73,10 +78,13 @@ int main(int argc, char** argv) {
     // Before anything reads the preferences or the other configuration files.
     ApplyConfigDir(options);
     // No window and no audio: one fetch, its outcome on standard output.
-    if (options.checkDonation)
-        return RunCheckDonation(
-            options.donationUrl.empty() ? std::nullopt : std::optional(options.donationUrl),
-            options.donationCa.empty() ? std::nullopt : std::optional(options.donationCa));
+    if (options.checkDonation) {
+        const int status =
+            RunCheckDonation(options.donationUrl.empty() ? std::nullopt : std::optional(options.donationUrl),
+                             options.donationCa.empty() ? std::nullopt : std::optional(options.donationCa));
+        JobRunner::Stop();
+        return status;
+    }
     // The texts follow the system language unless --lang says otherwise (Lang reads Locale::Current()).
     if (options.language == "en") Locale::SetOverride(SystemLanguage::English);
     if (options.language == "ru") Locale::SetOverride(SystemLanguage::Russian);
@@ -110,7 +118,7 @@ int main(int argc, char** argv) {
     Log::Info("Assets: " + Assets::Folder().string());
     // Texts, pointer and keys, clipboard and the system language from SDL.
     SdlUI::Install();
-    // Web addresses in the browser; HTTPS requests on worker threads.
+    // Web addresses in the browser; HTTPS requests as jobs of the runner's blocking lane.
     SdlBrowser::Install();
     CurlHttp::Install();
     // Microphones and the output device; without any the game still runs and says so in the log.
@@ -140,6 +148,7 @@ int main(int argc, char** argv) {
     }
     scene.Teardown();
     CurlHttp::Shutdown();
+    JobRunner::Stop();
     // The devices close; SDL's audio subsystem is left to the exit (its quit waits for a sleeping thread).
     SdlAudio::CloseDevicesForExit();
     SdlUI::Shutdown();

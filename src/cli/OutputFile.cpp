@@ -6,14 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <thread>
 
+#include "platform/JobRunner.h"
 #include "storage/SavWav.h"
 
 namespace cli {
@@ -229,22 +228,12 @@ bool RunFileTasks(std::span<const FileTask> tasks, std::string& error) {
     // Writing (or removing) a long phrase's files is mostly the kernel copying into (or freeing) the page
     // cache, which runs side by side for different files. Four threads take most of that gain; more only
     // wait for the folder's lock.
-    constexpr size_t kMostThreads = 4;
-    const size_t threads =
-        std::min(tasks.size(), std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostThreads));
-    // Each task writes only its own slot.
+    constexpr unsigned kMostThreads = 4;
+    // Each task writes only its own slot. This thread works too (a parallel loop of the shared runner).
     std::vector<std::string> errors(tasks.size());
     std::vector<char> failed(tasks.size(), 0);
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i = next++; i < tasks.size(); i = next++) failed[i] = !tasks[i](errors[i]);
-    };
-    {
-        // This thread works too; the helpers are joined at the end of the block.
-        std::vector<std::jthread> helpers;
-        for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
-        work();
-    }
+    JobRunner::Shared().ParallelFor(tasks.size(), kMostThreads,
+                                    [&](size_t i) { failed[i] = !tasks[i](errors[i]); });
     for (size_t i = 0; i < tasks.size(); ++i) {
         if (failed[i]) {
             error = errors[i];

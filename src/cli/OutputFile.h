@@ -60,7 +60,8 @@ void RemoveStaleTemporaries(const std::filesystem::path& dir);
 
 // One output file to write (or remove); false with a reason in `error`.
 using FileTask = std::function<bool(std::string& error)>;
-// Runs the tasks on a few threads at once and returns when all have finished. Each task must stand alone:
+// Runs the tasks on a few threads at once (the caller's and up to three workers of the shared job runner)
+// and returns when all have finished. Each task must stand alone:
 // its own file, nothing shared that it writes. False with the reason of the first failure in the list
 // (the other tasks still run to their end).
 bool RunFileTasks(std::span<const FileTask> tasks, std::string& error);

@@ -18,6 +18,7 @@
 #include "cli/picture/PictureLayout.h"
 #include "cli/picture/PictureModule.h"
 #include "platform/AudioFile.h"
+#include "platform/JobRunner.h"
 
 namespace fs = std::filesystem;
 
@@ -175,15 +176,15 @@ TalomirDrawRoundPictureFn LoadModule(std::string& error, int width = picture::kD
 
 PictureWarmUp::PictureWarmUp(const PictureTarget& target) {
     if (!target.wanted) return;
-    loader_ = std::thread([width = target.width, height = target.height] {
+    loader_ = JobRunner::Shared().Submit([width = target.width, height = target.height] {
         std::string ignored;
         LoadModule(ignored, width, height);
     });
 }
 
-PictureWarmUp::~PictureWarmUp() {
-    if (loader_.joinable()) loader_.join();
-}
+// A loading that has not started yet never will (the first picture loads the module itself); one that
+// runs is waited for.
+PictureWarmUp::~PictureWarmUp() = default;
 
 bool ResolvePictureTarget(const PictureOptions& o, const std::string& defaultDir, PictureTarget& target,
                           std::string& error) {

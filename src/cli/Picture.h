@@ -15,11 +15,11 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "cli/Commands.h"
 #include "dsp/RoundProcessing.h"
+#include "platform/JobRunner.h"
 
 namespace cli {
 
@@ -84,9 +84,10 @@ bool WriteFolderPicture(const std::filesystem::path& dir, std::span<const int> s
 void AddFinalStrip(RoundPicture& picture, std::span<const float> finalSamples,
                    std::span<const int64_t> solveLengths, std::span<const TrimInfo> slices);
 
-// Loads and prepares the drawing module on a thread of its own while the caller processes the phrase
-// (loading cairo and the fonts and rendering the first glyphs takes longer than drawing a picture); the
-// first picture waits for it. Does nothing unless the target is wanted. Joined when it goes.
+// Loads and prepares the drawing module in a job of the shared runner while the caller processes the
+// phrase (loading cairo and the fonts and rendering the first glyphs takes longer than drawing a picture);
+// the first picture waits for it. Does nothing unless the target is wanted. Its destruction waits for the
+// job (or cancels it, when it has not started yet).
 class PictureWarmUp {
   public:
     explicit PictureWarmUp(const PictureTarget& target);
@@ -95,7 +96,7 @@ class PictureWarmUp {
     PictureWarmUp& operator=(const PictureWarmUp&) = delete;
 
   private:
-    std::thread loader_;
+    Job<void> loader_;
 };
 
 // The text with each byte that does not start a well-formed UTF-8 sequence replaced by U+FFFD (a file

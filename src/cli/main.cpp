@@ -20,18 +20,23 @@
 #include "cli/Commands.h"
 #include "cli/Heap.h"
 #include "cli/OutputFile.h"
+#include "platform/JobRunner.h"
 #include "platform/Log.h"
 
 int main(int argc, char** argv) {
     // Huge pages for what a phrase of a minute or so needs (a 60-s analysis peaks at 18 MiB), 4-KiB pages
     // beyond: longer analyses then pay the same per audio second (bench/README.md).
     cli::PrepareHeap(24u << 20);
+    // After the heap (its threads take their memory from it): the workers of every parallel step.
+    JobRunner::Start();
     bool verbose = false;
     const std::unique_ptr<cli::CommandLine> line = cli::MakeToolCommandLine(verbose);
     // A file size limit (ulimit -f) fails a write with its reason instead of ending the tool.
     std::signal(SIGXFSZ, SIG_IGN);
     // The processing's log lines are for debugging; the tool says what matters itself.
     int status = line->Run(argc, argv, [&] { Log::SetEchoToStderr(verbose); });
+    // The command is over, and with it every job.
+    JobRunner::Stop();
     // What was printed must have reached standard output (not a full disk): else the run failed.
     std::string error;
     const bool flushed = cli::FlushStandardOutput(error);

@@ -3,13 +3,12 @@
 #include "dsp/RecorderSignal.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <string>
-#include <thread>
 
 #include "dsp/HighPassFilter.h"
 #include "dsp/LowPassFilter.h"
+#include "platform/JobRunner.h"
 #include "platform/Log.h"
 #include "util/Ease.h"
 #include "util/ExtensionMethod.h"
@@ -202,10 +201,11 @@ std::vector<float> RecorderSignal::GetVolumeSegments(std::span<const float> samp
     const size_t n = samples.size() / size_t(W);
     std::vector<float> env(n, 0.f);
     // The flag is carried across windows on purpose. The loop is bound by that flag's chain of steps, one
-    // sample after the other, so a long recording's windows are computed in pieces on a few threads: each
-    // piece starts from the flag the windows before it leave, which RisingBefore finds without them. The
-    // pieces are taken in turn from a counter, so a thread that starts late just takes fewer. Each piece
-    // writes only its own values. Shorter buffers (a solve, the tests) are not worth a thread.
+    // sample after the other, so a long recording's windows are computed in pieces on a few threads (a
+    // parallel loop of the shared runner): each piece starts from the flag the windows before it leave,
+    // which RisingBefore finds without them. The pieces are taken in turn from a counter, so a thread that
+    // starts late just takes fewer. Each piece writes only its own values. Shorter buffers (a solve, the
+    // tests) are not worth a thread.
     constexpr size_t kPieceWindows = 50;
     constexpr size_t kSplitWindows = 200;
     constexpr unsigned kMostThreads = 4;
@@ -213,20 +213,12 @@ std::vector<float> RecorderSignal::GetVolumeSegments(std::span<const float> samp
         EnvelopeWindows(samples, W, threshold, 0, n, false, env.data());
         return NormalizeVolume(env);
     }
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t from = kPieceWindows * next++; from < n; from = kPieceWindows * next++) {
-            const bool rising = from > 0 && RisingBefore(samples, W, threshold, from);
-            EnvelopeWindows(samples, W, threshold, from, std::min(n, from + kPieceWindows), rising,
-                            env.data());
-        }
-    };
-    {
-        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
-        std::vector<std::jthread> helpers;
-        for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
-        work();
-    }
+    const size_t pieces = (n + kPieceWindows - 1) / kPieceWindows;
+    JobRunner::Shared().ParallelFor(pieces, kMostThreads, [&](size_t piece) {
+        const size_t from = piece * kPieceWindows;
+        const bool rising = from > 0 && RisingBefore(samples, W, threshold, from);
+        EnvelopeWindows(samples, W, threshold, from, std::min(n, from + kPieceWindows), rising, env.data());
+    });
     return NormalizeVolume(env);
 }
 

@@ -9,8 +9,9 @@
 //
 // None of them throws: a bad range yields a one-sample or zero-padded buffer and an error log line. They
 // return new buffers, except the fades and CleanVolumeSegments, which change the buffer they are given.
-// Main thread; no operation keeps state between calls. GetVolumeSegments of a long buffer shares the work
-// with a few helper threads of its own and returns when they have finished.
+// Any one thread (the main thread, or the job that processes an original); no operation keeps state
+// between calls. GetVolumeSegments of a long buffer shares the work with a few workers of the shared job
+// runner (a parallel loop, platform/JobRunner.h) and returns when they have finished.
 #pragma once
 
 #include <cstdint>

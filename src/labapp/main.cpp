@@ -10,6 +10,7 @@
 
 #include "labapp/LabScenes.h"
 #include "labapp/LabTools.h"
+#include "platform/JobRunner.h"
 #include "platform/Log.h"
 #include "util/Version.h"
 
@@ -80,6 +81,12 @@ int main(int argc, char** argv) {
 
     CLI11_PARSE(app, argc, argv);
     Log::SetEchoToStderr(verbose);
+
+    // The runner of the game's processing, stopped when the chosen component's run returns.
+    struct SharedRunner {
+        SharedRunner() { JobRunner::Start(); }
+        ~SharedRunner() { JobRunner::Stop(); }
+    } runner;
 
     auto* chosen = app.get_subcommands().front();
     const std::string name = chosen->get_name();

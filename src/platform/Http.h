@@ -13,8 +13,9 @@
 //   ends as TooLarge, which is a reply from a server (it did answer), not a connection error;
 // - the request ends after `timeoutSeconds` at the latest.
 //
-// Threads: Post, the HttpCall accessors and destruction are main-thread calls; the backend runs the request
-// on its own worker thread and publishes the outcome once, when the call is done.
+// Threads: Post, the HttpCall accessors and destruction are main-thread calls; the real backend runs the
+// request as a job of the job runner's blocking lane (platform/JobRunner.h) and publishes the outcome once,
+// when the call is done.
 #pragma once
 
 #include <atomic>

@@ -156,13 +156,13 @@ void Recorder::StopRecordOriginal() {
     if (Timer::main) Timer::main->StopTimer();
     const float duration = Timer::main ? Timer::main->currentTime : 0.f;
 
-    // The processing of a long original takes longer than a frame: it runs on a helper thread while the
+    // The processing of a long original takes longer than a frame: it runs as a runner's job while the
     // frames go on, and the task below takes the result in the first frame after it is done. It works with
     // the settings as they are now, taken here; the settings button stays off until then.
-    processing_ = std::async(std::launch::async, [raw = std::move(samplesData), duration,
-                                                  params = CurrentProcessingParams()]() mutable {
-        return ProcessOriginal(std::move(raw), duration, params);
-    });
+    processing_ = JobRunner::Shared().Submit(
+        [raw = std::move(samplesData), duration, params = CurrentProcessingParams()]() mutable {
+            return ProcessOriginal(std::move(raw), duration, params);
+        });
     samplesData.clear();
     onControlUsable.Invoke(Control::Settings, false, true);
     RestartTask(cor_ProcessOriginal, ProcessOriginalTask());
@@ -201,21 +201,18 @@ bool Recorder::ProcessOriginalFrom(std::vector<float> samples) {
         debugListClipsSolve.clear();
     }
     originalFromFile_ = true;
-    processing_ = std::async(std::launch::async, [raw = std::move(samples), duration,
-                                                  params = CurrentProcessingParams()]() mutable {
-        return ProcessOriginal(std::move(raw), duration, params);
-    });
+    processing_ = JobRunner::Shared().Submit(
+        [raw = std::move(samples), duration, params = CurrentProcessingParams()]() mutable {
+            return ProcessOriginal(std::move(raw), duration, params);
+        });
     onControlUsable.Invoke(Control::Settings, false, true);
     RestartTask(cor_ProcessOriginal, ProcessOriginalTask());
     return true;
 }
 
 Task Recorder::ProcessOriginalTask() {
-    co_await Until{[this] {
-        return processing_.valid() &&
-               processing_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    }};
-    OriginalResult result = processing_.get();
+    co_await Until{[this] { return processing_.Ready(); }};
+    OriginalResult result = processing_.Get();
     cor_ProcessOriginal.Reset();
     ApplyOriginal(std::move(result));
 }

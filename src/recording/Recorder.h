@@ -21,8 +21,9 @@
 // from the capture's held samples.
 //
 // The processing of the original and of the solves is the shared one of dsp/RoundProcessing.h. A stopped
-// original is processed on a helper thread (a 60-s one takes longer than a frame) and its result taken by
-// a frame task; everything else, solves included, runs on the main thread.
+// original is processed by a job of the shared runner (platform/JobRunner.h; a 60-s one takes longer
+// than a frame) and its result taken by a frame task; everything else, solves included, runs on the main
+// thread. The recorder's destruction waits for that job (a job still queued then never runs).
 //
 // Device faults. A capture whose device goes away (unplugged) ends the recording that runs on it exactly
 // as the player's stop would: the take so far is processed (or refused, when too short) and the round
@@ -44,15 +45,14 @@
 // steps through dsp/RoundProcessing, the rest by name (RecorderSignal, RecorderSignalExtra).
 //
 // Threads. Main thread only (per-frame calls, control events, frame tasks and every read of the round),
-// apart from the processing of an original, which runs on a helper thread on its own buffer and on the
-// ProcessingParams taken when it started; it touches neither the round nor any other field, and its
-// result is applied to the round by a frame task. The capture device fills its buffer by itself; the
+// apart from the processing of an original, a job of the shared runner that works on its own buffer and on
+// the ProcessingParams taken when it was submitted; it touches neither the round nor any other field, and
+// its result is applied to the round by a frame task. The capture device fills its buffer by itself; the
 // recorder only reads it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <span>
 #include <string>
 #include <vector>
@@ -64,6 +64,7 @@
 #include "dsp/TrimInfo.h"
 #include "platform/AudioClip.h"
 #include "platform/Event.h"
+#include "platform/JobRunner.h"
 #include "platform/Scene.h"
 #include "recording/ProcessingSettings.h"
 #include "recording/RoundState.h"
@@ -128,7 +129,7 @@ class Recorder : public Component {
     Ref<InputField> input_Threshold;
     // The capture-start task (waits for the first write position).
     TaskHandle cor_InitMicrophone;
-    // Takes the processed original in the first frame after its helper thread is done.
+    // Takes the processed original in the first frame after its job is done.
     TaskHandle cor_ProcessOriginal;
 
     // The capture's device went away. True: something recorded is kept (the take that ran, processed as
@@ -227,7 +228,7 @@ class Recorder : public Component {
     void RecordOriginal_StartStop();
     void RecordSolve_StartStop();
     void RecordOriginal();
-    // Takes the recording out and starts its processing on a helper thread; the result (the slices and
+    // Takes the recording out and starts its processing as a job; the result (the slices and
     // step 1, or the error) comes in the first frame after the processing is done.
     void StopRecordOriginal();
     // Starts a round with prepared samples (a file) as the original: the same processing and refusals as
@@ -242,11 +243,9 @@ class Recorder : public Component {
     // True from the stop of an original (or the start of a file's reading) until its result has been
     // taken.
     bool processingOriginal() const { return originalComing_ || cor_ProcessOriginal.IsRunning(); }
-    // Blocks until the helper thread has processed the stopped original (the next frame takes the result).
+    // Blocks until the runner's job has processed the stopped original (the next frame takes the result).
     // For callers that must not let frames run meanwhile: tests and benchmarks.
-    void WaitForProcessing() const {
-        if (processing_.valid()) processing_.wait();
-    }
+    void WaitForProcessing() const { processing_.Wait(); }
     // The screens have left the old step: the round is at `step` from now (onStepChanged tells it).
     void EnterStep(int step);
     // The start-over's first piece (the step change that comes with it redraws the screens).
@@ -356,8 +355,8 @@ class Recorder : public Component {
     void SetCurrentSlider(float value);
 
     AudioClipPtr savedResult_;  // the result last saved (SaveSound)
-    // The processing of the last original while its helper thread runs.
-    std::future<OriginalResult> processing_;
+    // The processing of the last original, a job of the shared runner (dropping it waits for the job).
+    Job<OriginalResult> processing_;
     bool originalFromFile_ = false;  // the original in processing came from a file: no live strip
     bool originalComing_ = false;    // a file is being read to become the original
     std::string captureDevice_;

@@ -37,8 +37,8 @@ void RoundScore::StopHelper() {
         stop_ = true;
         queue_.clear();
     }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    // What the job computes now ends; it then finds the stop and returns.
+    drain_.Reset();
     idle_.notify_all();
 }
 
@@ -86,12 +86,12 @@ void RoundScore::Update() {
         if (!clip) continue;
         slices[i].pending = true;
         lastSolved = int(i);
-        Job job;
-        job.generation = generation_;
-        job.index = int(i);
-        job.solveId = solveIds_[i];
-        job.solve = clip->GetAll();
-        Post(std::move(job));
+        Work work;
+        work.generation = generation_;
+        work.index = int(i);
+        work.solveId = solveIds_[i];
+        work.solve = clip->GetAll();
+        Post(std::move(work));
     }
     UpdateTotal();
 }
@@ -117,28 +117,36 @@ void RoundScore::Drop() {
 void RoundScore::StartRound(const RoundState& r) {
     Drop();
     const size_t count = r.pieces.size();
-    Job job;
-    job.generation = generation_;
-    job.slices.reserve(count);
+    Work work;
+    work.generation = generation_;
+    work.slices.reserve(count);
     for (const TrimInfo& slice : r.pieces) {
         roundClips_.push_back(slice.clip);
-        job.slices.push_back(slice.samples);
+        work.slices.push_back(slice.samples);
     }
     solveClips_.assign(count, nullptr);
     solveIds_.assign(count, 0);
     slices.assign(count, Slice{});
     anchorsPending_ = true;
-    Post(std::move(job));
+    Post(std::move(work));
 }
 
-void RoundScore::Post(Job job) {
+void RoundScore::Post(Work work) {
     {
         std::lock_guard lock(mutex_);
         if (stop_) return;
-        queue_.push_back(std::move(job));
-        if (!thread_.joinable()) thread_ = std::thread([this] { Worker(); });
+        queue_.push_back(std::move(work));
+        if (std::exchange(draining_, true)) return;
     }
-    wake_.notify_one();
+    // The job before (if any) has found the queue empty and is returning: its handle's release waits for
+    // that moment only.
+    drain_ = JobRunner::Shared().Submit([this] { Drain(); });
+    if (drain_.Cancelled()) {
+        // The runner is shut down (the program is ending): nothing will be scored.
+        std::lock_guard lock(mutex_);
+        queue_.clear();
+        draining_ = false;
+    }
 }
 
 void RoundScore::TakeResults() {
@@ -185,18 +193,19 @@ void RoundScore::UpdateTotal() {
     total = ImitationScore::Total(*anchors_, scored);
 }
 
-// --- The helper thread ------------------------------------------------------------------------------------
+// --- The job ----------------------------------------------------------------------------------------------
 
-void RoundScore::Worker() {
-    // The anchors of the newest round this thread computed.
-    std::shared_ptr<const ImitationScore::RoundAnchors> anchors;
-    uint64_t anchorsGeneration = 0;
+void RoundScore::Drain() {
+    std::shared_ptr<const ImitationScore::RoundAnchors>& anchors = jobAnchors_;
+    uint64_t& anchorsGeneration = jobAnchorsGeneration_;
     for (;;) {
-        Job job;
+        Work job;
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-            if (stop_) return;
+            std::lock_guard lock(mutex_);
+            if (stop_ || queue_.empty()) {
+                draining_ = false;
+                return;
+            }
             job = std::move(queue_.front());
             queue_.pop_front();
             busy_ = true;

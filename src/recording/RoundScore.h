@@ -1,8 +1,9 @@
 // The scores of a round's imitations: after slicing, the round's anchors (what a poor imitation of each
-// slice costs) are computed on a helper thread; after each solve, that solve is scored against its target
-// (the reversed slice the player heard) on the same thread once the anchors are ready. Scoring never
-// delays the round: the results are taken on the main thread in Update and published in `slices` and,
-// at the final view, in `total`.
+// slice costs) are computed in the background; after each solve, that solve is scored against its target
+// (the reversed slice the player heard) once the anchors are ready. The work is queued here and done in
+// order by one job of the shared runner at a time (platform/JobRunner.h), which runs while there is work.
+// Scoring never delays the round: the results are taken on the main thread in Update and published in
+// `slices` and, at the final view, in `total`.
 //
 // The component needs no calls from the recorder: every frame it looks at the round (RoundState, read
 // only; the recorder writes it).
@@ -12,14 +13,14 @@
 //     the older score is dropped).
 //   - Start over: `step` is back at 0 (or the round has no slices any more).
 //   - The final view: `step` 3 or later; the total is set once every solved slice is scored.
-// A new round or a start over drops everything of the round before: the work waiting for the helper
-// thread is thrown away, and what the helper is computing at that moment is discarded when it ends (a
-// computation cannot be interrupted; the longest, the anchors of a 60-s round, takes about 0.15 s).
-// Destruction stops the helper and joins it.
+// A new round or a start over drops everything of the round before: the work waiting in the queue is
+// thrown away, and what the job is computing at that moment is discarded when it ends (a computation
+// cannot be interrupted; the longest, the anchors of a 60-s round, takes about 0.15 s). Destruction
+// empties the queue and waits for the job.
 //
 // Threads: the public fields (the round's source too), Update and the other calls are main-thread only.
-// The helper thread sees only copies of the samples (taken on the main thread) and the two scoring
-// functions, which are pure.
+// The job sees only copies of the samples (taken on the main thread) and the two scoring functions,
+// which are pure.
 #pragma once
 
 #include <condition_variable>
@@ -30,11 +31,11 @@
 #include <mutex>
 #include <optional>
 #include <span>
-#include <thread>
 #include <vector>
 
 #include "dsp/ImitationScore.h"
 #include "platform/AudioClip.h"
+#include "platform/JobRunner.h"
 #include "platform/Scene.h"
 #include "recording/RoundState.h"
 
@@ -45,7 +46,7 @@ class RoundScore : public Component {
     // The round the component watches; the round of Recorder::main when not set.
     RoundSource round;
 
-    // The work the helper thread runs: the anchors of the round's reversed slices, and one solve's score.
+    // The work the job runs: the anchors of the round's reversed slices, and one solve's score.
     // Both default to the imitation scorer's; tests put slower or blocking ones in their place. Set them
     // before the first frame.
     using AnchorsFunction =
@@ -83,7 +84,7 @@ class RoundScore : public Component {
     const ImitationScore::RoundAnchors* anchors() const { return anchors_.get(); }
     // Counts rounds taken up (a new round or a start over adds one); results of an older one are dropped.
     uint64_t generation() const { return generation_; }
-    // Blocks until the helper thread has finished what it was given (the next Update takes the results).
+    // Blocks until the job has finished what it was given (the next Update takes the results).
     // For callers that must not let frames run meanwhile: tests and benchmarks.
     void WaitForScoring();
 
@@ -93,7 +94,7 @@ class RoundScore : public Component {
     void OnDestroy() override;
 
   private:
-    struct Job {
+    struct Work {
         uint64_t generation = 0;
         int index = -1;  // -1: the anchors; else the slice of the solve
         uint64_t solveId = 0;
@@ -113,11 +114,12 @@ class RoundScore : public Component {
     // Drops the round: the queue is emptied, whatever the helper returns for it is thrown away.
     void Drop();
     void StartRound(const RoundState& r);
-    void Post(Job job);
+    void Post(Work work);
     void TakeResults();
     void UpdateTotal();
-    void Worker();
-    // Stops the helper thread and joins it (twice is harmless).
+    // The job: takes the queue's work in order until the queue is empty.
+    void Drain();
+    // Empties the queue and waits for the job (twice is harmless).
     void StopHelper();
 
     // Main thread.
@@ -129,14 +131,19 @@ class RoundScore : public Component {
     std::shared_ptr<const ImitationScore::RoundAnchors> anchors_;
     bool anchorsPending_ = false;
 
-    // Shared with the helper thread (under mutex_).
+    // Shared with the job (under mutex_).
     std::mutex mutex_;
-    std::condition_variable wake_;  // work posted or stop
-    std::condition_variable idle_;  // the helper has finished a job
-    std::deque<Job> queue_;
+    std::condition_variable idle_;  // the job has finished a piece of work
+    std::deque<Work> queue_;
     std::vector<Result> results_;
     uint64_t current_ = 0;  // the generation still wanted
     bool busy_ = false;
+    bool draining_ = false;  // a job is submitted and has not yet found the queue empty
     bool stop_ = false;
-    std::thread thread_;
+
+    // The job's own: the anchors of the newest round it computed (one job at a time uses them).
+    std::shared_ptr<const ImitationScore::RoundAnchors> jobAnchors_;
+    uint64_t jobAnchorsGeneration_ = 0;
+    // Main thread.
+    Job<void> drain_;
 };

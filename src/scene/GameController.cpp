@@ -10,6 +10,7 @@
 #include "platform/AudioOutput.h"
 #include "platform/ErrorWords.h"
 #include "platform/Input.h"
+#include "platform/JobRunner.h"
 #include "platform/Log.h"
 #include "platform/MediaSaver.h"
 #include "platform/Permissions.h"
@@ -358,9 +359,8 @@ bool GameController::StartRoundFromFile(const std::string& path) {
     load->path = path;
     OriginalLoad* l = load.get();
     const int rate = Settings::sampleRate;
-    load->worker = std::thread([l, rate] {
-        l->result = ReadAudioFileStart(l->path, rate, double(Recorder::kOriginalLimit), &l->stop);
-        l->done.store(true, std::memory_order_release);
+    load->reading = JobRunner::Shared().Submit([l, rate](const StopToken& stop) {
+        l->result = ReadAudioFileStart(l->path, rate, double(Recorder::kOriginalLimit), stop.Flag());
     });
     originalLoad_ = std::move(load);
     recorder->OriginalFileComing();
@@ -369,8 +369,12 @@ bool GameController::StartRoundFromFile(const std::string& path) {
 }
 
 void GameController::TakeLoadedOriginal() {
-    if (!originalLoad_ || !originalLoad_->done.load(std::memory_order_acquire)) return;
-    originalLoad_->worker.join();
+    if (!originalLoad_ || !originalLoad_->reading.Ready()) return;
+    // Cancelled before it ran only when the runner has been shut down: as good as stopped.
+    if (originalLoad_->reading.Cancelled())
+        originalLoad_->result.problem = AudioFileProblem::Stopped;
+    else
+        originalLoad_->reading.Get();
     const std::unique_ptr<OriginalLoad> load = std::move(originalLoad_);
     AudioFileRead& read = load->result;
     const std::string name = std::filesystem::path(load->path).filename().string();
@@ -408,8 +412,11 @@ void GameController::FileToast(const std::string& text) {
 
 void GameController::StopLoadingOriginal() {
     if (!originalLoad_) return;
-    originalLoad_->stop.store(true);
-    originalLoad_->worker.join();
+    // A reading that has not started never will; one that runs ends at its next block.
+    originalLoad_->reading.Cancel();
+    originalLoad_->reading.Wait();
+    if (originalLoad_->reading.Cancelled()) originalLoad_->result.problem = AudioFileProblem::Stopped;
+    originalLoad_->reading.Reset();
     Log::Info("The reading of " + originalLoad_->path +
               (originalLoad_->result.problem == AudioFileProblem::Stopped ? " was stopped part way"
                                                                           : " had ended") +

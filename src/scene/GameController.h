@@ -9,8 +9,8 @@
 //     another while no other panel is shown;
 //   - at start-up, the removal of the temporary files a killed run left in the music album;
 //   - the step-3 tip giving way to the step-4 one (both of their sets are shown at step 4);
-//   - a round from an audio file: --original, or a file dropped on the window at step 0 (read on a
-//     worker thread, only as much of it as the round takes);
+//   - a round from an audio file: --original, or a file dropped on the window at step 0 (read by a job of
+//     the shared runner, only as much of it as the round takes);
 //   - every key of the game (the focused text field keeps its own editing keys, platform/ui/InputField):
 //     each does what its button or panel would do, through the same call. While no panel is shown:
 //     Space presses and releases the step's record button (down on key press, up on release, so it
@@ -37,13 +37,13 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <glm/vec2.hpp>
 
 #include "platform/AudioFile.h"
 #include "platform/Input.h"
+#include "platform/JobRunner.h"
 #include "platform/Scene.h"
 #include "scene/DeviceMessages.h"
 
@@ -104,8 +104,8 @@ class GameController : public Component {
     std::string originalFile;
 
     // Starts a round with an audio file as the original (a file dropped on the window at step 0, or the
-    // one above). Only its first Recorder::kOriginalLimit seconds are read, as mono at the game's rate, on
-    // a worker thread while the game goes on drawing; a later frame hands them to the recorder's
+    // one above). Only its first Recorder::kOriginalLimit seconds are read, as mono at the game's rate, in
+    // a job of the shared runner while the game draws on; a later frame hands them to the recorder's
     // processing and refusals (a longer file is cut there, with a toast that says so). A file that cannot
     // be read gives a toast with the reason and a log line. False, with a log line, when it is not step 0
     // or another file is being read; true once the reading has started.
@@ -136,7 +136,7 @@ class GameController : public Component {
     void TakeScreenshot();
     void Back();
 
-    // Stops and joins a reading still running (OnDestroy does it first when the scene ends).
+    // Stops a reading still running and waits for it (OnDestroy does it first when the scene ends).
     ~GameController() override { StopLoadingOriginal(); }
 
     void Awake() override;
@@ -144,15 +144,13 @@ class GameController : public Component {
     void OnDestroy() override;
 
   private:
-    // The reading of a file taken as the original. The worker writes `result`, then sets `done`; the main
-    // thread reads `result` only after it has seen `done` and joined the worker. `stop` ends the reading
-    // between blocks (at the game's end: the quit does not wait for the rest of a long file).
+    // The reading of a file taken as the original. The job writes `result`; the main thread reads it only
+    // once the job is ready. Cancelling the job ends the reading between blocks (at the game's end: the
+    // quit does not wait for the rest of a long file).
     struct OriginalLoad {
         std::string path;
-        std::atomic<bool> stop{false};
-        std::atomic<bool> done{false};
         AudioFileRead result;
-        std::thread worker;
+        Job<void> reading;
     };
     std::unique_ptr<OriginalLoad> originalLoad_;
     // Hands a finished reading to the recorder, or tells why the file was not taken.

@@ -1,10 +1,14 @@
 #include "platform/net/CurlHttp.h"
 
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <chrono>
 #include <list>
 #include <mutex>
-#include <thread>
 
 #include "platform/Http.h"
+#include "platform/JobRunner.h"
 #include "platform/RegularFile.h"
 #include "platform/net/CurlLibrary.h"
 
@@ -13,15 +17,17 @@ namespace {
 // A CA bundle: the system's whole one is about 200 KiB.
 constexpr size_t kLargestCaFile = 4 << 20;
 
+using Clock = std::chrono::steady_clock;
+
 struct Transfer {
     HttpCallState* state;
-    const std::atomic<bool>* shuttingDown;
+    StopToken stop;  // the job's: the backend or the runner shuts down
     size_t limit;
     bool tooLarge = false;
 };
 
 bool Abandoned(const Transfer& t) {
-    return t.state->cancelled.load() || t.shuttingDown->load();
+    return t.state->cancelled.load() || t.stop.StopRequested();
 }
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -43,7 +49,7 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return Abandoned(*t) ? 1 : 0;
 }
 
-// Runs the transfer, looking at the cancel and shut-down flags at least every kPollMs: a request that
+// Runs the transfer, looking at the cancel and stop flags at least every kPollMs: a request that
 // hangs (a server that never answers, or answers a byte a second) holds up neither a dropped call nor the
 // game's exit. curl_easy_perform would look only as often as its progress callback comes, about once a
 // second while nothing arrives.
@@ -73,15 +79,23 @@ CURLcode PerformUntilCancelled(const CurlLibrary& lib, CURL* curl, const Transfe
     return result;
 }
 
-void Perform(const HttpRequest& request, HttpCallState& state, const std::atomic<bool>& shuttingDown) {
-    Transfer transfer{&state, &shuttingDown, request.maxBodyBytes};
-    // The first request loads libcurl, here on its worker.
+void Perform(const HttpRequest& request, Clock::time_point deadline, HttpCallState& state, StopToken stop) {
+    // The first request loads libcurl, here on its job.
     const CurlLibrary& lib = Curl();
     if (!lib.ok()) {
         state.outcome = HttpOutcome::ConnectionError;
         state.errorText = lib.error;
         return;
     }
+    // The time-out counts from the Post: a request that waited for a free worker has only what is left.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+        state.outcome = HttpOutcome::ConnectionError;
+        state.errorText = std::string(lib.easy_strerror(CURLE_OPERATION_TIMEDOUT)) + " (" +
+                          std::to_string(int(CURLE_OPERATION_TIMEDOUT)) + "): no worker was free in time";
+        return;
+    }
+    Transfer transfer{&state, stop, request.maxBodyBytes};
     CURL* curl = lib.easy_init();
     if (!curl) {
         state.outcome = HttpOutcome::ConnectionError;
@@ -90,7 +104,7 @@ void Perform(const HttpRequest& request, HttpCallState& state, const std::atomic
     }
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const std::string form = Http::EncodeForm(request.form);
-    const long timeoutMs = long(request.timeoutSeconds * 1000.0 + 0.5);
+    const long timeoutMs = long(left.count());
 
     lib.easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     // Only https, for the request and for anything curl might be pointed at afterwards.
@@ -101,7 +115,7 @@ void Perform(const HttpRequest& request, HttpCallState& state, const std::atomic
     lib.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!request.caFile.empty()) {
         // Read here and handed over as bytes: curl would open the named file itself, without a bound and
-        // without a look at its type (a FIFO there would hold this worker, and the game's quit, forever).
+        // without a look at its type (a FIFO there would hold this job, and the game's quit, forever).
         const RegularFileRead ca = ReadRegularFile(request.caFile, kLargestCaFile);
         if (!ca.ok()) {
             lib.easy_cleanup(curl);
@@ -124,7 +138,7 @@ void Perform(const HttpRequest& request, HttpCallState& state, const std::atomic
     lib.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     lib.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
     lib.easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    // Worker threads: no signals for the resolver's time-outs.
+    // Runner's workers: no signals for the resolver's time-outs.
     lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     lib.easy_setopt(curl, CURLOPT_USERAGENT, "Talomir");
@@ -155,51 +169,68 @@ void Perform(const HttpRequest& request, HttpCallState& state, const std::atomic
     if (errorBuffer[0]) state.errorText += ": " + std::string(errorBuffer);
 }
 
+// Completes the call as a connection error unless the request has done so: a job cancelled before it ran
+// (the backend or the runner shut down first) still ends its call. Held by the job's callable, so it acts
+// when that goes, run or not.
+struct CompleteIfUnanswered {
+    std::shared_ptr<HttpCallState> state;
+    explicit CompleteIfUnanswered(std::shared_ptr<HttpCallState> s) : state(std::move(s)) {}
+    CompleteIfUnanswered(CompleteIfUnanswered&&) noexcept = default;
+    CompleteIfUnanswered(const CompleteIfUnanswered&) = delete;
+    ~CompleteIfUnanswered() {
+        if (!state || state->done.load(std::memory_order_acquire)) return;
+        state->outcome = HttpOutcome::ConnectionError;
+        state->errorText = "the request was not made: the HTTP client was shut down";
+        state->done.store(true, std::memory_order_release);
+    }
+};
+
 class CurlBackend : public HttpBackend {
   public:
     // libcurl is loaded and initialised by the first request (CurlLibrary.h), and stays for the process.
     CurlBackend() = default;
     ~CurlBackend() override {
-        shuttingDown_ = true;
-        std::list<Worker> workers;
+        std::list<Job<void>> requests;
         {
             std::lock_guard lock(mutex_);
-            workers.swap(workers_);
+            requests.swap(requests_);
         }
-        for (auto& w : workers) w.thread.join();
+        // Every transfer is told to stop first, then each is waited for.
+        for (auto& r : requests) r.Cancel();
+        requests.clear();
     }
 
     void Start(const HttpRequest& request, std::shared_ptr<HttpCallState> state) override {
+        const auto deadline =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(std::max(0.0, request.timeoutSeconds)));
         std::lock_guard lock(mutex_);
         ReapFinished();
-        auto& worker = workers_.emplace_back();
-        auto* finished = &worker.finished;
-        worker.thread = std::thread([this, request, state = std::move(state), finished] {
-            Perform(request, *state, shuttingDown_);
-            state->done.store(true, std::memory_order_release);
-            finished->store(true, std::memory_order_release);
-        });
+        // On the runner's blocking lane: a request can wait for seconds, and must never hold up the
+        // processing of an original.
+        requests_.push_back(JobRunner::Shared().Submit(
+            [request, deadline, call = CompleteIfUnanswered(std::move(state))](const StopToken& stop) {
+                Perform(request, deadline, *call.state, stop);
+                // The worker stays for other jobs: what OpenSSL keeps for this thread (its error queue,
+                // its random generator) is freed now, as a request's own thread would free it at its end.
+                OPENSSL_thread_stop();
+                call.state->done.store(true, std::memory_order_release);
+            },
+            JobLane::Blocking));
     }
 
   private:
-    struct Worker {
-        std::thread thread;
-        std::atomic<bool> finished{false};
-    };
     void ReapFinished() {
-        for (auto it = workers_.begin(); it != workers_.end();) {
-            if (it->finished.load(std::memory_order_acquire)) {
-                it->thread.join();
-                it = workers_.erase(it);
-            } else {
+        for (auto it = requests_.begin(); it != requests_.end();) {
+            if (it->Ready())
+                it = requests_.erase(it);
+            else
                 ++it;
-            }
         }
     }
 
     std::mutex mutex_;
-    std::list<Worker> workers_;
-    std::atomic<bool> shuttingDown_{false};
+    std::list<Job<void>> requests_;
 };
 
 }  // namespace
@@ -210,8 +241,4 @@ void CurlHttp::Install() {
 
 void CurlHttp::Shutdown() {
     Http::SetBackend(nullptr);
-}
-
-bool CurlHttp::LibraryLoaded() {
-    return CurlLoaded();
 }
