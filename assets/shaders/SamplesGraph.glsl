@@ -1,16 +1,18 @@
 // The main quad of a recording's strip: one column per pixel of the level texture "_MainTex" (level in
 // red, 0..1), drawn as a bar mirrored about the strip's middle, taller and brighter where louder, with
 // rounded ends. The range "_SegmentStart".."_SegmentEnd" (fractions of the width) is at full strength,
-// the rest at 35 % opacity (so a dimmed part fades into the sky instead of turning darker than it). The playback marker is a thin white line at "_PlaybackValue" (0..1) across that
-// range, with "_SliderAlpha" as its opacity. "_MainAlpha" scales the whole opacity; "_Color" is the
+// the rest at 35 % opacity (so a dimmed part fades into the sky instead of turning darker than it). The
+// playback marker is a thin white line at "_PlaybackValue" (0..1) across that range, as tall as the bar
+// under it, with "_SliderAlpha" as its opacity. "_MainAlpha" scales the whole opacity; "_Color" is the
 // strip's colour (cyan for the original, pink for solves). Blend: premultiplied.
 //
 // The strip's soft halo is drawn in the same pass, behind the bars, when "_GlowAlpha" is above 0: the
 // glow quad's rectangle ("_GlowScale" x/y and "_GlowPosition" x/y/z in the strip's own space, a plane
 // parallel to the strip and farther from the camera) is projected onto the strip's plane through the
 // camera, so the halo lands on the same pixels as a quad of its own would, and the quad drawn is the
-// bounding rectangle of the strip and that projection. The halo is the bilinear level texture
-// "_GlowTex" spread as a soft light, wider and brighter where louder, in "_GlowColor", its range
+// bounding rectangle of the strip and that projection. The halo is the glow's level (the bilinear level
+// texture of the glow quad, carried by the strip's column mesh: see Spectre.cpp) spread as a soft light,
+// wider and brighter where louder, in "_GlowColor", its range
 // "_GlowSegmentStart".."_GlowSegmentEnd" at full strength and the rest at 35 %, added to what lies
 // behind; the bars are laid over it. One pass instead of two: the software renderer pays per fragment.
 #ifdef VERTEX
@@ -20,12 +22,19 @@ uniform vec4 _GlowScale;
 uniform vec4 _GlowPosition;
 in vec3 _Position;
 in vec2 _UV;
+in vec4 _VertexColor;
 out vec2 uv;
 out vec2 glowUV;
+out float glowLevel;
 void main() {
+    // The strip's column mesh (see Spectre.cpp): _UV.x is the station's place on the glow quad, _UV.y
+    // the bottom (0) or top (1), _VertexColor.r the glow's level there and .g 1 at the strip's two ends.
+    // A plain quad (colour white: four ends) draws the bounding rectangle with the level 1.
     vec2 corner = _UV - 0.5;
+    float end = _VertexColor.g;
     vec2 p = corner;
     glowUV = vec2(-1.0);
+    glowLevel = _VertexColor.r;
     if (_GlowAlpha > 0.0) {
         vec2 gs = _GlowScale.xy;
         // Through the camera's centre (the point the projection sends to w = 0) the glow's plane maps
@@ -39,8 +48,11 @@ void main() {
             if (abs(d) > 1e-6 && -c.z / d > 0.0) k = -c.z / d;
         }
         vec2 glowCorner = c.xy + (_GlowPosition.xy + corner * gs - c.xy) * k;
-        vec2 outer = sign(corner) * max(abs(corner), sign(corner) * glowCorner);
-        p = outer;
+        // The drawn rectangle bounds both the strip and the glow's projection: the ends reach the
+        // farther of the two edges, every other station sits where its column lies in the glow.
+        p.y = sign(corner.y) * max(abs(corner.y), sign(corner.y) * glowCorner.y);
+        p.x = glowCorner.x;
+        if (end > 0.5) p.x = corner.x < 0.0 ? min(-0.5, glowCorner.x) : max(0.5, glowCorner.x);
         glowUV = (c.xy + (p - c.xy) / k - _GlowPosition.xy) / gs + 0.5;
     }
     uv = p + 0.5;
@@ -56,18 +68,17 @@ uniform float _SegmentStart;
 uniform float _SegmentEnd;
 uniform float _PlaybackValue;
 uniform float _SliderAlpha;
-uniform sampler2D _GlowTex;
 uniform vec4 _GlowColor;
 uniform float _GlowAlpha;
 uniform float _GlowSegmentStart;
 uniform float _GlowSegmentEnd;
 in vec2 uv;
 in vec2 glowUV;
+in float glowLevel;
 out vec4 fragColor;
 
 // The halo's light at a point of the glow quad (0..1 both ways), as an additive amount of colour.
-vec3 Halo(vec2 at) {
-    float level = texture(_GlowTex, vec2(at.x, 0.5)).r;
+vec3 Halo(vec2 at, float level) {
     // 0 at the middle line, 1 at the glow quad's edges (the strip itself ends at 0.5).
     float y = abs(at.y - 0.5) * 2.0;
     float spread = 0.08 + 0.22 * level;
@@ -81,7 +92,7 @@ vec3 Halo(vec2 at) {
 
 void main() {
     vec3 glow = vec3(0.0);
-    if (_GlowAlpha > 0.0 && abs(glowUV.y - 0.5) < 0.5 && abs(glowUV.x - 0.5) < 0.5) glow = Halo(glowUV);
+    if (_GlowAlpha > 0.0 && abs(glowUV.y - 0.5) < 0.5 && abs(glowUV.x - 0.5) < 0.5) glow = Halo(glowUV, glowLevel);
 
     float level = texture(_MainTex, vec2(uv.x, 0.5)).r;
     // Distance from the middle line, 0 there and 1 at the quad's top and bottom edges.
@@ -102,7 +113,11 @@ void main() {
     vec3 color = _Color.rgb * brightness;
 
     float marker = mix(_SegmentStart, _SegmentEnd, _PlaybackValue);
-    float line = (1.0 - smoothstep(0.6 * fwidth(uv.x), 1.6 * fwidth(uv.x), abs(uv.x - marker))) * _SliderAlpha * step(y, capHeight);
+    // The marker is as tall as the bar it passes (a little over it, never lower than a tenth of the
+    // strip): drawn across the strip's whole height it ran over whatever lies above and below the bars.
+    float lineHeight = min(max(height + 0.05, 0.1), capHeight);
+    float line = (1.0 - smoothstep(0.6 * fwidth(uv.x), 1.6 * fwidth(uv.x), abs(uv.x - marker))) *
+                 _SliderAlpha * step(y, lineHeight);
     color = mix(color, vec3(1.0), line);
     float alpha = max(body * _Color.a * mix(0.35, 1.0, inRange), line) * _MainAlpha * inside;
     if (alpha < 0.5 / 255.0) alpha = 0.0;

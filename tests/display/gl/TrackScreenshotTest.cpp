@@ -186,11 +186,13 @@ TEST_F(TrackScreenshot, StepOneShowsTheOriginalWithTheCurrentSliceLitAndItsGlowB
     // While the slice plays, the playback marker is a white line within the slice, half-way at 0.5.
     track().segmentOriginal->SliderPosition(0.5f);
     scene_.Frame(0.1f);
-    const glm::ivec2 m = Px({0.25f, 0, z});
+    // On the original's middle line: the marker is as tall as the bar it passes.
+    const float laneY = -Spectre::kLaneY;
+    const glm::ivec2 m = Px({0.25f, laneY, z});
     float whitest = 0;
     for (int dx = -3; dx <= 3; ++dx) whitest = std::max(whitest, At(m + glm::ivec2(dx, 0)).r);
     EXPECT_GT(whitest, 0.95f);
-    EXPECT_LT(At(Px({0.75f, 0, z})).r, 0.5f) << "no marker outside the slice";
+    EXPECT_LT(At(Px({0.75f, laneY, z})).r, 0.5f) << "no marker outside the slice";
     track().segmentOriginal->SliderPosition(0.f);
     scene_.Frame(0.1f);
 
