@@ -10,9 +10,8 @@
 // glow quad's rectangle ("_GlowScale" x/y and "_GlowPosition" x/y/z in the strip's own space, a plane
 // parallel to the strip and farther from the camera) is projected onto the strip's plane through the
 // camera, so the halo lands on the same pixels as a quad of its own would, and the quad drawn is the
-// bounding rectangle of the strip and that projection. The halo is the glow's level (the bilinear level
-// texture of the glow quad, carried by the strip's column mesh: see Spectre.cpp) spread as a soft light,
-// wider and brighter where louder, in "_GlowColor", its range
+// bounding rectangle of the strip and that projection. The halo is the level texture "_GlowTex" read
+// bilinearly, spread as a soft light, wider and brighter where louder, in "_GlowColor", its range
 // "_GlowSegmentStart".."_GlowSegmentEnd" at full strength and the rest at 35 %, added to what lies
 // behind; the bars are laid over it. One pass instead of two: the software renderer pays per fragment.
 #ifdef VERTEX
@@ -22,19 +21,12 @@ uniform vec4 _GlowScale;
 uniform vec4 _GlowPosition;
 in vec3 _Position;
 in vec2 _UV;
-in vec4 _VertexColor;
 out vec2 uv;
 out vec2 glowUV;
-out float glowLevel;
 void main() {
-    // The strip's column mesh (see Spectre.cpp): _UV.x is the station's place on the glow quad, _UV.y
-    // the bottom (0) or top (1), _VertexColor.r the glow's level there and .g 1 at the strip's two ends.
-    // A plain quad (colour white: four ends) draws the bounding rectangle with the level 1.
     vec2 corner = _UV - 0.5;
-    float end = _VertexColor.g;
     vec2 p = corner;
     glowUV = vec2(-1.0);
-    glowLevel = _VertexColor.r;
     if (_GlowAlpha > 0.0) {
         vec2 gs = _GlowScale.xy;
         // Through the camera's centre (the point the projection sends to w = 0) the glow's plane maps
@@ -48,11 +40,8 @@ void main() {
             if (abs(d) > 1e-6 && -c.z / d > 0.0) k = -c.z / d;
         }
         vec2 glowCorner = c.xy + (_GlowPosition.xy + corner * gs - c.xy) * k;
-        // The drawn rectangle bounds both the strip and the glow's projection: the ends reach the
-        // farther of the two edges, every other station sits where its column lies in the glow.
-        p.y = sign(corner.y) * max(abs(corner.y), sign(corner.y) * glowCorner.y);
-        p.x = glowCorner.x;
-        if (end > 0.5) p.x = corner.x < 0.0 ? min(-0.5, glowCorner.x) : max(0.5, glowCorner.x);
+        vec2 outer = sign(corner) * max(abs(corner), sign(corner) * glowCorner);
+        p = outer;
         glowUV = (c.xy + (p - c.xy) / k - _GlowPosition.xy) / gs + 0.5;
     }
     uv = p + 0.5;
@@ -62,6 +51,7 @@ void main() {
 
 #ifdef FRAGMENT
 uniform sampler2D _MainTex;
+uniform sampler2D _GlowTex;
 uniform vec4 _Color;
 uniform float _MainAlpha;
 uniform float _SegmentStart;
@@ -74,27 +64,40 @@ uniform float _GlowSegmentStart;
 uniform float _GlowSegmentEnd;
 in vec2 uv;
 in vec2 glowUV;
-in float glowLevel;
 out vec4 fragColor;
 
 // The halo's light at a point of the glow quad (0..1 both ways), as an additive amount of colour.
-vec3 Halo(vec2 at, float level) {
+vec3 Halo(vec2 at) {
+    // The bilinear read, clamped at both ends, as two plain fetches and a mix: the software renderer's
+    // filtering sampler cost as much as the rest of the halo together.
+    int w = textureSize(_GlowTex, 0).x;
+    if (w < 1) return vec3(0.0);
+    float fx = clamp(at.x * float(w) - 0.5, 0.0, float(w - 1));
+    int i0 = int(fx);
+    float level = mix(texelFetch(_GlowTex, ivec2(i0, 0), 0).r,
+                      texelFetch(_GlowTex, ivec2(min(i0 + 1, w - 1), 0), 0).r, fx - float(i0));
     // 0 at the middle line, 1 at the glow quad's edges (the strip itself ends at 0.5).
     float y = abs(at.y - 0.5) * 2.0;
-    float spread = 0.08 + 0.22 * level;
-    // Fades out before the quad's edges, so its rectangle never shows.
-    float halo = exp(-(y * y) / (spread * spread)) * (0.3 + 0.7 * level) * (1.0 - smoothstep(0.6, 1.0, y));
-    float ends = smoothstep(0.0, 0.02, at.x) * smoothstep(0.0, 0.02, 1.0 - at.x);
-    float inRange = step(_GlowSegmentStart, at.x) * step(at.x, _GlowSegmentEnd);
-    float alpha = halo * ends * mix(0.35, 1.0, inRange) * _GlowAlpha * _GlowColor.a;
+    float t = y / (0.08 + 0.22 * level);
+    // Fades out before the quad's edges (1 - smoothstep(0.6, 1, y)), so its rectangle never shows.
+    float fade = clamp(2.5 - 2.5 * y, 0.0, 1.0);
+    // Both ends' ramps (smoothstep over 0.02 of the width) in one: they never overlap on a strip.
+    float e = clamp(min(at.x, 1.0 - at.x) * 50.0, 0.0, 1.0);
+    float inRange = at.x >= _GlowSegmentStart && at.x <= _GlowSegmentEnd ? 1.0 : 0.35;
+    float alpha = exp2(-1.442695 * t * t) * (0.3 + 0.7 * level) * (fade * fade * (3.0 - 2.0 * fade)) *
+                  (e * e * (3.0 - 2.0 * e)) * inRange * (_GlowAlpha * _GlowColor.a);
     return alpha < 0.5 / 255.0 ? vec3(0.0) : _GlowColor.rgb * alpha;
 }
 
 void main() {
     vec3 glow = vec3(0.0);
-    if (_GlowAlpha > 0.0 && abs(glowUV.y - 0.5) < 0.5 && abs(glowUV.x - 0.5) < 0.5) glow = Halo(glowUV, glowLevel);
+    if (_GlowAlpha > 0.0 && abs(glowUV.y - 0.5) < 0.5 && abs(glowUV.x - 0.5) < 0.5) glow = Halo(glowUV);
 
-    float level = texture(_MainTex, vec2(uv.x, 0.5)).r;
+    // The point read as a plain fetch (the same texel, clamped at both ends; cheaper on the software
+    // renderer than its sampler).
+    int columns = textureSize(_MainTex, 0).x;
+    float level = columns < 1 ? 0.0 :
+        texelFetch(_MainTex, ivec2(clamp(int(floor(uv.x * float(columns))), 0, columns - 1), 0), 0).r;
     // Distance from the middle line, 0 there and 1 at the quad's top and bottom edges.
     float y = abs(uv.y - 0.5) * 2.0;
     float fy = max(fwidth(y), 1e-4);

@@ -63,13 +63,6 @@ void SetLevel(Texture2D& texture, int column, float level) {
 // picture it hands the glow quad's material, placement and shown state to the main quad's material. The
 // glow quad keeps its object, material and texture (what the rest of the track view writes) but no longer
 // draws on its own: two blended layers over the whole band cost the software renderer twice the pixels.
-//
-// The glow's level reaches the shader through the strip's mesh rather than a texture read per pixel: one
-// pair of vertices (bottom and top) at the centre of every column of the glow texture, carrying that
-// column's level, so the level the rasteriser interpolates between two centres is exactly the bilinear
-// read of the texture (clamped at both ends); a pair at each end of the strip closes the rectangle. The
-// vertex stage places each pair (see the shader). The mesh is rebuilt only when the glow texture is
-// replaced or uploaded again.
 class GlowInStrip : public Component {
   public:
     Ref<MeshRenderer> main;
@@ -92,59 +85,10 @@ class GlowInStrip : public Component {
         target.SetColor("_GlowColor", source.GetColor("_Color"));
         target.SetFloat("_GlowSegmentStart", source.GetFloat("_SegmentStart"));
         target.SetFloat("_GlowSegmentEnd", source.GetFloat("_SegmentEnd"));
+        target.SetTexture("_GlowTex", source.mainTexture());
         target.SetVector("_GlowScale", glm::vec4(t->localScale, 0.f));
         target.SetVector("_GlowPosition", glm::vec4(t->localPosition, 0.f));
-        UpdateMesh(*m, std::dynamic_pointer_cast<Texture2D>(source.mainTexture()));
     }
-
-  private:
-    void UpdateMesh(MeshRenderer& renderer, const std::shared_ptr<Texture2D>& levels) {
-        const Texture2D* texture = levels.get();
-        const uint64_t uploads = texture ? texture->uploadCount() : 0;
-        if (mesh_ && renderer.mesh == mesh_ && levels == shownLevels_.lock() && uploads == shownUploads_)
-            return;
-        shownLevels_ = levels;
-        shownUploads_ = uploads;
-        if (!mesh_) mesh_ = std::make_shared<Mesh>();
-        renderer.mesh = mesh_;
-        BuildColumnMesh(*mesh_, texture);
-    }
-
-    // x stations: the strip's left end, every column's centre, the right end. uv.x is the station's place
-    // on the glow quad (0..1), uv.y 0 at the bottom and 1 at the top; colour red is the glow's level there,
-    // green 1 marks the two ends, which the vertex stage widens to the strip's own edges.
-    static void BuildColumnMesh(Mesh& mesh, const Texture2D* texture) {
-        const int width = texture ? std::max(texture->width(), 0) : 0;
-        const auto bytes = texture ? texture->data() : std::span<const uint8_t>();
-        auto levelAt = [&](int column) {
-            if (width == 0 || bytes.empty()) return 0.f;
-            return float(bytes[size_t(std::clamp(column, 0, width - 1))]) / 255.f;
-        };
-        mesh.vertices.clear();
-        mesh.indices.clear();
-        auto station = [&](float u, float level, float end) {
-            for (float v : {0.f, 1.f})
-                mesh.vertices.push_back(
-                    {glm::vec3(u - 0.5f, v - 0.5f, 0.f), glm::vec2(u, v), glm::vec4(level, end, 0.f, 1.f)});
-        };
-        station(0.f, levelAt(0), 1.f);
-        station(0.f, levelAt(0), 0.f);
-        for (int i = 0; i < width; ++i) station((float(i) + 0.5f) / float(width), levelAt(i), 0.f);
-        station(1.f, levelAt(width - 1), 0.f);
-        station(1.f, levelAt(width - 1), 1.f);
-        const uint32_t stations = uint32_t(mesh.vertices.size() / 2);
-        for (uint32_t i = 0; i + 1 < stations; ++i) {
-            const uint32_t b = 2 * i;
-            mesh.indices.insert(mesh.indices.end(), {b, b + 2, b + 3, b, b + 3, b + 1});
-        }
-        mesh.MarkChanged();
-    }
-
-    std::shared_ptr<Mesh> mesh_;
-    // Weak: a texture the strip let go of is not kept alive here (and, while this is held, its memory is
-    // not reused for another one that could be taken for it).
-    std::weak_ptr<Texture2D> shownLevels_;
-    uint64_t shownUploads_ = 0;
 };
 
 }  // namespace

@@ -284,10 +284,8 @@ TEST_F(SegmentTest, AverageVolumeCoversTheRunWithinTheBuffer) {
 }
 
 // The strip draws its glow in its own draw: the glow quad draws nothing itself, and the strip's draw
-// carries the glow's strength, colour, range and placement as they are at that frame, whoever wrote them
-// (the switch fades the glow's own material), and none while the glow quad is hidden. The glow's levels
-// ride on the strip's mesh, one pair of vertices per column: a column the live drawing writes and sends
-// is in the next frame's mesh.
+// carries the glow's strength, colour, range, texture and placement as they are at that frame, whoever
+// wrote them (the switch fades the glow's own material), and none while the glow quad is hidden.
 TEST_F(SegmentTest, TheStripsOneDrawCarriesItsGlowAsTheGlowQuadHoldsIt) {
     Graphics::AttachTo(rt.scene());
     auto s = std::make_shared<Spectre::Segment>(true);
@@ -317,26 +315,9 @@ TEST_F(SegmentTest, TheStripsOneDrawCarriesItsGlowAsTheGlowQuadHoldsIt) {
         EXPECT_EQ(m.GetColor("_GlowColor"), s->materialBack->GetColor("_Color")) << c.name;
         EXPECT_EQ(m.GetFloat("_GlowSegmentStart"), 0.25f) << c.name;
         EXPECT_EQ(m.GetFloat("_GlowSegmentEnd"), 0.5f) << c.name;
+        EXPECT_EQ(m.GetTexture("_GlowTex"), s->texBack) << c.name;
         EXPECT_EQ(m.GetVector("_GlowScale"), glm::vec4(1, 2, 1, 0)) << c.name;
         EXPECT_EQ(m.GetVector("_GlowPosition"), glm::vec4(0, 0, 0.04f, 0)) << c.name;
-    }
-    auto levelsOnMesh = [&] {
-        std::vector<int> levels;
-        for (const Vertex& v : s->rendererMain->mesh->vertices)
-            if (v.color.g == 0.f && v.uv.y == 0.f) levels.push_back(int(std::lround(v.color.r * 255.f)));
-        // The glow quad's left and right edges, then one per column.
-        return std::vector<int>(levels.begin() + 1, levels.end() - 1);
-    };
-    s->goBack->SetActive(true);
-    rt.Step();
-    std::vector<int> want(s->texBack->data().begin(), s->texBack->data().end());
-    EXPECT_EQ(levelsOnMesh(), want);
-    for (int column : {0, 3, int(want.size()) - 1}) {
-        s->texBack->SetPixel(column, 0, glm::vec4(float(column + 10) / 255.f, 0, 0, 0));
-        s->texBack->Apply(false);
-        want[size_t(column)] = column + 10;
-        rt.Step();
-        EXPECT_EQ(levelsOnMesh(), want) << "after column " << column;
     }
     s->Destroy();
 }
