@@ -115,9 +115,12 @@ Spectre::Segment::Segment(bool isOriginal) : isOrig(isOriginal) {
     main->transform()->localScale = {20.f, 2.5f, 1.f};
     main->transform()->localPosition = {10.f, 0.f, 0.f};
 
+    // Cleared and not sent yet: a strip is sent whole when it is first drawn. A round's row of 40 or more
+    // hidden solves is built in the frame that takes the original's processing, and every one of them
+    // gets new textures again when its take starts (Clear): sending them here cost that frame a texture
+    // creation on the GPU for each.
     texMain = NewLevelTexture(textureWidth, FilterMode::Point);
-    texMain->Apply();
-    texBack = CopyLevelTexture(*texMain, FilterMode::Bilinear);
+    texBack = NewLevelTexture(textureWidth, FilterMode::Bilinear);
     MakeMaterials();
 
     SetSliceParams(0, 1);
