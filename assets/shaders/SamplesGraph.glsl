@@ -14,18 +14,23 @@
 // bilinearly, spread as a soft light, wider and brighter where louder, in "_GlowColor", its range
 // "_GlowSegmentStart".."_GlowSegmentEnd" at full strength and the rest at 35 %, added to what lies
 // behind; the bars are laid over it. One pass instead of two: the software renderer pays per fragment.
+// The quad is cut to the height that can hold anything ("_Cut", from the loudest column: see Spectre.cpp).
 #ifdef VERTEX
 uniform mat4 _MVP;
 uniform float _GlowAlpha;
 uniform vec4 _GlowScale;
 uniform vec4 _GlowPosition;
+// How much of the strip's (x) and the glow quad's (y) height from their middle lines outwards holds
+// nothing to draw (0: draw the whole height; set by the track view from the loudest column).
+uniform vec4 _Cut;
 in vec3 _Position;
 in vec2 _UV;
 out vec2 uv;
 out vec2 glowUV;
 void main() {
     vec2 corner = _UV - 0.5;
-    vec2 p = corner;
+    vec2 strip = vec2(corner.x, corner.y * (1.0 - clamp(_Cut.x, 0.0, 1.0)));
+    vec2 p = strip;
     glowUV = vec2(-1.0);
     if (_GlowAlpha > 0.0) {
         vec2 gs = _GlowScale.xy;
@@ -39,8 +44,9 @@ void main() {
             float d = _GlowPosition.z - c.z;
             if (abs(d) > 1e-6 && -c.z / d > 0.0) k = -c.z / d;
         }
-        vec2 glowCorner = c.xy + (_GlowPosition.xy + corner * gs - c.xy) * k;
-        vec2 outer = sign(corner) * max(abs(corner), sign(corner) * glowCorner);
+        vec2 glowSide = vec2(corner.x, corner.y * (1.0 - clamp(_Cut.y, 0.0, 1.0)));
+        vec2 glowCorner = c.xy + (_GlowPosition.xy + glowSide * gs - c.xy) * k;
+        vec2 outer = sign(corner) * max(abs(strip), sign(corner) * glowCorner);
         p = outer;
         glowUV = (c.xy + (p - c.xy) / k - _GlowPosition.xy) / gs + 0.5;
     }
@@ -68,8 +74,7 @@ out vec4 fragColor;
 
 // The halo's light at a point of the glow quad (0..1 both ways), as an additive amount of colour.
 vec3 Halo(vec2 at) {
-    // The bilinear read, clamped at both ends, as two plain fetches and a mix: the software renderer's
-    // filtering sampler cost as much as the rest of the halo together.
+    // The bilinear read, clamped at both ends, as two plain fetches and a mix (no filtering sampler).
     int w = textureSize(_GlowTex, 0).x;
     if (w < 1) return vec3(0.0);
     float fx = clamp(at.x * float(w) - 0.5, 0.0, float(w - 1));
@@ -93,8 +98,7 @@ void main() {
     vec3 glow = vec3(0.0);
     if (_GlowAlpha > 0.0 && abs(glowUV.y - 0.5) < 0.5 && abs(glowUV.x - 0.5) < 0.5) glow = Halo(glowUV);
 
-    // The point read as a plain fetch (the same texel, clamped at both ends; cheaper on the software
-    // renderer than its sampler).
+    // The point read as a plain fetch (the same texel, clamped at both ends).
     int columns = textureSize(_MainTex, 0).x;
     float level = columns < 1 ? 0.0 :
         texelFetch(_MainTex, ivec2(clamp(int(floor(uv.x * float(columns))), 0, columns - 1), 0), 0).r;
