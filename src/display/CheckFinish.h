@@ -1,4 +1,5 @@
-// The finish marker: a gold ring one unit past the original's strip that fades in with a flickering halo
+// The finish marker: a gold ring one unit past the track's end (the original's strip or the row of
+// imitations, whichever reaches farther: Spectre keeps it there) that fades in with a flickering halo
 // once every slice has a solve, and disappears at the final view or a new round. It writes "_Glow" and
 // "_Alpha" into its renderer's shared material.
 //

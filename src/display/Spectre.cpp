@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include "display/CheckFinish.h"
 #include "platform/Log.h"
@@ -75,12 +76,21 @@ class GlowInStrip : public Component {
         Material& target = *m->material;
         const bool shown = g && g->material && g->gameObject()->activeInHierarchy();
         if (g && g->enabled()) g->SetEnabled(false);
+        // How far up and down anything can be drawn (see "_Cut" in SamplesGraph.glsl): the bars and the
+        // marker reach the loudest column's level and a little over it, the halo two and a half times
+        // its spread at the loudest column of the glow's texture (beyond that its light is under half a
+        // level). The quad is cut to that: the pixels above and below ran the whole shader for nothing.
+        const float bars =
+            std::min(1.f, std::max(mainLevels_.Loudest(target.mainTexture()) + 0.05f, 0.1f) + 0.03f);
         if (!shown) {
             target.SetFloat("_GlowAlpha", 0.f);
+            target.SetVector("_Cut", glm::vec4(1.f - bars, 0.f, 0.f, 0.f));
             return;
         }
         const Material& source = *g->material;
         const Transform* t = g->transform();
+        const float spread = 0.08f + 0.22f * glowLevels_.Loudest(source.mainTexture());
+        const float halo = std::min(1.f, 2.5f * spread + 0.02f);
         target.SetFloat("_GlowAlpha", source.GetFloat("_MainAlpha"));
         target.SetColor("_GlowColor", source.GetColor("_Color"));
         target.SetFloat("_GlowSegmentStart", source.GetFloat("_SegmentStart"));
@@ -88,7 +98,37 @@ class GlowInStrip : public Component {
         target.SetTexture("_GlowTex", source.mainTexture());
         target.SetVector("_GlowScale", glm::vec4(t->localScale, 0.f));
         target.SetVector("_GlowPosition", glm::vec4(t->localPosition, 0.f));
+        target.SetVector("_Cut", glm::vec4(1.f - bars, 1.f - halo, 0.f, 0.f));
     }
+
+  private:
+    // The loudest column of a level texture (0..1), counted again only when the texture is replaced or
+    // sent again (the live drawing sends a column every seventh frame or so).
+    class Loudness {
+      public:
+        float Loudest(const std::shared_ptr<Texture>& texture) {
+            auto levels = std::dynamic_pointer_cast<Texture2D>(texture);
+            const uint64_t uploads = levels ? levels->uploadCount() : 0;
+            if (levels == seen_.lock() && uploads == uploads_) return loudest_;
+            seen_ = levels;
+            uploads_ = uploads;
+            loudest_ = 0.f;
+            if (levels && levels->format() == TextureFormat::R8)
+                for (uint8_t v : std::as_const(*levels).data())
+                    loudest_ = std::max(loudest_, float(v) / 255.f);
+            else if (levels)
+                loudest_ = 1.f;
+            return loudest_;
+        }
+
+      private:
+        // Weak: a texture the strip let go of is not kept alive here.
+        std::weak_ptr<Texture2D> seen_;
+        uint64_t uploads_ = 0;
+        float loudest_ = 1.f;
+    };
+    Loudness mainLevels_;
+    Loudness glowLevels_;
 };
 
 }  // namespace
@@ -115,9 +155,12 @@ Spectre::Segment::Segment(bool isOriginal) : isOrig(isOriginal) {
     main->transform()->localScale = {20.f, 2.5f, 1.f};
     main->transform()->localPosition = {10.f, 0.f, 0.f};
 
+    // Cleared and not sent yet: a strip is sent whole when it is first drawn. A round's row of 40 or more
+    // hidden solves is built in the frame that takes the original's processing, and every one of them
+    // gets new textures again when its take starts (Clear): sending them here cost that frame a texture
+    // creation on the GPU for each.
     texMain = NewLevelTexture(textureWidth, FilterMode::Point);
-    texMain->Apply();
-    texBack = CopyLevelTexture(*texMain, FilterMode::Bilinear);
+    texBack = NewLevelTexture(textureWidth, FilterMode::Bilinear);
     MakeMaterials();
 
     SetSliceParams(0, 1);
@@ -298,6 +341,20 @@ void Spectre::Awake() {
 
 void Spectre::OnDestroy() {
     if (main == this) main = nullptr;
+}
+
+void Spectre::LateUpdate() {
+    if (!checkFinish || !segmentOriginal || !segmentOriginal->goMain) return;
+    const bool drawing = cor_DrawPeaks.IsRunning();
+    float end = segmentOriginal->PositionX() + segmentOriginal->Width() / 2.f;
+    for (const auto& segment : list_SolveSegments) {
+        if (!segment || !segment->goMain || !segment->goMain->activeSelf()) continue;
+        if (drawing && segment == segmentCurrent) continue;
+        end = std::max(end, segment->PositionX() + segment->Width() / 2.f);
+    }
+    Transform* marker = checkFinish->transform();
+    const glm::vec3 p = marker->position();
+    if (p.x != end + 1.f) marker->SetPosition({end + 1.f, p.y, p.z});
 }
 
 float Spectre::GetAverageVolume(std::span<const float> samples, int startSamp, int length) {

@@ -143,6 +143,10 @@ class Spectre : public Component {
 
     void Awake() override;
     void OnDestroy() override;
+    // Keeps the finish marker one unit past the track's end: the original's or the shown row's end,
+    // whichever is farther (a round's imitations, each a little longer than its piece, add up to a row
+    // longer than the original). The strip being drawn live does not count: it is as long as the capture.
+    void LateUpdate() override;
 
     // A row of `num` hidden solve segments named "SpectreSolve_<k>", the first starting at x = 0.
     void CreateSolveSegments(int num);

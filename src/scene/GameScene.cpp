@@ -4,6 +4,7 @@
 
 #include <glm/glm.hpp>
 
+#include "display/BandOverlay.h"
 #include "display/BlurEffect.h"
 #include "display/SegmentLine.h"
 #include "display/Sky.h"
@@ -106,29 +107,7 @@ void BuildBand(Builder& b) {
     b.menu->mainCamera = b.out.view.camera;
 
     // A faint pixel grid with scanlines over the band.
-    GameObject* o = b.s.CreateObject("Pixelizer", b.canvas);
-    auto* rt = o->AddComponent<RectTransform>();
-    rt->SetAnchors({0.f, 0.5f}, {1.f, 0.5f});
-    rt->SetPivot({0.5f, 0.f});
-    rt->SetAnchoredPosition({0.f, 0.f});
-    rt->SetSizeDelta({0.f, 768.f});
-    // One texel per 4 x 4 units: a faint scanline on every row's top and a fainter column line, so
-    // that stretched over the band it reads as a pixel grid.
-    constexpr int kW = 270, kH = 192;
-    auto grid = std::make_shared<UIImageData>(kW * 2, kH * 2);
-    for (int y = 0; y < kH * 2; ++y)
-        for (int x = 0; x < kW * 2; ++x) {
-            const uint8_t a = (y % 2 == 0) ? 30 : (x % 2 == 0 ? 10 : 0);
-            uint8_t* p = &grid->rgba[(size_t(y) * size_t(kW * 2) + size_t(x)) * 4];
-            p[0] = p[1] = p[2] = 255;
-            p[3] = a;
-        }
-    auto sprite = std::make_shared<Sprite>();
-    sprite->image = grid;
-    sprite->name = "PixelGrid";
-    auto* image = o->AddComponent<Image>();
-    image->sprite = sprite;
-    image->raycastTarget = false;
+    Image* image = BuildBandOverlay(b.s, b.canvas);
     b.menu->img_Pixelizer = image;
 }
 

@@ -17,8 +17,9 @@ class PeakDrawingTest : public DisplayTest {
     }
     static int Byte(const std::shared_ptr<Texture2D>& t, int column) { return t->data()[size_t(column)]; }
     static int Level(float level) { return int(std::lround(std::clamp(level, 0.f, 1.f) * 255.f)); }
-    // Columns written so far: every column is one upload of the texture after the one that made it.
-    static int Columns(const Spectre::Segment& s) { return int(s.texMain->uploadCount()) - 1; }
+    // Columns written so far: every column is one upload of the texture (a fresh strip is sent whole
+    // only when it is first drawn).
+    static int Columns(const Spectre::Segment& s) { return int(s.texMain->uploadCount()); }
 };
 
 }  // namespace

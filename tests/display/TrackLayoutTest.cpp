@@ -304,3 +304,30 @@ TEST_F(TrackLayoutTest, AnimationsEndExactlyAtTheirGoalWhenASlowFrameOvershootsT
         EXPECT_NEAR(view.cameraTarget->transform()->position().z, 0.f, 1e-6f) << frame;
     }
 }
+
+TEST_F(TrackLayoutTest, ALongRoundsStripsEndBeforeTheFinishMarkerWhereverThePieceIs) {
+    // A 60-s original in 40 pieces of 1.5 s, each imitated in 2 s: the row, chained edge to edge, is a
+    // third longer than the original.
+    std::vector<int> cuts;
+    for (int k = 0; k <= 40; ++k) cuts.push_back(k * 33075);
+    MakeOriginal(60.f, cuts);
+    for (int k = 0; k < 40; ++k) RecordSolve(k, 2.f);
+    view.checkFinish->Show(0);
+    rt.Step(3);
+    const float ringLeft = [&] {
+        const Transform& ring = *view.checkFinish->transform();
+        return ring.position().x - ring.localScale.x / 2.f;
+    }();
+    EXPECT_GT(ringLeft, Right(*track().segmentOriginal));
+    // The row laid out from the first, a middle and the last piece (as ◀ / ▶ and the layout leave it).
+    for (int current : {0, 20, 39}) {
+        SCOPED_TRACE(current);
+        track().segmentCurrent = track().list_SolveSegments[size_t(current)];
+        track().UpdateSegmentPositions();
+        StepFor(0.8f);
+        const Transform& ring = *view.checkFinish->transform();
+        const float left = ring.position().x - ring.localScale.x / 2.f;
+        for (int k = 0; k < 40; ++k) EXPECT_LT(Right(Solve(k)), left) << "piece " << k;
+        EXPECT_LT(Right(*track().segmentOriginal), left);
+    }
+}

@@ -242,3 +242,6 @@ void CurlHttp::Install() {
 void CurlHttp::Shutdown() {
     Http::SetBackend(nullptr);
 }
+bool CurlHttp::LibraryLoaded() {
+    return CurlLoaded();
+}

@@ -302,3 +302,46 @@ TEST_F(ScoreScreenshot, TheFinalViewShowsTheTotalInLargeStarsWithItsWord) {
 }
 
 }  // namespace
+
+namespace {
+
+// The final view as the game lays it out: the band over the upper half but the top tenth, "Your score" at
+// its lower part. The playback line passes the middle of the result's strip (where the text is, below
+// it); the bars there are quiet, lower than the text.
+TEST_F(ScoreScreenshot, ThePlaybackLineNeverCrossesYourScore) {
+    StepOne();
+    view.camera->rect = {0.f, 0.5f, 1.f, 0.4f};
+    counter->gameObject()->SetActive(false);
+    tip->gameObject()->SetActive(false);
+    auto quiet = Phrase(4.5f);
+    for (float& v : quiet) v *= 0.5f;
+    const auto final = LayOutFinalView(view, quiet);
+    stars->totalGroup->GetComponent<RectTransform>()->SetAnchoredPosition({0.f, 130.f});
+    score->slices.assign(3, RoundScore::Slice{});
+    score->finalView = true;
+    score->total = ImitationScore::RoundTotal{};
+    view.cameraController->MoveToPoint(final->Width() / 2.f);
+    final->SliderPosition(0.5f);
+    Run(1.5f);
+    ASSERT_TRUE(stars->totalTitle->gameObject()->activeInHierarchy());
+    // The text itself is light too: it is made clear for the count, its rectangle stays where it is.
+    glm::vec3 corners[4];
+    stars->totalTitle->rectTransform()->GetWorldCorners(corners);
+    stars->totalTitle->color = glm::vec4(0.f);
+    Run(0.1f);
+    Save("final_playback_line.png");
+    auto whiteIn = [&](float y0, float y1) {
+        int n = 0;
+        for (int y = std::max(int(y0), 0); y < std::min(int(y1), kHeight); ++y)
+            for (int x = std::max(int(corners[0].x), 0); x < std::min(int(corners[2].x), kWidth); ++x) {
+                const glm::vec4 p = frame_->GetPixel(x, y);
+                if (p.r > 0.8f && p.g > 0.8f && p.b > 0.8f) ++n;
+            }
+        return n;
+    };
+    const float stripMiddle = kHeight * 0.7f;
+    EXPECT_GT(whiteIn(stripMiddle - 10.f, stripMiddle + 10.f), 0) << "the line is drawn over the bars";
+    EXPECT_EQ(whiteIn(corners[0].y, corners[2].y), 0) << "the line runs across the title";
+}
+
+}  // namespace

@@ -186,11 +186,13 @@ TEST_F(TrackScreenshot, StepOneShowsTheOriginalWithTheCurrentSliceLitAndItsGlowB
     // While the slice plays, the playback marker is a white line within the slice, half-way at 0.5.
     track().segmentOriginal->SliderPosition(0.5f);
     scene_.Frame(0.1f);
-    const glm::ivec2 m = Px({0.25f, 0, z});
+    // On the original's middle line: the marker is as tall as the bar it passes.
+    const float laneY = -Spectre::kLaneY;
+    const glm::ivec2 m = Px({0.25f, laneY, z});
     float whitest = 0;
     for (int dx = -3; dx <= 3; ++dx) whitest = std::max(whitest, At(m + glm::ivec2(dx, 0)).r);
     EXPECT_GT(whitest, 0.95f);
-    EXPECT_LT(At(Px({0.75f, 0, z})).r, 0.5f) << "no marker outside the slice";
+    EXPECT_LT(At(Px({0.75f, laneY, z})).r, 0.5f) << "no marker outside the slice";
     track().segmentOriginal->SliderPosition(0.f);
     scene_.Frame(0.1f);
 
@@ -273,3 +275,38 @@ TEST_F(TrackScreenshot, TheFinishMarkerGlowsAtStepTwoAndTheFinalViewShowsBothStr
         }
     EXPECT_GT(cyan, 20);
 }
+
+namespace {
+
+// The strip is drawn only as high as its loudest column reaches (and its halo around it); a column
+// louder than every one before, written and sent as the live drawing does, shows whole in the next frame.
+TEST_F(TrackScreenshot, AColumnLouderThanAnyBeforeShowsWholeInTheNextFrame) {
+    auto strip = std::make_shared<Spectre::Segment>(true);
+    strip->SetName("SpectreOriginal");
+    strip->SetActive(true);
+    track().segmentOriginal = track().segmentCurrent = strip;
+    strip->Recalculate(std::vector<float>(size_t(6 * Settings::sampleRate), 0.05f));
+    // Without its halo (which reaches farther than the quiet bars), so only the bars' own height counts.
+    strip->goBack->SetActive(false);
+    view.cameraController->MoveToPoint(1.f);
+    Run(1.2f);
+    const int columns = strip->texMain->width();
+    const int loud = columns / 2;
+    // Half-way up the upper half of the strip (1.25 units high from its middle line), over that column.
+    const float x =
+        strip->PositionX() - strip->Width() / 2.f + strip->Width() * (float(loud) + 0.5f) / float(columns);
+    const glm::vec3 high{x, 0.5f, strip->Position().z};
+    const glm::vec4 before = At(high);
+    EXPECT_LT(before.g, 0.5f) << "nothing of the quiet strip up there";
+    for (Texture2D* t : {strip->texMain.get(), strip->texBack.get()}) {
+        t->SetPixel(loud, 0, glm::vec4(1.f));
+        t->Apply(false);
+    }
+    scene_.Frame(0.1f);
+    Save("track_loud_column.png");
+    const glm::vec4 after = At(high);
+    EXPECT_GT(after.g, 0.6f) << "the loud column's bar reaches up there";
+    EXPECT_GT(after.b, 0.7f);
+}
+
+}  // namespace
