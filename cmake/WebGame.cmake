@@ -8,7 +8,7 @@ target_link_options(talomir PRIVATE
   # Threads start from the page's thread, which cannot wait for a new worker to load: they come from a
   # pool made at start.
   -sPTHREAD_POOL_SIZE=8
-  -sEXPORTED_RUNTIME_METHODS=ENV
+  -sEXPORTED_RUNTIME_METHODS=ENV,FS
   # The settings store in the browser's IndexedDB, and the page's side of the game (platform/web/WebPage.h).
   -lidbfs.js
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/WebPage.js"
