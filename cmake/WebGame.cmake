@@ -1,6 +1,10 @@
 # The game's page in the browser build (included from CMakeLists.txt under EMSCRIPTEN): talomir.js with
 # its .wasm, its worker script and its data (the shaders and the font), and the page of our own that loads
 # them (web/index.html; emcc's own page is not used).
+# A browser's page has no command line: the donation check of one is not built (app/main.cpp).
+get_target_property(talomir_sources talomir SOURCES)
+list(FILTER talomir_sources EXCLUDE REGEX "/CheckDonation\\.cpp$")
+set_property(TARGET talomir PROPERTY SOURCES ${talomir_sources})
 target_link_options(talomir PRIVATE
   -sENVIRONMENT=web,worker
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
