@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 
+#if !defined(__EMSCRIPTEN__)
 #include "app/CheckDonation.h"
+#endif
 #include "app/Options.h"
 #include "platform/JobRunner.h"
 #include "platform/Log.h"
@@ -22,6 +24,7 @@
 #include "platform/sdl/SdlUI.h"
 #include "platform/sdl/Window.h"
 #include "platform/ui/Canvas.h"
+#include "platform/web/WebPage.h"
 #include "scene/GameScene.h"
 #include "util/Version.h"
 
@@ -47,10 +50,12 @@ class QuitAfterFrames : public Component {
     int left_;
 };
 
+#if !defined(__EMSCRIPTEN__)
 int Usage(const std::string& error) {
     std::fprintf(stderr, "talomir: %s\n%s", error.c_str(), UsageText().c_str());
     return 1;
 }
+#endif
 
 }  // namespace
 
@@ -62,6 +67,15 @@ int main(int argc, char** argv) {
     // what submits jobs: after the scene's teardown (its components wait for their jobs) and the HTTP
     // client's shutdown, before the devices and the window close.
     JobRunner::Start();
+#if defined(__EMSCRIPTEN__)
+    // A browser's page has no command line (nor the donation check of one): the game's defaults.
+    (void)argc;
+    (void)argv;
+    const GameOptions options;
+    ApplyConfigDir(options);
+    // The browser's side: the settings store's sync, the microphone's prompt and first tap.
+    WebPage::Install();
+#else
     const ParsedOptions parsed = ParseOptions(argc, argv);
     if (!parsed.ok()) return Usage(parsed.error);
     const GameOptions& options = parsed.options;
@@ -85,6 +99,7 @@ int main(int argc, char** argv) {
         JobRunner::Stop();
         return status;
     }
+#endif
     // The texts follow the system language unless --lang says otherwise (Lang reads Locale::Current()).
     if (options.language == "en") Locale::SetOverride(SystemLanguage::English);
     if (options.language == "ru") Locale::SetOverride(SystemLanguage::Russian);
