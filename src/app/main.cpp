@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/CheckDonation.h"
+#include "app/GameProbe.h"
 #include "app/Options.h"
 #include "platform/Log.h"
 #include "platform/Microphone.h"
@@ -116,6 +117,8 @@ int main(int argc, char** argv) {
         GameScene::Build(s, sceneOptions);
         if (options.frames > 0)
             s.CreateObject("Quit After Frames")->AddComponent<QuitAfterFrames>(options.frames);
+        // The browser build's look into the game for its tests; on the desktop a frame log when asked.
+        GameProbe::AddTo(s);
     });
     Window::RunGameLoop(scene);
     scene.Teardown();
