@@ -1,6 +1,7 @@
 #include "platform/DateTime.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 int64_t DateTime::TicksOf(std::chrono::system_clock::time_point time) {
@@ -20,48 +21,55 @@ std::string DateTime::FormatLocal(std::string_view pattern) {
 }
 
 std::string DateTime::Format(std::string_view pattern, const std::tm& time) {
-    // The pattern becomes one strftime format (glibc's: "%-d" leaves out the padding, "%05Y" pads the
-    // year to five digits). AM/PM are written here, not by %p, so that they never follow a locale.
+    // The numbers are written here, not by strftime: its padding flags ("%-d", "%05Y") are glibc's own,
+    // and the browser build's C library writes them out as they stand. AM/PM never follow a locale.
     const bool pm = time.tm_hour >= 12;
-    std::string format;
+    const int year = time.tm_year + 1900;
+    const int hour12 = time.tm_hour % 12 == 0 ? 12 : time.tm_hour % 12;
+    std::string out;
+    auto number = [&out](int value, int width) {
+        char digits[32];
+        std::snprintf(digits, sizeof digits, "%0*d", width, value);
+        out += digits;
+    };
     size_t i = 0;
     while (i < pattern.size()) {
         const char c = pattern[i];
         size_t run = 1;
         while (i + run < pattern.size() && pattern[i + run] == c) ++run;
         if (c == 'y') {
-            format += run == 1 ? "%-y" : run == 2 ? "%y" : "%0" + std::to_string(run) + "Y";
+            // y: the year in the century unpadded, yy: two digits, yyy and more: the whole year padded.
+            if (run <= 2)
+                number(year % 100, int(run));
+            else
+                number(year, int(run));
             i += run;
             continue;
         }
         static const struct {
             char letter;
-            const char *one, *two;  // the conversions of one letter and of two
-        } kTokens[] = {{'M', "%-m", "%m"}, {'d', "%-d", "%d"}, {'H', "%-H", "%H"},
-                       {'h', "%-I", "%I"}, {'m', "%-M", "%M"}, {'s', "%-S", "%S"}};
+            int std::tm::*field;
+            int add;
+        } kTokens[] = {{'M', &std::tm::tm_mon, 1},
+                       {'d', &std::tm::tm_mday, 0},
+                       {'H', &std::tm::tm_hour, 0},
+                       {'m', &std::tm::tm_min, 0},
+                       {'s', &std::tm::tm_sec, 0}};
         const auto token = std::find_if(std::begin(kTokens), std::end(kTokens),
                                         [c](const auto& t) { return t.letter == c; });
         const size_t take = std::min<size_t>(run, 2);
         if (c == 't') {
-            format += take == 2 ? (pm ? "PM" : "AM") : (pm ? "P" : "A");
+            out += take == 2 ? (pm ? "PM" : "AM") : (pm ? "P" : "A");
+        } else if (c == 'h') {
+            number(hour12, int(take));
         } else if (token != std::end(kTokens)) {
-            format += take == 2 ? token->two : token->one;
+            number(time.*(token->field) + token->add, int(take));
         } else {
-            for (size_t k = 0; k < run; ++k) format += c == '%' ? "%%" : std::string(1, c);
+            out.append(run, c);
             i += run;
             continue;
         }
         i += take;
     }
-    if (format.empty()) return {};
-    // strftime gives 0 when the text does not fit (no pattern here writes nothing).
-    std::string out(format.size() * 4 + 32, '\0');
-    for (;;) {
-        if (const size_t n = std::strftime(out.data(), out.size(), format.c_str(), &time); n > 0) {
-            out.resize(n);
-            return out;
-        }
-        if (out.size() > (size_t(1) << 20)) return {};
-        out.resize(out.size() * 2);
-    }
+    return out;
 }
