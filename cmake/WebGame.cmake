@@ -9,6 +9,9 @@ target_link_options(talomir PRIVATE
   # pool made at start.
   -sPTHREAD_POOL_SIZE=8
   -sEXPORTED_RUNTIME_METHODS=ENV
+  # The settings store in the browser's IndexedDB, and the page's side of the game (platform/web/WebPage.h).
+  -lidbfs.js
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/WebPage.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   "SHELL:--preload-file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
 # SDL's audio calls two of emscripten's JavaScript helpers, which its own SDL port would ask for. Their
@@ -16,5 +19,29 @@ target_link_options(talomir PRIVATE
 file(WRITE ${CMAKE_BINARY_DIR}/talomir-link.rsp "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=$autoResumeAudioContext,$dynCall\n")
 target_link_options(talomir PRIVATE @${CMAKE_BINARY_DIR}/talomir-link.rsp)
 set_property(TARGET talomir APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html
+  ${CMAKE_SOURCE_DIR}/src/platform/web/WebPage.js
   ${CMAKE_BINARY_DIR}/talomir-link.rsp)
 configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
+
+# The installable app: its manifest and icons (the game's own icon, data/talomir.svg, and PNGs of it drawn
+# by librsvg's rsvg-convert), and the service worker that keeps the offline copy, written after each link
+# with the version of what it caches.
+configure_file(${CMAKE_SOURCE_DIR}/web/manifest.webmanifest ${CMAKE_BINARY_DIR}/manifest.webmanifest COPYONLY)
+configure_file(${CMAKE_SOURCE_DIR}/data/talomir.svg ${CMAKE_BINARY_DIR}/icon.svg COPYONLY)
+find_program(TALOMIR_RSVG_CONVERT rsvg-convert REQUIRED)
+set(icons)
+foreach(size 192 512)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/icon-${size}.png
+    COMMAND ${TALOMIR_RSVG_CONVERT} -w ${size} -h ${size} -o ${CMAKE_BINARY_DIR}/icon-${size}.png
+            ${CMAKE_SOURCE_DIR}/data/talomir.svg
+    DEPENDS ${CMAKE_SOURCE_DIR}/data/talomir.svg VERBATIM)
+  list(APPEND icons ${CMAKE_BINARY_DIR}/icon-${size}.png)
+endforeach()
+add_custom_target(talomir_web_icons DEPENDS ${icons})
+add_dependencies(talomir talomir_web_icons)
+add_custom_command(TARGET talomir POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/web/service-worker.js -DDIR=${CMAKE_BINARY_DIR}
+          -P ${CMAKE_SOURCE_DIR}/cmake/WebServiceWorker.cmake
+  VERBATIM)
+set_property(TARGET talomir APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/service-worker.js
+  ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest)

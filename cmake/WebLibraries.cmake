@@ -33,4 +33,5 @@ add_link_options(-pthread)
 # platform/web/WebCompat.h supplies to every C++ source.
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-experimental-coroutine>
   "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_SOURCE_DIR}/src/platform/web/WebCompat.h>")
-set(TALOMIR_WEB_SOURCES ${CMAKE_SOURCE_DIR}/src/platform/web/WebCompat.cpp)
+set(TALOMIR_WEB_SOURCES ${CMAKE_SOURCE_DIR}/src/platform/web/WebCompat.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/web/WebPage.cpp)

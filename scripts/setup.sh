@@ -14,7 +14,7 @@ packages=(
   fonts-dejavu-core xvfb xauth xdotool espeak-ng flite sox libsox-fmt-all
   python3 openssl iproute2 stress-ng
   pulseaudio pulseaudio-utils
-  emscripten dpkg-dev ninja-build nodejs chromium
+  emscripten dpkg-dev ninja-build nodejs librsvg2-bin chromium
 )
 
 missing=()

@@ -21,6 +21,7 @@
 #include "platform/sdl/SdlUI.h"
 #include "platform/sdl/Window.h"
 #include "platform/ui/Canvas.h"
+#include "platform/web/WebPage.h"
 #include "scene/GameScene.h"
 #include "util/Version.h"
 
@@ -67,6 +68,10 @@ int main(int argc, char** argv) {
 
     // Before anything reads the preferences or the other configuration files.
     ApplyConfigDir(options);
+#if defined(__EMSCRIPTEN__)
+    // The browser's side: the settings store's sync, the microphone's prompt and first tap.
+    WebPage::Install();
+#endif
     // No window and no audio: one fetch, its outcome on standard output.
     if (options.checkDonation)
         return RunCheckDonation(

@@ -15,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/TempFiles.h"
 #include "platform/UserDirs.h"
+#include "platform/web/WebPage.h"
 
 namespace fs = std::filesystem;
 
@@ -106,7 +107,8 @@ MediaSaveResult Failed(MediaSaveResult result, int err, const std::string& step)
     result.saved = false;
     result.path.clear();
     result.error = err ? err : EIO;
-    Log::Error("Media saver: " + step + " in " + result.folder.string() + ": " + std::strerror(result.error));
+    const std::string where = result.folder.empty() ? std::string() : " in " + result.folder.string();
+    Log::Error("Media saver: " + step + where + ": " + std::strerror(result.error));
     return result;
 }
 
@@ -120,6 +122,25 @@ int SweepFolder(const fs::path& folder) {
     return removed;
 }
 
+#if defined(__EMSCRIPTEN__)
+// In a browser's page the file is the browser's download: the page has no folder the player could open.
+MediaSaveResult OfferToBrowser(std::span<const uint8_t> bytes, std::string_view fileName) {
+    MediaSaveResult result;
+    if (!IsPlainName(fileName) || fileName.front() == '.')
+        return Failed(result, EINVAL, "refused the name '" + std::string(fileName) + "'");
+    if (const int err = WebPage::OfferFile(bytes, fileName, "audio/wav"); err != 0)
+        return Failed(result, err, "the browser did not take '" + std::string(fileName) + "'");
+    result.saved = true;
+    result.path = std::string(fileName);
+    {
+        std::lock_guard lock(g_lastMutex);
+        g_lastSaved = result.path;
+    }
+    Log::Info("Media saver: handed " + std::string(fileName) + " to the browser as a download");
+    return result;
+}
+#endif
+
 }  // namespace
 
 std::string MediaSaveResult::Reason(bool russian) const {
@@ -129,6 +150,11 @@ std::string MediaSaveResult::Reason(bool russian) const {
 
 std::string MediaSaveResult::FailureMessage(bool russian) const {
     if (saved) return {};
+    // A browser's download has no folder.
+    if (folder.empty()) {
+        if (russian) return "Не удалось передать файл браузеру: " + Reason(true) + ". Ничего не потеряно.";
+        return "Could not hand the file to the browser: " + Reason(false) + ". Nothing was lost.";
+    }
     const std::string where = MediaSaver::DisplayPath(folder);
     if (russian) return "Не удалось сохранить в " + where + ": " + Reason(true) + ". Ничего не потеряно.";
     return "Could not save to " + where + ": " + Reason(false) + ". Nothing was lost.";
@@ -141,6 +167,9 @@ fs::path AlbumFolder(std::string_view album) {
 }
 
 MediaSaveResult SaveAudio(std::span<const uint8_t> bytes, std::string_view album, std::string_view fileName) {
+#if defined(__EMSCRIPTEN__)
+    if (WebPage::InPage()) return OfferToBrowser(bytes, fileName);
+#endif
     MediaSaveResult result;
     result.folder = AlbumFolder(IsPlainName(album) ? album : std::string_view());
     if (!IsPlainName(album) || !IsPlainName(fileName) || fileName.front() == '.')

@@ -14,6 +14,10 @@
 //   - on any failure the temporary file is removed and the result says why in words; the caller still
 //     holds its data and may try again.
 //
+// In a browser's page (the browser build, platform/web/WebPage.h) a save is the browser's download of the
+// whole file under the same name, and a share where the browser shares files: the result's path is then
+// the file's name alone and its folder is empty.
+//
 // Any thread: saves do not share state, apart from the last saved path (guarded).
 #pragma once
 

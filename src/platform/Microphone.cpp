@@ -131,6 +131,7 @@ struct MicState {
     std::optional<std::string> filePath;
     // UseFileForThisRun: the file microphone loops and takes every call.
     bool fileForRun = false;
+    std::function<MicrophoneAccess()> accessProbe;
     // Declared after the backend so captures close before it goes.
     std::map<std::string, Capture> captures;
 };
@@ -193,6 +194,15 @@ void Microphone::SetFilePath(std::string path) {
 void Microphone::UseFileForThisRun(std::string path) {
     SetFilePath(std::move(path));
     State().fileForRun = State().filePath.has_value();
+}
+
+MicrophoneAccess Microphone::Access(const std::string& deviceName) {
+    if (Resolve(deviceName).starts_with(kFilePrefix) || !State().accessProbe) return MicrophoneAccess::Open;
+    return State().accessProbe();
+}
+
+void Microphone::SetAccessProbe(std::function<MicrophoneAccess()> probe) {
+    State().accessProbe = std::move(probe);
 }
 
 std::string Microphone::RunDevice() {

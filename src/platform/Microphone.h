@@ -18,6 +18,7 @@
 // Failures write a log line and return no clip; nothing is thrown. Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -44,6 +45,17 @@ class MicrophoneBackend {
     // and returns null.
     virtual std::unique_ptr<CaptureSession> Open(const std::string& device, int frequency,
                                                  std::shared_ptr<CaptureBuffer> buffer) = 0;
+};
+
+// Whether the system lets the game's capture run: in a browser the page asks for the microphone and its
+// audio waits for the player's first tap; the desktop's devices are always Open.
+enum class MicrophoneAccess {
+    Open,
+    // Not yet: the permission prompt is unanswered, or the audio waits for a gesture. A capture started now
+    // may deliver nothing (or a single buffer of silence) until then.
+    Waiting,
+    // Refused, or there is no microphone: a capture delivers nothing.
+    Refused,
 };
 
 struct Microphone {
@@ -86,6 +98,13 @@ struct Microphone {
     static std::string RunDevice();
     // The file microphone's device name, or empty when no file is set.
     static std::string FileDeviceName();
+
+    // The access of the device's capture: what the probe says for the backend's devices (Open without a
+    // probe), always Open for the file microphone.
+    static MicrophoneAccess Access(const std::string& deviceName);
+    // Installs the probe of the browser build (platform/web/WebPage.h); tests set one to play a page's
+    // states. Empty: none.
+    static void SetAccessProbe(std::function<MicrophoneAccess()> probe);
 
     // Installs a backend, ending every capture first. Null installs a new headless one.
     static void InstallBackend(std::unique_ptr<MicrophoneBackend> backend);

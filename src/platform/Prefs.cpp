@@ -41,6 +41,7 @@ struct Store {
     bool writeWarned = false;
     // What the player has not been told yet (TakeNotices).
     std::vector<PrefsNotice> notices;
+    std::function<void()> afterWrite;
 };
 
 Store& TheStore() {
@@ -158,6 +159,7 @@ Store& Loaded() {
         Log::Warning("Prefs: " + s.file.string() + " is unreadable (" + why +
                      "); starting empty, the old file is kept as " + moved.string());
         s.notices.push_back({PrefsNotice::Kind::SetAside, s.file, moved, 0});
+        if (s.afterWrite) s.afterWrite();
     } else {
         s.keepFile = true;
         Log::Warning("Prefs: " + s.file.string() + " is unreadable (" + why +
@@ -245,6 +247,7 @@ void Save(Store& s) {
     int error = 0;
     if (WriteAtomically(s.file, text, error)) {
         s.writeWarned = false;
+        if (s.afterWrite) s.afterWrite();
         return;
     }
     if (!s.writeWarned) {
@@ -351,7 +354,14 @@ std::vector<PrefsNotice> Prefs::TakeNotices() {
 }
 
 void Prefs::Reset() {
+    // The hook belongs to the build, not to the values.
+    std::function<void()> hook = std::move(TheStore().afterWrite);
     TheStore() = Store{};
+    TheStore().afterWrite = std::move(hook);
+}
+
+void Prefs::SetAfterWrite(std::function<void()> hook) {
+    TheStore().afterWrite = std::move(hook);
 }
 
 fs::path Prefs::FilePath() {

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +75,10 @@ class Prefs {
 
     // The notices since the last call (or since the store was read), oldest first; taking them clears them.
     static std::vector<PrefsNotice> TakeNotices();
+
+    // Called after each write of the file that succeeded, and after a damaged file was moved aside: the
+    // browser build copies the folder into the browser's own store then. Empty: nothing (the desktop).
+    static void SetAfterWrite(std::function<void()> hook);
 
     // Forgets the values in memory and the folder chosen; the next call reads the file again (tests build
     // scene after scene, and change TALOMIR_PREFS_DIR between them).

@@ -91,9 +91,25 @@ void Recorder::StartCapture(const std::string& device) {
 }
 
 Task Recorder::InitMicrophoneTask() {
-    const double start = Time::realtimeSinceStartup();
+    double start = Time::realtimeSinceStartup();
     const std::string device = captureDevice_;
-    while (Microphone::GetPosition(device) <= 0) {
+    for (;;) {
+        // A browser's capture waits for the permission prompt and for the player's first tap, which take as
+        // long as the player likes: the limit counts from when it may run. Until then a sample (SDL's one
+        // buffer of silence) does not show that it does.
+        const MicrophoneAccess access = Microphone::Access(device);
+        if (access == MicrophoneAccess::Refused) {
+            Log::Error("Recorder: the microphone '" + device +
+                       "' is refused or missing; nothing can be recorded");
+            Microphone::End(device);
+            co_return;
+        }
+        if (access == MicrophoneAccess::Waiting) {
+            start = Time::realtimeSinceStartup();
+            co_await NextFrame{};
+            continue;
+        }
+        if (Microphone::GetPosition(device) > 0) break;
         if (!Microphone::IsRecording(device)) {
             Log::Error("Recorder: the capture on '" + device + "' stopped before its first sample");
             co_return;

@@ -21,6 +21,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
+#include "platform/web/WebPage.h"
 #include "recording/Recorder.h"
 #include "recording/Timer.h"
 #include "scene/FirstRunGuideBuild.h"
@@ -478,7 +479,11 @@ void BuildSavePanels(Builder& b, Recorder* recorder) {
 
     UI_LabelEasing* saved = MakePanel(b.s, b.canvas, "Saved", kPanelAt, {900.f, 560.f});
     GameObject* so = saved->gameObject();
-    AddText(b.s, so, "Title", {0.f, 190.f}, {800.f, 80.f}, kTitleSize, "Saved to", "Сохранено в");
+    // In a browser the file is a download, whose folder the page does not know: the panel names the file.
+    if (WebPage::InPage())
+        AddText(b.s, so, "Title", {0.f, 190.f}, {800.f, 80.f}, kTitleSize, "Downloaded", "Скачано");
+    else
+        AddText(b.s, so, "Title", {0.f, 190.f}, {800.f, 80.f}, kTitleSize, "Saved to", "Сохранено в");
     m->txt_SavedToPath = AddText(b.s, so, "Path", {0.f, 30.f}, {820.f, 200.f}, 40.f, "", "",
                                  TextAnchor::MiddleCenter, kSoftBlue);
     Ref<UI_LabelEasing> savedSelf(saved);
@@ -497,10 +502,18 @@ void BuildPermissionPanels(Builder& b, GameController* controller) {
         MessagePanel(b, "PermissionMicrophone",
                      "Talomir needs a microphone. Connect one or allow access, then start the game again.",
                      "Игре нужен микрофон. Подключите его или разрешите доступ и запустите игру снова.");
-    controller->label_NoMicrophone = MessagePanel(
-        b, "NoMicrophone",
-        "No microphone found. Connect one, or start the game with --mic-file to play from a file.",
-        "Микрофон не найден. Подключите его или запустите игру с --mic-file, чтобы играть с файлом.");
+    // A browser's page has no command line, and its microphone may be refused at the prompt.
+    controller->label_NoMicrophone =
+        WebPage::InPage()
+            ? MessagePanel(b, "NoMicrophone",
+                           "No microphone. Connect one and allow this page to use it, then reload the page.",
+                           "Нет микрофона. Подключите его и разрешите странице доступ к нему, затем "
+                           "обновите страницу.")
+            : MessagePanel(
+                  b, "NoMicrophone",
+                  "No microphone found. Connect one, or start the game with --mic-file to play from a file.",
+                  "Микрофон не найден. Подключите его или запустите игру с --mic-file, чтобы играть с "
+                  "файлом.");
     Text* noticeText = nullptr;
     controller->label_Notice = MessagePanel(b, "Notice", "", "", &noticeText, 560.f);
     controller->txt_Notice = noticeText;
@@ -795,7 +808,8 @@ GameScene GameScene::Build(Scene& s, const GameSceneOptions& options) {
     BuildSettingsPanel(b);
     FirstRunGuide* guide = BuildFirstRunGuide(s, canvasObject, b.menu->label_Settings.get());
     BuildStartOverPanel(b);
-    BuildExitPanel(b);
+    // A browser's page is closed by the browser: no quit prompt (Escape then does nothing at the menu).
+    if (!WebPage::InPage()) BuildExitPanel(b);
     BuildBlurOverlay(b);
     ObjectTemplates* data = BuildToastTemplate(b);
     BuildOutreach(b, data);

@@ -17,6 +17,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
+#include "platform/web/WebPage.h"
 #include "recording/Recorder.h"
 #include "recording/Timer.h"
 #include "ui/ButtonDropDown.h"
@@ -555,6 +556,11 @@ void Menu::TellScreenshot(const std::string& path) {
         return;
     }
     const std::string shown = UserDirs::WithTilde(path);
+    // In a browser the screenshot is a download (the path is its name).
+    if (WebPage::InPage()) {
+        Toast("Screenshot downloaded: " + shown, "Снимок экрана скачан: " + shown);
+        return;
+    }
     Toast("Screenshot saved: " + shown, "Снимок экрана сохранён: " + shown);
 }
 

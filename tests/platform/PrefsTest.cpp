@@ -451,3 +451,31 @@ TEST_F(PrefsTest, WriterKilledMidWriteLeavesAWholeEarlierOrLaterFile) {
     EXPECT_GT(last, 0) << "the writers wrote nothing";
     EXPECT_GT(killedMidWrite, 0) << "no kill landed inside a write; the test proved nothing";
 }
+
+// The browser build copies the folder into the browser's store from this hook: it must come after every
+// write that reached the file (with the file complete by then) and after a damaged file was set aside, so
+// that the repair is kept too, and never after a write that failed.
+TEST_F(PrefsTest, TheAfterWriteHookFollowsEveryStoredChangeAndTheRepairOfADamagedFile) {
+    std::vector<std::string> seen;  // the file's text at each call
+    Prefs::SetAfterWrite([&] { seen.push_back(ReadText(File())); });
+    WriteText(File(), "{ not json");
+    EXPECT_EQ(Prefs::GetInt("Missing"), 0);
+    ASSERT_EQ(seen.size(), 1u) << "the damaged file was moved aside";
+    EXPECT_TRUE(fs::exists(dir_ / "prefs.json.bad-1"));
+
+    Prefs::SetInt("SystemCounter", 3);
+    Prefs::DeleteKey("SystemCounter");
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_NE(seen[1].find("\"SystemCounter\": 3"), std::string::npos) << seen[1];
+    EXPECT_EQ(seen[2].find("SystemCounter"), std::string::npos) << seen[2];
+
+    // Kept across Reset (a build's hook, not a value); a folder that cannot be made gives no call.
+    const fs::path blocker = dir_ / "blocker";
+    WriteText(blocker, "x");
+    setenv("TALOMIR_PREFS_DIR", (blocker / "talomir").c_str(), 1);
+    Prefs::Reset();
+    LogCapture log;
+    Prefs::SetInt("SystemCounter", 4);
+    EXPECT_EQ(seen.size(), 3u);
+    Prefs::SetAfterWrite({});
+}

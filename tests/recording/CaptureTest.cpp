@@ -112,6 +112,55 @@ TEST_F(Capture, ANoDeviceListOrACaptureThatNeverStartsIsLoggedAndLeavesTheRecord
     }
 }
 
+// A browser's capture: the permission prompt and the audio's wait for the first tap last as long as the
+// player likes, and a refusal ends the capture at once.
+TEST_F(Capture, TheStartLimitCountsFromWhenTheBrowserLetsTheCaptureRun) {
+    struct Case {
+        const char* name;
+        MicrophoneAccess after;
+        bool stuck;  // the device opens but never delivers
+        bool initialized;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"allowed after a long wait", MicrophoneAccess::Open, false, true, "capturing from"},
+        {"refused after a wait", MicrophoneAccess::Refused, false, false, "is refused or missing"},
+        {"allowed, then silent", MicrophoneAccess::Open, true, false, "gave no sample within 2 s"},
+    };
+    MicrophoneAccess access = MicrophoneAccess::Waiting;
+    Microphone::SetAccessProbe([&] { return access; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        access = MicrophoneAccess::Waiting;
+        mic = &HeadlessMicrophone::Install();
+        if (c.stuck) Microphone::InstallBackend(std::make_unique<StuckMicrophone>());
+        LogCapture log;
+        Build();
+        // The headless device delivers silence all along, as SDL's capture gives a buffer of it at once:
+        // neither starts the recorder while the page waits.
+        StepSeconds(5.f);
+        EXPECT_TRUE(recorder->cor_InitMicrophone.IsRunning());
+        EXPECT_FALSE(recorder->isMicrophoneInitialized);
+        EXPECT_FALSE(log.Contains(LogLevel::Error, ""));
+
+        access = c.after;
+        StepSeconds(1.f);
+        // The limit counts from the end of the wait.
+        if (c.stuck) {
+            EXPECT_TRUE(recorder->cor_InitMicrophone.IsRunning());
+        }
+        StepSeconds(1.5f);
+        EXPECT_FALSE(recorder->cor_InitMicrophone.IsRunning());
+        EXPECT_EQ(recorder->isMicrophoneInitialized, c.initialized);
+        EXPECT_TRUE(log.Contains(c.initialized ? LogLevel::Info : LogLevel::Error, c.logLine));
+        if (!c.initialized) {
+            EXPECT_FALSE(Microphone::IsRecording(c.stuck ? "Stuck" : kMic));
+        }
+        rt.scene().Teardown();
+    }
+    Microphone::SetAccessProbe({});
+}
+
 TEST_F(Capture, WithoutThePermissionTheLabelShowsAndNoCaptureStarts) {
     Permissions::SetMicrophone(false);
     Build();
