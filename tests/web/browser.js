@@ -58,7 +58,8 @@ function chromiumPath() {
   throw new Error('chromium is missing (scripts/setup.sh installs it)');
 }
 
-// Headless chromium: WebGL2 on SwiftShader, the microphone allowed and fed from `micWav` (looped).
+// Headless chromium: WebGL2 on SwiftShader, the microphone allowed and fed from `micWav` (looped), sound
+// kept off until a gesture.
 async function launch({micWav, profile}) {
   return puppeteer.launch({
     executablePath: chromiumPath(),
@@ -68,6 +69,8 @@ async function launch({micWav, profile}) {
       '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
       '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
       `--use-file-for-fake-audio-capture=${micWav}`,
+      // As on a phone: no sound until a gesture on the page.
+      '--autoplay-policy=user-gesture-required',
       '--no-first-run', '--no-default-browser-check', '--disable-background-timer-throttling',
       '--disable-renderer-backgrounding',
     ],
@@ -133,6 +136,27 @@ class GamePage {
     });
     const [x0, y0, x1, y1] = b.rect;
     await this.page.touchscreen.tap(box.x + box.w * (x0 + x1) / 2, box.y + box.h * (y0 + y1) / 2);
+  }
+
+  // The page's "Tap to start" (shown while the browser keeps the sound off), tapped when it shows within
+  // `ms` of the game running; true when it was.
+  async tapToStart(ms = 2000) {
+    await this.page.waitForSelector('html[data-talomir="running"]', {timeout: 60000});
+    const end = Date.now() + ms;
+    do {
+      const box = await this.page.$eval('#tap-to-start', (b) => {
+        if (b.hidden) return null;
+        const r = b.getBoundingClientRect();
+        return {x: r.left + r.width / 2, y: r.top + r.height / 2};
+      }).catch(() => null);
+      if (box) {
+        await this.page.touchscreen.tap(box.x, box.y);
+        await this.page.waitForSelector('#tap-to-start[hidden]', {timeout: 5000});
+        return true;
+      }
+      await sleep(100);
+    } while (Date.now() < end);
+    return false;
   }
 
   // Frame intervals: start keeping them; `stop` hands back {rec: [ms...], play: [...], other: [...]}.

@@ -89,6 +89,9 @@ async function main() {
 
     step('the page loads and the game starts with its first-run guide');
     await page.goto(server.url);
+    // Chromium lets the sound play once the page captures the microphone, so the page's "Tap to start"
+    // seldom shows here; when it does, it is tapped as a player would.
+    if (await game.tapToStart()) console.log('   (tapped "Tap to start")');
     let s = await game.until('the first-run guide', shown('Guide'), 60000);
     if (s.screen[0] !== Math.round(412 * 2.6)) {
       throw new Error(`the game draws ${s.screen} pixels, not the phone's ${Math.round(412 * 2.6)} wide`);
@@ -113,6 +116,7 @@ async function main() {
     // The store is written after the change; give its sync to the browser's store a moment.
     await sleep(1000);
     await page.reload();
+    await game.tapToStart();
     s = await game.until('the game after the reload', (x) => still(x) && x.frame > 5, 60000);
     const stores = await page.evaluate(async () => (indexedDB.databases ? (await indexedDB.databases()).length : 0));
     if (!stores) {
@@ -211,6 +215,7 @@ async function main() {
       await server.stop();
       server = null;
       await page.reload();
+      await game.tapToStart();
       s = await game.until('the game offline', (x) => still(x) && x.frame > 5, 60000);
       await screenshot('offline');
     }
