@@ -69,10 +69,11 @@ async function main() {
   const port = await freePort();
   let server = await startServer(buildDir, port, path.join(shotsDir, 'server.log'));
   const browser = await launch({micWav, profile: path.join(work, 'profile')});
+  let page = null;
   try {
     const cdp = await browser.target().createCDPSession();
     await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads, eventsEnabled: true});
-    const page = await browser.newPage();
+    page = await browser.newPage();
     // A phone: 412 x 915 CSS pixels at 2.6 device pixels each, touch only.
     await page.setViewport({width: 412, height: 915, deviceScaleFactor: 2.6, isMobile: true, hasTouch: true});
     const game = new GamePage(page, log);
@@ -146,6 +147,8 @@ async function main() {
     step(`each of the ${s.slices} pieces played and imitated`);
     for (let k = 0; k < s.slices; ++k) {
       await game.tap('Step1_PlaySegment', s);
+      // The tap lands in the game's next frame: playing first, then done.
+      await game.until(`piece ${k} playing`, (x) => x.playing, 5000);
       s = await game.until(`piece ${k} played`, (x) => still(x) && !x.playing && x.piece === k, 20000);
       await game.tap('Step1_RecordSolve', s);
       await game.until(`the imitation of piece ${k}`, (x) => x.recording, 5000);
@@ -162,6 +165,7 @@ async function main() {
     s = await game.until('the result', (x) => still(x) && x.step === 3, 20000);
     await screenshot('result');
     await game.tap('Step3_PlaySolve', s);
+    await game.until('the result playing', (x) => x.playing, 5000);
     s = await game.until('the result played', (x) => still(x) && x.step === 4 && !x.playing, 60000);
     await sleep(1500);  // the buttons of the last step move in
     s = await game.until('the last step', still, 5000);
@@ -223,6 +227,10 @@ async function main() {
     if (game.errors.length) throw new Error(`errors on the console:\n  ${game.errors.join('\n  ')}`);
     console.log(`the browser round passed${skipped.length ? ` (${skipped.length} checks skipped)` : ''}`);
     for (const line of skipped) console.log(`  ${line}`);
+  } catch (e) {
+    // What the screen showed when the round failed.
+    if (page) await page.screenshot({path: path.join(shotsDir, 'failed.png')}).catch(() => {});
+    throw e;
   } finally {
     await browser.close();
     if (server) await server.stop();
