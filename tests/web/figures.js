@@ -63,6 +63,13 @@ async function frameTimes(url, work) {
     await game.tap('Guide/Skip', s);
     s = await game.until('the microphone', (x) => still(x) && !x.panels.includes('Guide') && x.micReady, 20000);
     await game.keepFrames();
+    // The page thread's work in each frame (the game's frame callback), over the same time.
+    await page.evaluate(() => {
+      self.talomirWork = [];
+      let start = 0;
+      Module.preMainLoop = () => { start = performance.now(); };
+      Module.postMainLoop = () => { self.talomirWork.push(performance.now() - start); };
+    });
     await game.tap('Step0_Record', s);
     await game.until('the recording', (x) => x.recording, 5000);
     await sleep(8000);
@@ -75,6 +82,7 @@ async function frameTimes(url, work) {
       s = await game.until('the piece played', (x) => still(x) && !x.playing, 20000);
     }
     const frames = await game.frames();
+    frames.work = await page.evaluate(() => self.talomirWork);
     if (game.errors.length) throw new Error(`errors on the console: ${game.errors.join('; ')}`);
     return frames;
   } finally {
@@ -93,7 +101,7 @@ async function main() {
     const figure = (list) => ({n: list.length, p50: percentile(list, 50), p99: percentile(list, 99)});
     console.log(JSON.stringify({
       firstFrameMs: {median: percentile(first, 50), all: first.map((x) => Math.round(x))},
-      recording: figure(frames.rec), playing: figure(frames.play),
+      recording: figure(frames.rec), playing: figure(frames.play), work: figure(frames.work),
     }));
   } finally {
     await server.stop();
