@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the browser round and the browser figures: installs this folder's npm packages (pinned by
 # package-lock.json) with `npm ci` into ${XDG_CACHE_HOME:-~/.cache}/talomir-web/npm/<hash of the lock>,
 # once per lock, and sets TALOMIR_WEB_NODE_MODULES to its node_modules.
