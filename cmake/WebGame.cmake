@@ -1,6 +1,10 @@
 # The game's page in the browser build (included from CMakeLists.txt under EMSCRIPTEN): talomir.js with
 # its .wasm, its worker script and its data (the shaders and the font), and the page of our own that loads
 # them (web/index.html; emcc's own page is not used).
+# A browser's page has no command line: the donation check of one is not built (app/main.cpp).
+get_target_property(talomir_sources talomir SOURCES)
+list(FILTER talomir_sources EXCLUDE REGEX "/CheckDonation\\.cpp$")
+set_property(TARGET talomir PROPERTY SOURCES ${talomir_sources})
 target_link_options(talomir PRIVATE
   -sENVIRONMENT=web,worker
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
@@ -8,7 +12,7 @@ target_link_options(talomir PRIVATE
   # Threads start from the page's thread, which cannot wait for a new worker to load: they come from a
   # pool made at start.
   -sPTHREAD_POOL_SIZE=8
-  -sEXPORTED_RUNTIME_METHODS=ENV
+  -sEXPORTED_RUNTIME_METHODS=ENV,FS
   # The settings store in the browser's IndexedDB, and the page's side of the game (platform/web/WebPage.h).
   -lidbfs.js
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/WebPage.js"

@@ -35,3 +35,11 @@ add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-experimental-corou
   "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_SOURCE_DIR}/src/platform/web/WebCompat.h>")
 set(TALOMIR_WEB_SOURCES ${CMAKE_SOURCE_DIR}/src/platform/web/WebCompat.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/web/WebPage.cpp)
+
+# C++ exceptions: thrown as everywhere, caught only where the game catches one whose desktop behaviour
+# depends on it: the round's scorer, whose helper thread turns a failed computation (out of memory) into
+# a solve without a score instead of ending the game. Catching costs code in the files that catch, so it
+# is on for that file alone; the link takes the runtime that can catch.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/recording/RoundScore.cpp PROPERTIES
+  COMPILE_OPTIONS "-sDISABLE_EXCEPTION_CATCHING=0")
+add_link_options(-sDISABLE_EXCEPTION_CATCHING=0)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The browser build, into build-web/ (work in progress: the libraries, the headless tests and a first page).
+# The browser build, into build-web/: the game's page (index.html, talomir.js/.wasm/.worker.js/.data, the
+# manifest, the icons and the service worker) and the headless tests.
 #
 #   bash scripts/web.sh [TARGET...]      build (everything, or the targets named)
 #   bash scripts/web.sh test [ARGS...]   build, then run the tests under node (ARGS go to ctest)

@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
+#if !defined(__EMSCRIPTEN__)
 #include "app/CheckDonation.h"
+#endif
 #include "app/GameProbe.h"
 #include "app/Options.h"
 #include "platform/Log.h"
@@ -42,10 +44,12 @@ class QuitAfterFrames : public Component {
     int left_;
 };
 
+#if !defined(__EMSCRIPTEN__)
 int Usage(const std::string& error) {
     std::fprintf(stderr, "talomir: %s\n%s", error.c_str(), UsageText().c_str());
     return 1;
 }
+#endif
 
 }  // namespace
 
@@ -53,6 +57,15 @@ int main(int argc, char** argv) {
     // Under a file-size limit (ulimit -f) a write past it would end the game by SIGXFSZ, the round with
     // it: ignored, the write fails with EFBIG and the saver and the store say so in words.
     ::signal(SIGXFSZ, SIG_IGN);
+#if defined(__EMSCRIPTEN__)
+    // A browser's page has no command line (nor the donation check of one): the game's defaults.
+    (void)argc;
+    (void)argv;
+    const GameOptions options;
+    ApplyConfigDir(options);
+    // The browser's side: the settings store's sync, the microphone's prompt and first tap.
+    WebPage::Install();
+#else
     const ParsedOptions parsed = ParseOptions(argc, argv);
     if (!parsed.ok()) return Usage(parsed.error);
     const GameOptions& options = parsed.options;
@@ -68,15 +81,12 @@ int main(int argc, char** argv) {
 
     // Before anything reads the preferences or the other configuration files.
     ApplyConfigDir(options);
-#if defined(__EMSCRIPTEN__)
-    // The browser's side: the settings store's sync, the microphone's prompt and first tap.
-    WebPage::Install();
-#endif
     // No window and no audio: one fetch, its outcome on standard output.
     if (options.checkDonation)
         return RunCheckDonation(
             options.donationUrl.empty() ? std::nullopt : std::optional(options.donationUrl),
             options.donationCa.empty() ? std::nullopt : std::optional(options.donationCa));
+#endif
     // The texts follow the system language unless --lang says otherwise (Lang reads Locale::Current()).
     if (options.language == "en") Locale::SetOverride(SystemLanguage::English);
     if (options.language == "ru") Locale::SetOverride(SystemLanguage::Russian);

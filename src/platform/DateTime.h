@@ -8,8 +8,7 @@
 //   mm minute 00..59  m 0..59      ss second 00..59 s 0..59
 //   tt AM/PM          t A/P
 // A longer run of M, d, H, h, m, s or t is read two letters at a time. Every other character is copied.
-// "yyyyMMdd-hhmmss" gives names such as 20240315-020509. The numbers are written here (strftime's padding
-// flags are glibc's own).
+// "yyyyMMdd-hhmmss" gives names such as 20240315-020509. The numbers are written by strftime.
 #pragma once
 
 #include <chrono>

@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/SystemLanguage.h"
@@ -479,3 +481,42 @@ TEST_F(RoundScoring, TheSceneCanGoWhileTheHelperComputes) {
 }
 
 }  // namespace
+
+// A scorer that fails (out of memory, say) costs the score of what it was scoring, not the round: the
+// helper goes on with the next work. The browser build depends on this as much as the desktop's.
+TEST_F(RoundScoring, AFailingScorerLeavesItsSolveUnscoredAndTheHelperGoesOn) {
+    struct Case {
+        const char* name;
+        bool anchorsThrow;
+    };
+    for (const Case c : {Case{"a solve's score", false}, Case{"the round's anchors", true}}) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        BuildScored([&](RoundScore& s) {
+            if (c.anchorsThrow)
+                s.computeAnchors = [](std::span<const std::vector<float>>) -> ImitationScore::RoundAnchors {
+                    throw std::runtime_error("no memory for the anchors");
+                };
+            s.scoreSolve = [](const ImitationScore::RoundAnchors& anchors, int index,
+                              std::span<const float> solve) {
+                if (index == 0) throw std::bad_alloc();
+                return ImitationScore::ScoreSolve(anchors, index, solve);
+            };
+        });
+        AcceptedOriginal(Phrase());
+        ASSERT_GE(recorder->list_trimInfo.size(), 2u);
+        for (int k = 0; k < 2; ++k) {
+            RecordSolveOf(recorder->list_trimInfo[size_t(k)].samples);
+            SettleMenu();
+        }
+        FinishScoring();
+        ASSERT_GE(score->slices.size(), 2u);
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_FALSE(score->slices[size_t(k)].pending);
+            EXPECT_EQ(score->slices[size_t(k)].scored, !c.anchorsThrow && k == 1);
+        }
+        EXPECT_EQ(log.Contains(LogLevel::Warning, "anchors could not be computed"), c.anchorsThrow);
+        rt.scene().Teardown();
+    }
+}

@@ -14,7 +14,10 @@ namespace WebPage {
 // The blocks of JavaScript below are not C++.
 // clang-format off
 bool InPage() {
-    return MAIN_THREAD_EM_ASM_INT({ return typeof document !== 'undefined' ? 1 : 0; }) != 0;
+    // Asked once: a page stays a page.
+    static const bool page =
+        MAIN_THREAD_EM_ASM_INT({ return typeof document !== 'undefined' ? 1 : 0; }) != 0;
+    return page;
 }
 
 int OfferFile(std::span<const uint8_t> bytes, std::string_view name, std::string_view mimeType) {
@@ -80,7 +83,8 @@ void Install() {
         return Module['talomirStoreDir'] === UTF8ToString($0) ? 1 : 0;
     }, folder.c_str()) != 0;
     if (!mounted) {
-        Log::Warning("Prefs: " + folder + " is not the browser's store; the settings last for this visit only");
+        Log::Warning("Prefs: " + folder +
+                     " is not the browser's store; the settings last for this visit only");
         return;
     }
     Prefs::SetAfterWrite([] { MAIN_THREAD_EM_ASM({ Module['talomirSyncStore'](); }); });
