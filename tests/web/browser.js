@@ -39,6 +39,9 @@ async function startServer(folder, port, logPath) {
     child.stdout.once('data', resolve);
   });
   child.removeAllListeners('exit');
+  // However this process ends, the server ends with it.
+  const end = () => { if (child.exitCode === null) child.kill('SIGTERM'); };
+  process.once('exit', end);
   return {
     url: `http://127.0.0.1:${port}/index.html`,
     stop() {
