@@ -14,7 +14,7 @@ packages=(
   fonts-dejavu-core xvfb xauth xdotool espeak-ng flite sox libsox-fmt-all
   python3 openssl iproute2 stress-ng
   pulseaudio pulseaudio-utils
-  emscripten dpkg-dev ninja-build nodejs librsvg2-bin
+  emscripten dpkg-dev ninja-build nodejs librsvg2-bin chromium
 )
 
 missing=()
@@ -23,6 +23,10 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+
+# npm for the browser round's puppeteer-core: Debian's package, unless a nodejs from elsewhere brought its
+# own (such a nodejs conflicts with Debian's npm).
+if ! command -v npm >/dev/null; then missing+=(npm); fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

@@ -6,12 +6,14 @@
 #   bash scripts/web.sh test [ARGS...]   build, then run the tests under node (ARGS go to ctest)
 #   bash scripts/web.sh serve [PORT]     serve build-web/ on 127.0.0.1 (default port 8080) with the headers
 #                                        that let the page use threads; open /index.html
+#   bash scripts/web.sh browser-test     build the page, then play a whole round in headless chromium
+#                                        (tests/web/run.sh; screenshots in build-web/browser-round/)
 #
 # The first run builds the wasm libraries from Debian's source packages (scripts/web/deps.sh) into a
 # prefix under ${XDG_CACHE_HOME:-~/.cache}/talomir-web, which later runs reuse while the versions stay the
-# same. Needs Debian's emscripten, dpkg-dev (apt-get source), cmake, ninja and node, which scripts/setup.sh
-# installs when they are missing (with the rest of the desktop build's packages, whose versions the
-# browser build takes).
+# same. Needs Debian's emscripten, dpkg-dev (apt-get source), cmake, ninja and node (the browser round
+# also chromium and npm), which scripts/setup.sh installs when they are missing (with the rest of the
+# desktop build's packages, whose versions the browser build takes).
 # JOBS: parallel jobs (default: all processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,7 +40,10 @@ if [[ -f build-web/CMakeCache.txt ]] &&
 fi
 cmake --preset web "${fresh[@]}" -DTALOMIR_WEB_PREFIX="$prefix" >/dev/null
 
-if [[ ${1:-} == test ]]; then
+if [[ ${1:-} == browser-test ]]; then
+  cmake --build build-web -j "$jobs" --target talomir
+  exec bash tests/web/run.sh build-web
+elif [[ ${1:-} == test ]]; then
   shift
   cmake --build build-web -j "$jobs"
   cd build-web && ctest -j "$jobs" --output-on-failure "$@"

@@ -117,7 +117,10 @@ sdl_build=$!
 trap 'kill "$sdl_build" 2>/dev/null || true; rm -rf "$apt_dir"' EXIT
 cmake_lib sndfile "$(src libsndfile)" -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
   -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DBUILD_REGTEST=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF
-cmake_lib samplerate "$(src libsamplerate)" -DBUILD_TESTING=OFF -DLIBSAMPLERATE_EXAMPLES=OFF
+# Without the best converter: its table is 1.4 MB of the page's download, and the game asks for the
+# medium one where the best is missing (platform/AudioFile.cpp).
+cmake_lib samplerate "$(src libsamplerate)" -DBUILD_TESTING=OFF -DLIBSAMPLERATE_EXAMPLES=OFF \
+  -DLIBSAMPLERATE_ENABLE_SINC_BEST_CONVERTER=OFF
 cmake_lib kissfft "$(src kissfft)" -DKISSFFT_DATATYPE=float -DKISSFFT_STATIC=ON -DKISSFFT_TEST=OFF \
   -DKISSFFT_TOOLS=OFF -DKISSFFT_OPENMP=OFF -DKISSFFT_PKGCONFIG=ON
 cmake_lib googletest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON

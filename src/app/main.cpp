@@ -9,6 +9,7 @@
 #if !defined(__EMSCRIPTEN__)
 #include "app/CheckDonation.h"
 #endif
+#include "app/GameProbe.h"
 #include "app/Options.h"
 #include "platform/JobRunner.h"
 #include "platform/Log.h"
@@ -148,6 +149,8 @@ int main(int argc, char** argv) {
         GameScene::Build(s, sceneOptions);
         if (options.frames > 0)
             s.CreateObject("Quit After Frames")->AddComponent<QuitAfterFrames>(options.frames);
+        // The browser build's look into the game for its tests; on the desktop a frame log when asked.
+        GameProbe::AddTo(s);
     });
     char phases[160];
     std::snprintf(phases, sizeof phases,

@@ -117,6 +117,9 @@ class Converter {
     bool Open(std::string& error) {
         int rc = 0;
         state_.reset(src_new(SRC_SINC_BEST_QUALITY, 1, &rc));
+        // The browser build's library is built without the best converter (its table would be most of
+        // the page's download): the medium one, the same filter with a narrower pass band, takes its place.
+        if (!state_) state_.reset(src_new(SRC_SINC_MEDIUM_QUALITY, 1, &rc));
         if (!state_) error = src_strerror(rc);
         return bool(state_);
     }

@@ -158,6 +158,14 @@ void main() { fragColor = texture(_MainTex, uv); }
 
 // Lines of GL errors are capped so a fault that repeats every frame does not flood the log.
 constexpr int kMaxErrorLines = 20;
+// In a browser each glGetError is a round trip to its GPU process that waits until every command sent
+// before it has run, which kept the page's thread idle for most of each frame: there the errors are
+// looked for once a second instead of twice a frame.
+#if defined(__EMSCRIPTEN__)
+constexpr int kFramesPerErrorCheck = 60;
+#else
+constexpr int kFramesPerErrorCheck = 1;
+#endif
 
 // ---- The backend: targets, clears, draws, copies, uploads, read-back -----------------------------------
 
@@ -199,7 +207,11 @@ class GlRenderer : public RenderBackend {
         return {w, h};
     }
 
-    void BeginFrame() override { CheckErrors("the previous frame"); }
+    void BeginFrame() override {
+        if (++framesUnchecked_ < kFramesPerErrorCheck) return;
+        framesUnchecked_ = 0;
+        CheckErrors(kFramesPerErrorCheck == 1 ? "the previous frame" : "the previous frames");
+    }
 
     bool ReadsTime(const Shader& shader) const override {
         // A program not built yet (or built for an older source) may read it.
@@ -323,7 +335,7 @@ class GlRenderer : public RenderBackend {
     }
 
     void Present() override {
-        CheckErrors("drawing the frame");
+        if (kFramesPerErrorCheck == 1) CheckErrors("drawing the frame");
         SDL_GL_SwapWindow(window_);
     }
 
@@ -702,6 +714,7 @@ class GlRenderer : public RenderBackend {
     bool compute_ = false;
     bool debugOutput_ = false;
     int errorLines_ = 0;
+    int framesUnchecked_ = 0;  // frames begun since the errors were last looked for
     AliveFlag alive_;
     GLuint white_ = 0, clear_ = 0;
     RectInt viewport_{};
