@@ -117,15 +117,15 @@ std::string GameProbe::StateJson() const {
     state["screen"] = {Screen::width(), Screen::height()};
     state["frame"] = Time::frameCount();
     if (const Recorder* rec = Recorder::main) {
-        state["step"] = rec->stepNum;
+        state["step"] = rec->round().step;
         state["recording"] = rec->recFlag;
         state["playing"] = rec->isPlayState;
         state["micReady"] = rec->isMicrophoneInitialized;
-        state["slices"] = rec->list_trimInfo.size();
-        state["piece"] = rec->currentSegmentID;
-        state["solved"] = rec->solvedSegments;
-        state["originalSamples"] = rec->clip_Original ? rec->clip_Original->samples() : 0;
-        state["resultSamples"] = rec->clipSolve() ? rec->clipSolve()->samples() : 0;
+        state["slices"] = rec->round().pieces.size();
+        state["piece"] = rec->round().piece;
+        state["solved"] = rec->round().solved;
+        state["originalSamples"] = rec->round().original ? rec->round().original->samples() : 0;
+        state["resultSamples"] = rec->round().result ? rec->round().result->samples() : 0;
         // Nothing of the round on its way and the screen still: the moment a player's tap lands as meant.
         bool busy = rec->processingOriginal() || MenuButton::blockUpdate ||
                     (RoundScore::main && RoundScore::main->scoring());
