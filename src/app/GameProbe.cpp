@@ -127,7 +127,7 @@ std::string GameProbe::StateJson() const {
         state["originalSamples"] = rec->round().original ? rec->round().original->samples() : 0;
         state["resultSamples"] = rec->round().result ? rec->round().result->samples() : 0;
         // Nothing of the round on its way and the screen still: the moment a player's tap lands as meant.
-        bool busy = rec->processingOriginal() || MenuButton::blockUpdate ||
+        bool busy = rec->processingOriginal() || rec->setInteractableRunning() || MenuButton::blockUpdate ||
                     (RoundScore::main && RoundScore::main->scoring());
         if (const GameController* c = GameController::main) busy = busy || c->loadingOriginal();
         if (const Menu* m = Menu::main) busy = busy || m->cor_ShowLabelsForStep.IsRunning();
