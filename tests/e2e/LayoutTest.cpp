@@ -460,8 +460,6 @@ TEST_P(Layout, ACaptionTooLongForItsButtonIsCutInsideIt) {
                                     .ru = "Соберите все кусочки вместе"};
     MenuButton* button = scenekit::MakeButton(scene_, game_.canvas->gameObject(), "Long", {0.f, 200.f}, look);
     auto* caption = button->gameObject()->FindChild("Long_Caption")->GetComponent<Text>();
-    // Made in a running scene, its Lang has already chosen (from nothing): the words are set here.
-    caption->text = ru() ? look.ru : look.en;
     const std::vector<std::string> lines = caption->Lines();
     ASSERT_EQ(lines.size(), 1u) << caption->text;
     EXPECT_NE(lines[0].find("\u2026"), std::string::npos) << lines[0];
@@ -472,6 +470,27 @@ TEST_P(Layout, ACaptionTooLongForItsButtonIsCutInsideIt) {
              Faults(std::to_string(size.width) + "x" + std::to_string(size.height)))
             if (fault.find("Long") != std::string::npos) ADD_FAILURE() << fault;
     }
+}
+
+TEST_P(Layout, AToastMadeInTheFrameOfAResizeStandsWhereTheNewSizePutsIt) {
+    ASSERT_TRUE(Until([&] { return game_.recorder->isMicrophoneInitialized && Settled(); }, 5.f));
+    Menu* menu = game_.menu;
+    for (const WindowSize size : {WindowSize{1920, 1080}, WindowSize{320, 480}, WindowSize{1400, 500}}) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        // The window's new size is in force, but no frame has been drawn at it yet.
+        ASSERT_TRUE(ResizeTo(size));
+        ToastMessage* toast = menu->Toast("Saved", "Сохранено", 5.f);
+        ASSERT_NE(toast, nullptr);
+        Frames(2);
+        const Box box = ScreenRect(toast->gameObject());
+        const glm::vec2 want = Globals::canvas->SurfaceToScreen(Menu::kToastAt);
+        // It rises by a tenth of its height as it fades.
+        const float slack = 0.15f * (box.y1 - box.y0);
+        EXPECT_NEAR((box.x0 + box.x1) * 0.5f, want.x, 2.f);
+        EXPECT_NEAR((box.y0 + box.y1) * 0.5f, want.y, slack);
+        Destroy(toast->gameObject());
+    }
+    ASSERT_TRUE(ResizeTo({kWidth, kHeight}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Layout,
