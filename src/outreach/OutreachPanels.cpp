@@ -157,27 +157,27 @@ void OutreachPanels::BuildDonationPanel(Scene& s, GameObject* parent, Donate* do
     RectTransform* footer = Rect(s, content->gameObject(), "rt_footer", {0, 0}, {kWidth - 60.f, 110.f});
     donate->rt_footer = footer;
     MenuButton* never = Button(s, footer->gameObject(), "DontShowAgain", "Don't show again",
-                               "Больше не показывать", {-205, 0}, {420, 100});
+                               "Больше не показывать", {-160, 0}, {520, 100});
     never->OnClick.AddListener([donate, label] {
         donate->DontShowAgainDonationLabel(true);
         label->Hide();
     });
-    MenuButton* close = Button(s, footer->gameObject(), "Close", "Close", "Закрыть", {225, 0}, {380, 100});
+    MenuButton* close = Button(s, footer->gameObject(), "Close", "Close", "Закрыть", {270, 0}, {300, 100});
     close->OnClick.AddListener([label] { label->Hide(); });
     footer->gameObject()->SetActive(false);
 }
 
 void OutreachPanels::BuildRatePrompt(Scene& s, GameObject* parent, RateThisApp* rate) {
-    UI_LabelEasing* prompt = Panel(s, parent, "label_RateThisApp", 560.f);
+    UI_LabelEasing* prompt = Panel(s, parent, "label_RateThisApp", 700.f);
     rate->lab_RateThisApp = prompt;
     GameObject* card = prompt->gameObject();
     Caption(s, card, "Question", "Do you enjoy Talomir? Rate it!", "Нравится игра? Оцените её!", {0, 190},
-            {820, 120}, 64.f);
+            {820, 170}, 64.f);
     rate->go_stars.clear();
     std::vector<GameObject*> lit;
     for (int i = 0; i < 5; ++i) {
         const float x = -320.f + 160.f * float(i);
-        MenuButton* star = Button(s, card, "Star" + std::to_string(i + 1), "", "", {x, 40}, {140, 140});
+        MenuButton* star = Button(s, card, "Star" + std::to_string(i + 1), "", "", {x, 10}, {140, 140});
         Caption(s, star->gameObject(), "Dim", "★", "★", {0, 0}, {140, 140}, 96.f, {1.f, 1.f, 1.f, 0.25f});
         GameObject* on =
             Caption(s, star->gameObject(), "On", "★", "★", {0, 0}, {140, 140}, 96.f, kGold)->gameObject();
@@ -191,7 +191,7 @@ void OutreachPanels::BuildRatePrompt(Scene& s, GameObject* parent, RateThisApp* 
             for (int k = 0; k < 5; ++k) lit[size_t(k)]->SetActive(k <= i);
         });
     }
-    MenuButton* rateButton = Button(s, card, "Rate", "Rate", "Оценить", {-280, -170}, {250, 100});
+    MenuButton* rateButton = Button(s, card, "Rate", "Rate", "Оценить", {-280, -220}, {250, 100});
     rateButton->OnClick.AddListener([rate, lit] {
         for (GameObject* star : lit)
             if (star->activeSelf()) {
@@ -199,12 +199,12 @@ void OutreachPanels::BuildRatePrompt(Scene& s, GameObject* parent, RateThisApp* 
                 return;
             }
     });
-    MenuButton* later = Button(s, card, "Later", "Later", "Позже", {0, -170}, {250, 100});
+    MenuButton* later = Button(s, card, "Later", "Later", "Позже", {0, -220}, {250, 100});
     later->OnClick.AddListener([rate, prompt] {
         rate->Later();
         prompt->Hide();
     });
-    MenuButton* never = Button(s, card, "Never", "Never", "Никогда", {280, -170}, {250, 100});
+    MenuButton* never = Button(s, card, "Never", "Never", "Никогда", {280, -220}, {250, 100});
     never->OnClick.AddListener([rate, prompt] {
         rate->Never();
         prompt->Hide();

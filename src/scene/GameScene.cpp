@@ -31,6 +31,7 @@
 #include "scene/RoundPresenter.h"
 #include "scene/SceneKit.h"
 #include "storage/PermissionManager.h"
+#include "ui/BalancedLines.h"
 #include "ui/ButtonDropDown.h"
 #include "ui/ColorScheme.h"
 #include "ui/FirstRunGuide.h"
@@ -139,6 +140,7 @@ void BuildTopBar(Builder& b) {
 Text* Tip(Builder& b, const std::string& name, const std::string& en, const std::string& ru, bool shown) {
     Text* tip = AddText(b.s, b.canvas, name, {0.f, kTipY}, {900.f, 130.f}, kTipSize, en, ru,
                         TextAnchor::MiddleCenter, kSoftBlue);
+    tip->gameObject()->AddComponent<BalancedLines>();
     AddStepLabel(tip->gameObject(), {0.f, kTipY}, shown);
     b.menu->txt_Tips.push_back(tip);
     return tip;
@@ -365,6 +367,7 @@ UI_LabelEasing* MessagePanel(Builder& b, const std::string& name, const std::str
     GameObject* o = panel->gameObject();
     Text* text = AddText(b.s, o, "Text", {0.f, 60.f}, {800.f, height - 200.f}, kPanelTextSize, en, ru,
                          TextAnchor::MiddleCenter, kWhite);
+    text->gameObject()->AddComponent<BalancedLines>();
     if (textOut) *textOut = text;
     Ref<UI_LabelEasing> self(panel);
     MakePanelButton(b.s, o, "OK", {0.f, -height * 0.5f + 90.f}, {300.f, 110.f}, "OK", "OK", [self] {
@@ -379,6 +382,7 @@ void BuildErrorPanel(Builder& b) {
     GameObject* o = panel->gameObject();
     Text* text = AddText(b.s, o, "Text", {0.f, 70.f}, {800.f, 300.f}, kPanelTextSize, "", "",
                          TextAnchor::MiddleCenter, kWhite);
+    text->gameObject()->AddComponent<BalancedLines>();
     auto* errors = text->gameObject()->AddComponent<LangError>();
     errors->lines = {
         {"The recording is too short, or nothing usable was found in it. Speak a little longer and try "

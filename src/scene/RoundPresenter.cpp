@@ -167,7 +167,23 @@ void ShowResult(Recorder& r) {
     if (Spectre::main && Spectre::main->checkFinish) Spectre::main->checkFinish->Hide();
 }
 
+// The play button of what now plays shows ■ (captioned Stop by the menu), however the playback began: its
+// next press stops it. The other play buttons show their ▶ (a clip played over another ends that one).
+void ShowPlayingButton(Recorder::Playing playing) {
+    Menu* menu = Menu::main;
+    if (!menu) return;
+    const std::pair<Recorder::Playing, Control> buttons[] = {
+        {Recorder::Playing::Piece, Control::PlaySegment},
+        {Recorder::Playing::Imitation, Control::PlayImitation},
+        {Recorder::Playing::Result, Control::PlaySolve},
+        {Recorder::Playing::Original, Control::PlayOriginal}};
+    for (const auto& [what, control] : buttons)
+        if (MenuButton* button = ButtonOf(*menu, control); button && button->multiStateObjects.size() > 1)
+            button->SetState(what == playing ? 1 : 0);
+}
+
 void ShowPlayback(Recorder::Playing playing) {
+    ShowPlayingButton(playing);
     Spectre* spectre = Spectre::main;
     switch (playing) {
         case Recorder::Playing::Piece:

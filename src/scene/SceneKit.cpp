@@ -47,9 +47,7 @@ Text* AddText(Scene& s, GameObject* parent, const std::string& name, glm::vec2 a
     text->color = color;
     text->text = en;
     if (!en.empty() || !ru.empty()) {
-        auto* lang = o->AddComponent<Lang>();
-        lang->eng = en;
-        lang->rus = ru;
+        o->AddComponent<Lang>()->SetWords(en, ru);
     }
     return text;
 }

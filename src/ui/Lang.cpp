@@ -38,3 +38,11 @@ void Lang::Init() {
     if (!russian && goEng) goEng->SetActive(true);
     text->text = mainString;
 }
+
+void Lang::SetWords(const std::string& english, const std::string& russian) {
+    eng = english;
+    rus = russian;
+    if (!isInit) return;
+    isInit = false;
+    Init();
+}

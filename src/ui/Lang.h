@@ -23,6 +23,9 @@ class Lang : public Component {
     bool isInit = false;
 
     void Init();
+    // Sets both wordings and shows the chosen one, whether or not the text has been shown already (a
+    // Lang added to a running scene is initialised as it is added, before its words could be set).
+    void SetWords(const std::string& english, const std::string& russian);
     const std::string& GetLocalString() const { return mainString; }
 
     void Awake() override { Init(); }

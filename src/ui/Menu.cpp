@@ -532,8 +532,14 @@ ToastMessage* Menu::CreateToastMessage(const std::string& str, glm::vec2 pos) {
     }
     object->SetAsLastSibling();
     object->transform()->localScale = glm::vec3(1.f);
-    // A rectangle's place is its anchored position (a plain transform move would be undone by it).
-    if (auto* rt = object->GetComponent<RectTransform>())
+    // A rectangle's place is its anchored position (a plain transform move would be undone by it). On the
+    // canvas it is the point in surface units, from the screen as it is now: the canvas's own transform
+    // follows a resize only at the next layout, so going through it would place a toast made in the
+    // frame of a resize by the old scale.
+    auto* rt = object->GetComponent<RectTransform>();
+    if (rt && Globals::canvas && parent == Globals::canvas->gameObject())
+        rt->SetAnchoredPosition(Globals::canvas->ScreenToSurface(pos));
+    else if (rt)
         rt->SetWorldPosition({pos.x, pos.y, 0.f});
     else
         object->transform()->SetPosition({pos.x, pos.y, 0.f});

@@ -200,6 +200,16 @@ bool ScoreStars::PlaceOverStrip(const Spectre::Segment& strip, float height, flo
     return true;
 }
 
+float ScoreStars::ShownHeight(const Spectre::Segment& strip) {
+    // The bars are mirrored about the strip's middle line, each as tall as its column's level (a share of
+    // the quad's half height, never below the 4 % floor the strip draws for silence): the loudest column
+    // is the top of what shows. A quiet solve's bars are a thin line in the middle of a tall quad.
+    float peak = 0.f;
+    if (const Texture2D* levels = strip.texMain.get())
+        for (uint8_t v : levels->data()) peak = std::max(peak, float(v) / 255.f);
+    return strip.Height() * std::clamp(peak, kFloorLevel, 1.f);
+}
+
 float ScoreStars::HalfWidth(const Row& row, int stars) {
     if (stars == 0 && row.tip)
         if (auto* tip = row.tip->GetComponent<Text>()) return tip->preferredWidth() * 0.5f;
@@ -242,7 +252,7 @@ void ScoreStars::PlaceStripRows() {
         const float half = HalfWidth(stripRows[k], stars);
         glm::vec2 at{0.f};
         const bool hold = everyPieceDone && int(k) == last;
-        if (PlaceOverStrip(*strip, quad->transform()->localScale.y, half, hold, at))
+        if (PlaceOverStrip(*strip, ShownHeight(*strip), half, hold, at))
             places.push_back({k, stars, at, half});
     }
     const int current = score ? score->currentSlice : -1;

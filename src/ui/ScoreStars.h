@@ -127,6 +127,11 @@ class ScoreStars : public Component {
     // below the band: a strip beside the band has its row at the band's edge).
     bool PlaceOverStrip(const Spectre::Segment& strip, float height, float halfWidth, bool holdInBand,
                         glm::vec2& at) const;
+    // The height of the part of a strip its bars show (from the lowest bar's foot to the tallest's top,
+    // centred on the strip), in the strip's units.
+    static float ShownHeight(const Spectre::Segment& strip);
+    // The least height a bar is drawn with, as a share of the strip's (silence still shows a line).
+    static constexpr float kFloorLevel = 0.04f;
     // Half the width of a row showing `stars` (0: the tip), in surface units.
     static float HalfWidth(const Row& row, int stars);
     void PlaceCounterRow();

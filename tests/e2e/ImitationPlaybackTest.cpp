@@ -113,6 +113,62 @@ TEST_P(ImitationPlayback, TheButtonAndTheIKeyPlayTheCurrentPiecesImitationAndNot
     EXPECT_FALSE(rec()->recFlag);
 }
 
+// Every play button, however its playback was started, shows ■ captioned Stop while its clip plays (its
+// next press stops it), and goes back to ▶ (or ♪) with its own caption once the clip is over.
+TEST_P(ImitationPlayback, EveryPlayButtonShowsStopWhileItsClipPlays) {
+    const bool ru = GetParam() == SystemLanguage::Russian;
+    ASSERT_TRUE(Until([&] { return rec()->isMicrophoneInitialized && Settled(); }, 5.f));
+    Drop(long_);
+    ASSERT_TRUE(Until([&] { return SettledAt(1); })) << LogText();
+    // The whole phrase of the microphone's loop: an imitation that lasts while the test looks at it.
+    RecordWith(game_.menu->mBtn_Step1_RecordSolveSegment, loopSeconds_ + 0.1f, "the imitation of piece 1");
+    ASSERT_TRUE(Until([&] { return Settled() && rec()->round().solved == 1; }));
+    Click(game_.menu->mBtn_Step1_PrevSegment, "◀");
+    ASSERT_TRUE(Until([&] { return Settled() && !rec()->isPlayState && rec()->round().piece == 0; }));
+    Frames(2);
+
+    struct Case {
+        const char* name;
+        MenuButton* button;
+        std::function<void()> play;
+        const char* caption;
+        const char* captionRu;
+    };
+    MenuButton* piece = game_.menu->mBtn_Step1_PlaySegment.get();
+    const Case cases[] = {
+        {"▶ clicked", piece, [&] { Click(piece->gameObject(), "▶"); }, "Play", "Слушать"},
+        {"Enter", piece, [&] { Key(SDLK_RETURN); }, "Play", "Слушать"},
+        {"▶ tapped", piece, [&] { Tap(piece->gameObject(), "▶"); }, "Play", "Слушать"},
+        {"♪ clicked", button(), [&] { Click(button()->gameObject(), "♪"); }, "Imitation", "Повтор"},
+        {"♪ tapped", button(), [&] { Tap(button()->gameObject(), "♪"); }, "Imitation", "Повтор"},
+        {"I", button(), [&] { Key(SDLK_i); }, "Imitation", "Повтор"},
+        // Started by the round itself, not by a press of the button.
+        {"the piece from the round", piece, [&] { rec()->PlayCurrentSegment(); }, "Play", "Слушать"},
+        {"the imitation from the round", button(), [&] { rec()->PlayImitation(); }, "Imitation", "Повтор"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.button->gameObject()->name;
+        auto text = [&](const std::string& child) {
+            GameObject* o = c.button->gameObject()->FindChild(name + child);
+            return o ? o->GetComponent<Text>() : nullptr;
+        };
+        ASSERT_TRUE(text("_Glyph0") && text("_Glyph1") && text("_Caption"));
+        c.play();
+        ASSERT_TRUE(rec()->isPlayState) << "nothing plays";
+        Frames(2);
+        EXPECT_FALSE(text("_Glyph0")->gameObject()->activeInHierarchy()) << "its ▶ shows while it plays";
+        EXPECT_TRUE(text("_Glyph1")->gameObject()->activeInHierarchy()) << "no ■ while it plays";
+        EXPECT_EQ(text("_Caption")->text, ru ? "Стоп" : "Stop");
+        if (c.name == std::string("▶ clicked")) Shot("piece-playing");
+        ASSERT_TRUE(Until([&] { return !rec()->isPlayState && Settled(); }, 10.f));
+        Frames(2);
+        EXPECT_TRUE(text("_Glyph0")->gameObject()->activeInHierarchy());
+        EXPECT_FALSE(text("_Glyph1")->gameObject()->activeInHierarchy());
+        EXPECT_EQ(text("_Caption")->text, ru ? c.captionRu : c.caption);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, ImitationPlayback,
                          ::testing::Values(SystemLanguage::English, SystemLanguage::Russian),
                          [](const auto& info) {

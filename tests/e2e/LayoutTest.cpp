@@ -24,6 +24,7 @@
 #include "platform/Prefs.h"
 #include "platform/SystemLanguage.h"
 #include "platform/sdl/EventPump.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIDraw.h"
@@ -103,6 +104,9 @@ Box ScreenRect(GameObject* o) {
     }
     return b;
 }
+
+// Units between a panel card's top edge and the top of its first line's letters, at the least.
+constexpr float kTitleRoom = 50.f;
 
 // A card hides what lies behind it only when it lets nothing through: at 96 % a white text behind one
 // still reads.
@@ -213,6 +217,24 @@ class Layout : public GameFixture, public ::testing::WithParamInterface<SystemLa
                 faults.push_back(where + ": " + name(d.text) + " leaves its parent " + parent->name + ": " +
                                  d.ink.Show() + " in " + rect.Show());
         }
+        // A button's caption stays on one line (the button grows instead), and a text broken into lines
+        // never leaves one short word alone on its last (a long one, as a file's path, may have to). A
+        // text whose width a layout group sets (the donation panel's, words from its server) is left out.
+        for (const Drawn& d : shown) {
+            Text* text = const_cast<Text*>(d.text);
+            if (!text->wrap || text->text.empty()) continue;
+            const std::vector<std::string> lines = text->Lines();
+            GameObject* parent = text->gameObject()->parent();
+            if (lines.size() > 1 && parent && parent->GetComponent<MenuButton>() &&
+                !kCaptionUnderItsButton.count(parent->name))
+                faults.push_back(where + ": " + name(d.text) + " wraps inside its button");
+            const auto* group = parent ? parent->GetComponent<VerticalLayoutGroup>() : nullptr;
+            if (lines.size() > 1 && text->text.find('\n') == std::string::npos &&
+                !(group && group->controlChildWidth) && lines.back().find(' ') == std::string::npos &&
+                Utf8Length(lines.back()) <= 10)
+                faults.push_back(where + ": " + name(d.text) + " leaves \"" + lines.back() +
+                                 "\" alone on its last line");
+        }
         for (size_t a = 0; a < shown.size(); ++a)
             for (size_t b = a + 1; b < shown.size(); ++b) {
                 const Box meet = shown[a].ink.Meet(shown[b].ink);
@@ -268,6 +290,22 @@ class Layout : public GameFixture, public ::testing::WithParamInterface<SystemLa
         if (fill) fill();
         panel->Show();
         ASSERT_TRUE(Until([&] { return !panel->isHided && !panel->inProcess; }, 3.f)) << state;
+        Frames(1);
+        // Its first line keeps the room from the card's top edge that a title needs.
+        const Box card = ScreenRect(panel->gameObject());
+        float top = card.y0;
+        const UIDrawList& list = UIRuntime::lastDrawList();
+        for (const UIQuad& q : list.quads) {
+            const auto* text = dynamic_cast<const Text*>(q.source);
+            if (!text || !q.image || q.color.a < 0.05f) continue;
+            bool inside = false;
+            for (GameObject* o = text->gameObject(); o && !inside; o = o->parent())
+                inside = o == panel->gameObject();
+            if (!inside) continue;
+            if (auto ink = InkBox(q)) top = std::max(top, ink->y1);
+        }
+        EXPECT_GE((card.y1 - top) / Canvas::scaleFactor(), kTitleRoom)
+            << state << ": its first line crowds the card's top";
         CheckEverySize(state);
         panel->Hide();
         ASSERT_TRUE(Until([&] { return panel->isHided && !panel->inProcess; }, 3.f)) << state;
@@ -460,8 +498,6 @@ TEST_P(Layout, ACaptionTooLongForItsButtonIsCutInsideIt) {
                                     .ru = "Соберите все кусочки вместе"};
     MenuButton* button = scenekit::MakeButton(scene_, game_.canvas->gameObject(), "Long", {0.f, 200.f}, look);
     auto* caption = button->gameObject()->FindChild("Long_Caption")->GetComponent<Text>();
-    // Made in a running scene, its Lang has already chosen (from nothing): the words are set here.
-    caption->text = ru() ? look.ru : look.en;
     const std::vector<std::string> lines = caption->Lines();
     ASSERT_EQ(lines.size(), 1u) << caption->text;
     EXPECT_NE(lines[0].find("\u2026"), std::string::npos) << lines[0];
@@ -472,6 +508,27 @@ TEST_P(Layout, ACaptionTooLongForItsButtonIsCutInsideIt) {
              Faults(std::to_string(size.width) + "x" + std::to_string(size.height)))
             if (fault.find("Long") != std::string::npos) ADD_FAILURE() << fault;
     }
+}
+
+TEST_P(Layout, AToastMadeInTheFrameOfAResizeStandsWhereTheNewSizePutsIt) {
+    ASSERT_TRUE(Until([&] { return game_.recorder->isMicrophoneInitialized && Settled(); }, 5.f));
+    Menu* menu = game_.menu;
+    for (const WindowSize size : {WindowSize{1920, 1080}, WindowSize{320, 480}, WindowSize{1400, 500}}) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        // The window's new size is in force, but no frame has been drawn at it yet.
+        ASSERT_TRUE(ResizeTo(size));
+        ToastMessage* toast = menu->Toast("Saved", "Сохранено", 5.f);
+        ASSERT_NE(toast, nullptr);
+        Frames(2);
+        const Box box = ScreenRect(toast->gameObject());
+        const glm::vec2 want = Globals::canvas->SurfaceToScreen(Menu::kToastAt);
+        // It rises by a tenth of its height as it fades.
+        const float slack = 0.15f * (box.y1 - box.y0);
+        EXPECT_NEAR((box.x0 + box.x1) * 0.5f, want.x, 2.f);
+        EXPECT_NEAR((box.y0 + box.y1) * 0.5f, want.y, slack);
+        Destroy(toast->gameObject());
+    }
+    ASSERT_TRUE(ResizeTo({kWidth, kHeight}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Layout,

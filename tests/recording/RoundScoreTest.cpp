@@ -41,6 +41,26 @@ std::vector<float> Hiss(float seconds) {
 }
 
 // Gold stars of a row (the row shows its stars), or -1 when the row shows nothing.
+// Where a strip's row stands against what the strip shows, in screen pixels: the foot of the row (its
+// stars or tip), the top of the strip's tallest bar (the strip's bars are mirrored about its middle line,
+// each its column's level of the half height), the middle line and the quad's top edge.
+struct RowOverStrip {
+    float rowFoot, barsTop, middle, quadTop;
+};
+RowOverStrip Measure(const ScoreStars::Row& row, const Spectre::Segment& strip, Camera& camera,
+                     Canvas& canvas) {
+    float peak = 0.f;
+    for (uint8_t v : static_cast<const Texture2D&>(*strip.texMain).data()) peak = std::max(peak, v / 255.f);
+    const auto screenY = [&](float share) {
+        return camera
+            .WorldToScreenPoint(strip.Position() + glm::vec3(0.f, strip.Height() * 0.5f * share, 0.f))
+            .y;
+    };
+    const glm::vec2 at = canvas.SurfaceToScreen(row.root->GetComponent<RectTransform>()->anchoredPosition());
+    return {at.y - ScoreStars::kStripStarSize * 0.65f * Canvas::scaleFactor(), screenY(std::max(peak, 0.04f)),
+            screenY(0.f), screenY(1.f)};
+}
+
 int Earned(const ScoreStars::Row& row) {
     if (!row.root || !row.root->activeInHierarchy()) return -1;
     if (row.tip && row.tip->activeInHierarchy()) return 0;
@@ -200,8 +220,8 @@ TEST_F(RoundScoring, StarsComeAboveTheStripAndBesideTheCounterOnceTheSolveIsScor
     // Slices without a solve show nothing.
     for (size_t k = 1; k < count; ++k) EXPECT_EQ(Earned(stars->stripRows[k]), -1) << k;
 
-    // The row sits over the part of its strip in view, inside the track band, at the band's top (the
-    // strip is taller than the band).
+    // The row sits over the part of its strip in view, inside the track band, just over the strip's bars
+    // (or at the band's top when they reach it).
     const Spectre::Segment& strip = *view.spectre->list_SolveSegments[0];
     const RectInt band = view.camera->pixelRect();
     const glm::vec3 left =
@@ -212,8 +232,13 @@ TEST_F(RoundScoring, StarsComeAboveTheStripAndBesideTheCounterOnceTheSolveIsScor
     const glm::vec2 screen = canvas->SurfaceToScreen(at);
     EXPECT_GE(screen.x, std::max(left.x, float(band.x)));
     EXPECT_LE(screen.x, std::min(right.x, float(band.x + band.width)));
-    EXPECT_GT(screen.y, float(band.y + band.height) - 60.f * Canvas::scaleFactor());
     EXPECT_LT(screen.y, float(band.y + band.height));
+    const RowOverStrip over = Measure(stars->stripRows[0], strip, *view.camera, *canvas);
+    const float bandTop = float(band.y + band.height);
+    EXPECT_GE(over.rowFoot, std::min(over.barsTop, bandTop - 60.f * Canvas::scaleFactor()) - 1.f)
+        << "the row covers the strip's bars";
+    EXPECT_LE(over.rowFoot, std::max(over.barsTop, over.middle) + 30.f * Canvas::scaleFactor())
+        << "the row floats above its strip's bars";
 
     // Solving the slice again replaces its score with the new one's.
     recorder->SetSegment(0);
@@ -253,6 +278,13 @@ TEST_F(RoundScoring, ASilentOrEmptySolveGetsNoStarsAndTheTip) {
         ASSERT_TRUE(row.tip);
         EXPECT_EQ(row.tip->GetComponent<Text>()->text, "try again");
         for (const auto& star : row.stars) EXPECT_FALSE(star->gameObject()->activeInHierarchy());
+        // A quiet solve's strip shows a thin line about its middle: its tip stands just over that line,
+        // not at the top of the strip's (empty) quad far above it.
+        const RowOverStrip over =
+            Measure(row, *view.spectre->list_SolveSegments[size_t(k)], *view.camera, *canvas);
+        EXPECT_GE(over.rowFoot, over.barsTop - 1.f);
+        EXPECT_LT(over.rowFoot - over.middle, 0.3f * (over.quadTop - over.middle))
+            << "the tip floats above the strip's bars";
         // The counter tells the score of the slice it names: this one's while it stays on it, nothing
         // once it has moved on to a slice with no solve.
         EXPECT_EQ(Earned(stars->counterRow), recorder->round().piece == k ? 0 : -1);

@@ -5,6 +5,8 @@
 #include "UIFixture.h"
 #include "platform/Log.h"
 #include "platform/SystemLanguage.h"
+#include "platform/ui/Text.h"
+#include "scene/SceneKit.h"
 #include "ui/Lang.h"
 #include "ui/LangError.h"
 
@@ -86,6 +88,26 @@ TEST_F(LangTest, WithoutATextBothObjectsStayOffAndInitRunsOnce) {
     lang->eng = "Changed";
     lang->Init();
     EXPECT_EQ(lang->mainString, "Start over");
+}
+
+TEST_F(LangTest, ATextAddedToARunningSceneShowsItsWordsLikeOneBuiltAtTheStart) {
+    struct Case {
+        SystemLanguage language;
+        const char* shown;
+    };
+    for (const Case& c : {Case{SystemLanguage::English, "Stop"}, Case{SystemLanguage::Russian, "Стоп"}}) {
+        Locale::SetOverride(c.language);
+        Text* early = nullptr;
+        Build([&](Scene& s, GameObject* canvas) {
+            early = scenekit::AddText(s, canvas, "early", {0, 0}, {400, 100}, 40.f, "Stop", "Стоп");
+        });
+        rt.Step();
+        Text* late =
+            scenekit::AddText(rt.scene(), canvasObject, "late", {0, 200}, {400, 100}, 40.f, "Stop", "Стоп");
+        EXPECT_EQ(early->text, c.shown);
+        EXPECT_EQ(late->text, c.shown);
+        rt.scene().Teardown();
+    }
 }
 
 TEST_F(LangTest, ErrorLinesShowByIndexInTheCurrentLanguage) {
