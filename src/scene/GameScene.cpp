@@ -119,7 +119,7 @@ void BuildTopBar(Builder& b) {
     rt->SetAnchors({0.f, 1.f}, {1.f, 1.f});
     rt->SetPivot({0.5f, 1.f});
     rt->SetAnchoredPosition({0.f, 0.f});
-    rt->SetSizeDelta({0.f, 192.f});
+    rt->SetSizeDelta({0.f, Menu::kTopBarHeight});
     auto* image = bar->AddComponent<Image>();
     image->color = {0x0B / 255.f, 0x10 / 255.f, 0x26 / 255.f, 0.85f};
     image->raycastTarget = false;

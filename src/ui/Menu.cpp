@@ -179,6 +179,7 @@ void Menu::FollowImitationButton(Recorder& recorder) {
 }
 
 void Menu::Update() {
+    FollowSurfaceHeight();
     FollowState();
     TellTakeLimit();
     FollowSettingsScreen();
@@ -617,11 +618,22 @@ void Menu::SetTipsState(bool state) {
     if (txt_Timer)
         txt_Timer->rectTransform()->SetAnchoredPosition(state ? glm::vec2(0, -284) : glm::vec2(0, -95));
     if (img_TopBar) img_TopBar->gameObject()->SetActive(state);
+    // The band runs from the surface's middle up to the top bar (or to the top without it): 768 and 960
+    // units on the reference's 1920, more on a window narrower than 9:16, whose surface is taller.
+    const float height = Canvas::screenSize().y / std::max(Canvas::scaleFactor(), 1e-6f);
+    const float band = height * 0.5f - (state ? kTopBarHeight : 0.f);
     if (img_Pixelizer) {
         RectTransform* rt = img_Pixelizer->rectTransform();
-        rt->SetSizeDelta({rt->sizeDelta().x, state ? 768.f : 960.f});
+        rt->SetSizeDelta({rt->sizeDelta().x, band});
     }
-    if (mainCamera) mainCamera->rect = state ? Rect{0.f, 0.5f, 1.f, 0.4f} : Rect{0.f, 0.5f, 1.f, 0.5f};
+    if (mainCamera) mainCamera->rect = Rect{0.f, 0.5f, 1.f, band / height};
+    bandTipsState_ = state;
+    bandForHeight_ = height;
+}
+
+void Menu::FollowSurfaceHeight() {
+    const float height = Canvas::screenSize().y / std::max(Canvas::scaleFactor(), 1e-6f);
+    if (bandForHeight_ > 0.f && std::abs(height - bandForHeight_) > 0.5f) SetTipsState(bandTipsState_);
 }
 
 void Menu::SetRecordButtonsType(bool isClick) {

@@ -157,7 +157,11 @@ class Menu : public Component {
 
     // --- Settings screen ----------------------------------------------------------------------------
     void ChangeSettingsButtonsStates();
+    // The tips, the top bar and the band's height (the track camera's viewport and the pixel grid over it)
+    // for the tips shown or not; the band follows the surface's height as the window changes.
     void SetTipsState(bool state);
+    // The top bar's height in UI units.
+    static constexpr float kTopBarHeight = 192.f;
     void SetRecordButtonsType(bool isClick);
     void SliderSetSegmentLength();
     // The chosen index is taken only by SaveSettings. Closing the screen any way but Save (Back, the back
@@ -180,6 +184,10 @@ class Menu : public Component {
     void OnDestroy() override;
 
   private:
+    // Lays the band out again when the surface's height changed (a resize).
+    void FollowSurfaceHeight();
+    bool bandTipsState_ = true;
+    float bandForHeight_ = 0.f;  // the surface height the band was laid out for (0: not yet)
     // The words that follow the state: the Stop caption of a button showing ■, and the hints of the
     // two recording steps (what to do now while recording; "hold" in hold mode).
     struct Caption {

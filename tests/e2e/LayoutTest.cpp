@@ -42,7 +42,7 @@ using namespace e2etest;
 struct WindowSize {
     int width, height;
 };
-constexpr WindowSize kSizes[] = {{320, 480}, {540, 960}, {1400, 500}, {1920, 1080}};
+constexpr WindowSize kSizes[] = {{320, 480}, {540, 960}, {1400, 500}, {1920, 1080}, {412, 915}};
 
 // A round button's caption stands under its circle, outside the button's rectangle: for those the
 // window and the other texts are the bounds. Keyed by the button's object.
@@ -265,7 +265,7 @@ class Layout : public GameFixture, public ::testing::WithParamInterface<SystemLa
         return faults;
     }
 
-    // Draws the screen as it stands at every size, checks it, takes a picture at two of them, and comes
+    // Draws the screen as it stands at every size, checks it, takes a picture at three of them, and comes
     // back to the default size. `again`, when given, sets the state up anew at each size (what fades by
     // itself, as a toast).
     void CheckEverySize(const std::string& state, const std::function<void()>& again = {}) {
@@ -276,7 +276,8 @@ class Layout : public GameFixture, public ::testing::WithParamInterface<SystemLa
             const std::string where = state + " at " + std::to_string(size.width) + "x" +
                                       std::to_string(size.height) + " " + Language();
             for (const std::string& fault : Faults(where)) ADD_FAILURE() << fault;
-            if ((size.width == 540 || size.width == 1920) && !::testing::Test::HasFatalFailure())
+            if ((size.width == 540 || size.width == 1920 || size.width == 412) &&
+                !::testing::Test::HasFatalFailure())
                 Shot(state + "-" + std::to_string(size.width) + "x" + std::to_string(size.height) + "-" +
                      Language());
         }

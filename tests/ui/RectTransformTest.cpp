@@ -12,14 +12,34 @@ void ExpectVec(glm::vec2 a, glm::vec2 b, float eps = 1e-3f) {
     EXPECT_NEAR(a.y, b.y, eps);
 }
 
-TEST_F(RectTransformTest, CanvasScalesByHeightAndCentres) {
-    Canvas::SetScreenSize({540, 1200});
-    Build();
-    EXPECT_FLOAT_EQ(Canvas::scaleFactor(), 1200.f / 1920.f);
-    ExpectVec(canvas->size(), {540.f / (1200.f / 1920.f), 1920.f});
-    ExpectVec(canvas->SurfaceToScreen({0, 0}), {270, 600});
-    ExpectVec(canvas->SurfaceToScreen({0, 960}), {270, 1200});
-    ExpectVec(canvas->ScreenToSurface({0, 0}), {-432, -960});
+// By the height where the window is at least as wide as 9:16 (more units across), by the width where it is
+// narrower (a phone's 9:20: more units up and down), centred either way.
+TEST_F(RectTransformTest, CanvasScalesByHeightOrNarrowWindowsByWidthAndCentres) {
+    struct Case {
+        glm::vec2 screen;
+        float scale;
+        glm::vec2 size, above480OnScreen, bottomLeftOnSurface;
+    };
+    const Case cases[] = {
+        {{1920, 1080},
+         1080.f / 1920.f,
+         {1920.f / (1080.f / 1920.f), 1920.f},
+         {960, 810},
+         {-1706.6667f, -960}},
+        {{540, 960}, 0.5f, {1080, 1920}, {270, 720}, {-540, -960}},
+        {{540, 1200}, 0.5f, {1080, 2400}, {270, 840}, {-540, -1200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.x << " x " << c.screen.y);
+        Canvas::SetScreenSize(c.screen);
+        Build();
+        EXPECT_FLOAT_EQ(Canvas::scaleFactor(), c.scale);
+        ExpectVec(canvas->size(), c.size);
+        ExpectVec(canvas->SurfaceToScreen({0, 0}), c.screen * 0.5f);
+        // 480 units above the centre: a quarter of the reference's height.
+        ExpectVec(canvas->SurfaceToScreen({0, 480}), c.above480OnScreen);
+        ExpectVec(canvas->ScreenToSurface({0, 0}), c.bottomLeftOnSurface);
+    }
 }
 
 TEST_F(RectTransformTest, AnchorsPivotAndOffsetsPlaceTheRectangle) {

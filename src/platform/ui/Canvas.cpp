@@ -120,12 +120,14 @@ void Canvas::SetScreenSize(glm::vec2 pixels) {
 }
 
 float Canvas::scaleFactor() {
-    return screenSize().y / kReferenceHeight;
+    const glm::vec2 screen = screenSize();
+    // By the height, unless the window is narrower than the reference's 9:16 (a phone's 9:20, say): then
+    // by the width, so that the 1080 units across that the screens are laid out in stay on the screen.
+    return std::min(screen.y / kReferenceHeight, screen.x / kReferenceWidth);
 }
 
 glm::vec2 Canvas::size() const {
-    float s = scaleFactor();
-    return {screenSize().x / s, kReferenceHeight};
+    return screenSize() / scaleFactor();
 }
 
 glm::vec2 Canvas::ScreenToSurface(glm::vec2 screen) const {

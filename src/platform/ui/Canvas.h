@@ -1,8 +1,9 @@
 // The root UI surface. Everything of the game's 2D UI lives under a scene object with a Canvas.
 //
 // Reference size: 1080 x 1920 UI units in portrait. The surface is scaled to the window by its height
-// (scale = drawable height / 1920) and centred, so a wider window shows more UI units across and a
-// narrower one fewer; the vertical extent is always 1920 units. It is drawn over the 3D view.
+// (scale = drawable height / 1920) and centred, so a wider window shows more UI units across; a window
+// narrower than 9:16 (most phones) is scaled by its width instead (scale = drawable width / 1080), so it
+// shows all 1080 units across and more than 1920 units up and down. It is drawn over the 3D view.
 //
 // Spaces:
 //   screen   drawable pixels, origin bottom-left, y up (Input::mousePosition, viewports)
