@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <glm/gtc/type_ptr.hpp>
@@ -213,6 +214,16 @@ class GlRenderer : public RenderBackend {
         CheckErrors(kFramesPerErrorCheck == 1 ? "the previous frame" : "the previous frames");
     }
 
+    void TallyState(const std::string& program, int blend, bool depthTest, bool depthWrite) {
+        if (!tallyStates_) return;
+        GLint fb = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fb);
+        const std::string key = program + (fb ? " rt" : " screen") + " blend " + std::to_string(blend) +
+                                (depthTest ? (depthWrite ? " depth rw" : " depth r") : " no depth") +
+                                samplerKey_;
+        if (states_.insert(key).second) Log::Info("GL state " + std::to_string(states_.size()) + ": " + key);
+    }
+
     bool ReadsTime(const Shader& shader) const override {
         // A program not built yet (or built for an older source) may read it.
         const auto* p = dynamic_cast<const GlProgram*>(shader.gpu.get());
@@ -262,7 +273,10 @@ class GlRenderer : public RenderBackend {
         const Material& material = *command.material;
 
         glUseProgram(program->program);
+        samplerKey_.clear();
         SetUniforms(*program, material, command.mvp);
+        TallyState(command.material->shader->name(), int(material.blend), command.state.depthTest,
+                   material.blend == BlendMode::Opaque);
         ApplyBlend(material.blend);
         if (command.state.depthTest) {
             glEnable(GL_DEPTH_TEST);
@@ -292,7 +306,9 @@ class GlRenderer : public RenderBackend {
         if (!program || !mesh) return;
         glUseProgram(program->program);
         glActiveTexture(GL_TEXTURE0);
+        samplerKey_.clear();
         BindSampler(&source);
+        TallyState("Hidden/Copy", -1, false, false);
         for (const Uniform& u : program->uniforms)
             if (u.name == "_MainTex") glUniform1i(u.location, 0);
         glDisable(GL_BLEND);
@@ -336,6 +352,12 @@ class GlRenderer : public RenderBackend {
 
     void Present() override {
         if (kFramesPerErrorCheck == 1) CheckErrors("drawing the frame");
+        ++frames_;
+        if (tallyStates_ && states_.size() != statesLogged_) {
+            Log::Info("GL states after frame " + std::to_string(frames_) + ": " +
+                      std::to_string(states_.size()));
+            statesLogged_ = states_.size();
+        }
         SDL_GL_SwapWindow(window_);
     }
 
@@ -452,12 +474,22 @@ class GlRenderer : public RenderBackend {
     void BindSampler(const Texture* texture) {
         if (!texture) {
             glBindTexture(GL_TEXTURE_2D, white_);
+            if (tallyStates_) samplerKey_ += " [white]";
             return;
         }
         GlTexture* t = TextureOf(*texture, true);
         if (!t) {
             glBindTexture(GL_TEXTURE_2D, clear_);
+            if (tallyStates_) samplerKey_ += " [clear]";
             return;
+        }
+        if (tallyStates_) {
+            // Sides that are powers of two sample through other code in a software driver.
+            const auto pot = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
+            samplerKey_ += " [format " + std::to_string(int(t->format)) + " filter " +
+                           std::to_string(int(texture->filterMode)) + " wrap " +
+                           std::to_string(int(texture->wrapMode)) + (t->mips ? " mips" : "") +
+                           (pot(t->width) ? " pot" : " npot") + (pot(t->height) ? " pot" : " npot") + "]";
         }
         glBindTexture(GL_TEXTURE_2D, t->texture);
         const int filter = int(texture->filterMode), wrap = int(texture->wrapMode);
@@ -719,6 +751,14 @@ class GlRenderer : public RenderBackend {
     GLuint white_ = 0, clear_ = 0;
     RectInt viewport_{};
     std::shared_ptr<Shader> copyShader_;
+    // TALOMIR_GL_STATES=1: the distinct states draws were made with (program, target, blend, depth,
+    // each sampler's format, filter, wrap and mipmaps), logged per frame while they grow; a software
+    // driver builds a fragment-shader variant for each.
+    bool tallyStates_ = std::getenv("TALOMIR_GL_STATES") != nullptr;
+    std::unordered_set<std::string> states_;
+    std::string samplerKey_;
+    int frames_ = 0;
+    size_t statesLogged_ = 0;
 };
 
 }  // namespace

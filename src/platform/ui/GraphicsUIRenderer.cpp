@@ -1,5 +1,6 @@
 #include "platform/ui/GraphicsUIRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -8,29 +9,58 @@
 GraphicsUIRenderer::GraphicsUIRenderer() = default;
 GraphicsUIRenderer::~GraphicsUIRenderer() = default;
 
-std::shared_ptr<Texture> GraphicsUIRenderer::TextureOf(const UIQuad& q) {
+namespace {
+
+// A side of a UI texture: the image's own, lengthened by copies of its edge texel until it is no power of
+// two. A software GL driver (llvmpipe) builds a fragment-shader variant of its own for textures whose
+// sides are powers of two; with every UI texture's sides off them, the UI's quads share one variant
+// instead of compiling a second (about 25 ms) in the first frame. The copied edge samples as the
+// clamped edge did, so the picture stays the same.
+int PaddedSide(int side) {
+    int padded = side;
+    while (padded > 0 && (padded & (padded - 1)) == 0) ++padded;
+    return padded;
+}
+
+}  // namespace
+
+std::shared_ptr<Texture> GraphicsUIRenderer::TextureOf(const UIQuad& q, glm::vec2* uvScale) {
+    if (uvScale) *uvScale = glm::vec2(1.f);
     if (q.texture) return q.texture;
     if (!q.image) {
         if (!white_) {
-            white_ = Texture2D::Create(1, 1);
+            white_ = Texture2D::Create(PaddedSide(1), PaddedSide(1));
             white_->Fill(glm::vec4(1.f));
             white_->Apply(false);
         }
         return white_;
     }
     auto it = cache_.find(q.image->id);
-    if (it != cache_.end() && !it->second.image.expired()) return it->second.texture;
+    if (it != cache_.end() && !it->second.image.expired()) {
+        if (uvScale) *uvScale = it->second.uvScale;
+        return it->second.texture;
+    }
     const UIImageData& img = *q.image;
-    auto tex = Texture2D::Create(img.width, img.height);
+    const int width = PaddedSide(img.width), height = PaddedSide(img.height);
+    auto tex = Texture2D::Create(width, height);
     tex->name = "UI image";
-    // UIImageData rows run top first; textures bottom first.
+    // UIImageData rows run top first; textures bottom first. Past the image, its last column and its top
+    // row are repeated.
     auto dst = tex->data();
-    const size_t row = size_t(img.width) * 4;
-    for (int y = 0; y < img.height; ++y)
-        std::memcpy(&dst[size_t(img.height - 1 - y) * row], &img.rgba[size_t(y) * row], row);
+    const size_t row = size_t(img.width) * 4, texRow = size_t(width) * 4;
+    for (int y = 0; y < height; ++y) {
+        const int from = std::max(img.height - 1 - y, 0);
+        uint8_t* out = &dst[size_t(y) * texRow];
+        if (img.width > 0) std::memcpy(out, &img.rgba[size_t(from) * row], row);
+        for (int x = img.width; x < width && img.width > 0; ++x)
+            std::memcpy(out + size_t(x) * 4, out + row - 4, 4);
+    }
     tex->Apply(false);
     ++uploads;
-    cache_[img.id] = {q.image, tex};
+    const glm::vec2 scale(width > 0 ? float(img.width) / float(width) : 1.f,
+                          height > 0 ? float(img.height) / float(height) : 1.f);
+    cache_[img.id] = {q.image, tex, scale};
+    if (uvScale) *uvScale = scale;
     return tex;
 }
 
@@ -60,7 +90,8 @@ void GraphicsUIRenderer::Draw(const UIDrawList& list) {
     size_t i = 0;
     while (i < list.quads.size()) {
         const UIQuad& first = list.quads[i];
-        std::shared_ptr<Texture> tex = TextureOf(first);
+        glm::vec2 uvScale(1.f);
+        std::shared_ptr<Texture> tex = TextureOf(first, &uvScale);
         size_t j = i + 1;
         while (j < list.quads.size()) {
             const UIQuad& q = list.quads[j];
@@ -76,10 +107,8 @@ void GraphicsUIRenderer::Draw(const UIDrawList& list) {
         mesh_->indices.clear();
         for (size_t n = i; n < j; ++n) {
             const UIQuad& q = list.quads[n];
-            glm::vec2 uv[4] = {{q.uvMin.x, q.uvMin.y},
-                               {q.uvMin.x, q.uvMax.y},
-                               {q.uvMax.x, q.uvMax.y},
-                               {q.uvMax.x, q.uvMin.y}};
+            const glm::vec2 lo = q.uvMin * uvScale, hi = q.uvMax * uvScale;
+            glm::vec2 uv[4] = {{lo.x, lo.y}, {lo.x, hi.y}, {hi.x, hi.y}, {hi.x, lo.y}};
             uint32_t base = uint32_t(mesh_->vertices.size());
             for (int c = 0; c < 4; ++c)
                 mesh_->vertices.push_back({glm::vec3(q.corners[c] * k, 0.f), uv[c], q.color});

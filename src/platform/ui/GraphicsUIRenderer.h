@@ -26,10 +26,12 @@ class GraphicsUIRenderer : public UIRenderBackend {
     int draws = 0;  // draw calls of the last frame
 
   private:
-    std::shared_ptr<Texture> TextureOf(const UIQuad& q);
+    // The quad's texture; `uvScale` gets the factor its image's UVs take in it (a padded UI texture).
+    std::shared_ptr<Texture> TextureOf(const UIQuad& q, glm::vec2* uvScale = nullptr);
     struct Cached {
         std::weak_ptr<const UIImageData> image;
         std::shared_ptr<Texture2D> texture;
+        glm::vec2 uvScale{1.f};
     };
     std::unordered_map<uint64_t, Cached> cache_;
     std::shared_ptr<Texture2D> white_;

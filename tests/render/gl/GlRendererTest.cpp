@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "platform/Scene.h"
 #include "platform/sdl/EventPump.h"
 #include "platform/sdl/Window.h"
+#include "platform/ui/GraphicsUIRenderer.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -438,6 +442,65 @@ TEST_F(GlRender, TheLoopCapsItsRateAndClosingTheWindowRunsTheQuitHooks) {
     // The quit event is pumped in the 7th frame's input, that frame still runs, then the loop ends.
     EXPECT_EQ(counter->frames, 7);
     EXPECT_GE(seconds, 6 * 0.05 - 0.01) << "seven frames at 20 fps take at least six intervals";
+}
+
+// UI images whose sides are powers of two are lengthened in their texture (a software driver builds a
+// shader variant of its own for those): stretched, cut and tinted, each draws as its pixels uploaded
+// unchanged do. Cases: both sides a power of two, one side, a single pixel, neither side, and part of an
+// image.
+TEST_F(GlRender, PaddedUIImagesDrawAsTheirOwnPixelsWould) {
+    struct Case {
+        int width, height;
+        glm::vec2 uvMin, uvMax;
+    };
+    const Case cases[] = {{4, 4, {0, 0}, {1, 1}},      {2, 8, {0, 0}, {1, 1}},  {1, 1, {0, 0}, {1, 1}},
+                          {5, 3, {0, 0}, {1, 1}},      {16, 5, {0, 0}, {1, 1}}, {4, 4, {0.25f, 0}, {1, 0.5f}},
+                          {8, 2, {0.5f, 0.5f}, {1, 1}}};
+    AddCamera("Cam", {0, 0, 1, 1}, 0, {0, 0, 0, 1});
+    GraphicsUIRenderer ui;
+    UIDrawList list;
+    list.screen = {float(kWidth), float(kHeight)};
+    scene_.slots.renderUI.push_back([&] { ui.Draw(list); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        auto image = std::make_shared<UIImageData>(c.width, c.height);
+        auto own = Texture2D::Create(c.width, c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const uint8_t px[4] = {uint8_t(37 * x + 91 * y), uint8_t(255 - 53 * x),
+                                       uint8_t(200 * ((x + y) & 1)), uint8_t(255 - 20 * y)};
+                std::memcpy(&image->rgba[(size_t(y) * size_t(c.width) + size_t(x)) * 4], px, 4);
+                own->SetPixel(x, c.height - 1 - y, glm::vec4(px[0], px[1], px[2], px[3]) / 255.f);
+            }
+        own->Apply(false);
+        const auto quad = [&](glm::vec2 at) {
+            UIQuad q;
+            const glm::vec2 size(101.f, 77.f);
+            q.corners[0] = at;
+            q.corners[1] = at + glm::vec2(0, size.y);
+            q.corners[2] = at + size;
+            q.corners[3] = at + glm::vec2(size.x, 0);
+            q.uvMin = c.uvMin;
+            q.uvMax = c.uvMax;
+            q.color = {1.f, 0.9f, 0.8f, 0.9f};
+            return q;
+        };
+        list.quads = {quad({10.3f, 20.6f}), quad({140.3f, 20.6f})};
+        list.quads[0].image = image;
+        list.quads[1].texture = own;
+        scene_.Frame(1 / 60.f);
+        float worst = 0, brightest = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 5; x < 120; ++x) {
+                const glm::vec4 a = At(x, y), b = At(x + 130, y);
+                for (int i = 0; i < 3; ++i) {
+                    worst = std::max(worst, std::abs(a[i] - b[i]));
+                    brightest = std::max(brightest, a[i]);
+                }
+            }
+        EXPECT_LE(worst, 1.5f / 255.f);
+        EXPECT_GT(brightest, 0.5f) << "the image was not drawn";
+    }
 }
 
 // The player's screenshot (what the game does on F12): saved at the end of the frame and told; a second
