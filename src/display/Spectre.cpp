@@ -1,3 +1,7 @@
+// Sections, in order: helpers (the scene of the track, material copies, level textures, eased steps, the
+// glow handed to the strip's own pass); Segment (one strip: its materials, placement, slice and playback
+// marks, levels, joining its neighbours); the track view (the original's and the solves' strips, their
+// lanes and positions, switching which row leads, the microphone's level, the live peak drawing).
 #include "display/Spectre.h"
 
 #include <algorithm>

@@ -1,5 +1,10 @@
 // The backend-independent part of the renderer: resources, materials, cameras and their order, the
 // temporary pool, blits and captures. The backends only draw, clear, copy and read back.
+//
+// Sections, in order: the backend slot, the picture's hash (a frame at rest that would draw the same picture
+// is skipped) and small helpers; textures; the pool of temporary targets; shaders and materials; meshes and
+// renderers; cameras; graphics (the cameras in order, draws, blits, the UI pass); the screen capture; debug
+// lines.
 #include "platform/Renderer.h"
 
 #include <algorithm>

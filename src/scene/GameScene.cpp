@@ -1,3 +1,7 @@
+// Sections, in order: the builder's helpers; the sky, the band and the top bar; step 0; steps 1 and 2;
+// steps 3 and 4; the timer and the recorder's debug texts; the panels (error, quit, start-over, save,
+// permissions, settings), the blur overlay, the toast template and the outreach panels; GameScene::Build,
+// which builds them in order and wires the presenter.
 #include "scene/GameScene.h"
 
 #include <cstdlib>

@@ -1,3 +1,8 @@
+// Sections, in order: the component's start and its per-frame following of the round, the settings and the
+// take's limit; Back and the quit prompt; the step changes (which labels hide and show, the task that runs
+// them, Previous/Next); errors, the original's button move, starting over; screens shown and hidden; quit,
+// clipboard, toasts and the screenshot's toast; the settings screen (its values, the tips and the band,
+// the record buttons' type, the slider, saving and the defaults).
 #include "ui/Menu.h"
 
 #include <algorithm>
