@@ -39,7 +39,7 @@ glm::vec2 BlurEffect::OutOfViewPosition() const {
     if (Canvas* canvas = gameObject()->GetComponentInParent<Canvas>())
         surface = canvas->size();
     else
-        surface = Canvas::screenSize() / std::max(Canvas::scaleFactor(), 1e-6f);
+        surface = Canvas::surfaceSize();
     return -surface;
 }
 

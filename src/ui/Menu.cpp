@@ -625,7 +625,7 @@ void Menu::SetTipsState(bool state) {
     if (img_TopBar) img_TopBar->gameObject()->SetActive(state);
     // The band runs from the surface's middle up to the top bar (or to the top without it): 768 and 960
     // units on the reference's 1920, more on a window narrower than 9:16, whose surface is taller.
-    const float height = Canvas::screenSize().y / std::max(Canvas::scaleFactor(), 1e-6f);
+    const float height = Canvas::surfaceSize().y;
     const float band = height * 0.5f - (state ? kTopBarHeight : 0.f);
     if (img_Pixelizer) {
         RectTransform* rt = img_Pixelizer->rectTransform();
@@ -637,7 +637,7 @@ void Menu::SetTipsState(bool state) {
 }
 
 void Menu::FollowSurfaceHeight() {
-    const float height = Canvas::screenSize().y / std::max(Canvas::scaleFactor(), 1e-6f);
+    const float height = Canvas::surfaceSize().y;
     if (bandForHeight_ > 0.f && std::abs(height - bandForHeight_) > 0.5f) SetTipsState(bandTipsState_);
 }
 

@@ -126,8 +126,8 @@ float Canvas::scaleFactor() {
     return std::min(screen.y / kReferenceHeight, screen.x / kReferenceWidth);
 }
 
-glm::vec2 Canvas::size() const {
-    return screenSize() / scaleFactor();
+glm::vec2 Canvas::surfaceSize() {
+    return screenSize() / std::max(scaleFactor(), 1e-6f);
 }
 
 glm::vec2 Canvas::ScreenToSurface(glm::vec2 screen) const {

@@ -50,8 +50,10 @@ class Canvas : public Component {
     static float scaleFactor();
 
     RectTransform* rectTransform() { return EnsureRect(gameObject()); }
-    // The surface's size in UI units: (drawable width / scale, 1920).
-    glm::vec2 size() const;
+    // The surface's size in UI units: 1920 high and wider on a wider window, 1080 wide and higher on one
+    // narrower than 9:16 (the same for every canvas: surfaceSize needs none at hand).
+    glm::vec2 size() const { return surfaceSize(); }
+    static glm::vec2 surfaceSize();
 
     glm::vec2 ScreenToSurface(glm::vec2 screen) const;
     glm::vec2 SurfaceToScreen(glm::vec2 surface) const;
