@@ -173,7 +173,7 @@ TEST_F(SdlAudioTest, TwoPlayersMixIntoTheOneOutput) {
     }
     // Both played whole (0.25 each per sample), and together for all but at most one device buffer.
     EXPECT_EQ(sum, 2 * 0.25 * double(n));
-    EXPECT_GE(both, n - SdlAudio::kBufferSamples);
+    EXPECT_GE(both, n - SdlAudio::kOutputBufferSamples);
 }
 
 TEST_F(SdlAudioTest, OutputDeviceRemovedInUseLetsThePlayerEndOnTheClockAndAnAddedOneTakesTheSound) {

@@ -221,4 +221,29 @@ Match BestMatch(std::span<const float> hay, std::span<const float> needle) {
     return best;
 }
 
+std::vector<float> EverySecond(std::span<const float> samples, size_t phase) {
+    std::vector<float> out;
+    out.reserve(samples.size() / 2 + 1);
+    for (size_t i = phase; i < samples.size(); i += 2) out.push_back(samples[i]);
+    return out;
+}
+
+std::vector<PartMatch> MatchInParts(std::span<const float> hay, std::span<const float> needle, size_t part) {
+    std::vector<PartMatch> parts;
+    if (part == 0 || needle.size() < part) return parts;
+    auto rms = [&](size_t from) {
+        double e = 0;
+        for (size_t i = from; i < from + part; ++i) e += double(needle[i]) * needle[i];
+        return std::sqrt(e / double(part));
+    };
+    double loudest = 0;
+    for (size_t from = 0; from + part <= needle.size(); from += part) loudest = std::max(loudest, rms(from));
+    for (size_t from = 0; from + part <= needle.size(); from += part) {
+        if (rms(from) < 0.1 * loudest) continue;  // a pause: any lag fits it
+        const Match m = BestMatch(hay, needle.subspan(from, part));
+        parts.push_back({long(from), m.lag - long(from), m.correlation});
+    }
+    return parts;
+}
+
 }  // namespace pulsetest

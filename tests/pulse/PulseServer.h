@@ -76,6 +76,10 @@ std::vector<std::string> RecordSpeakers(int rate);
 
 // Raw float32 little-endian samples of a file (parec's output).
 std::vector<float> ReadRawFloats(const fs::path& file);
+// Every second sample from `phase` (0 or 1) on: a recording at twice a sound's rate, of a sound that
+// was converted up to it, taken back to the sound's rate with no filter and no fractional delay (the
+// two phases lie half a sample of the sound apart).
+std::vector<float> EverySecond(std::span<const float> samples, size_t phase);
 
 // Where `needle` lines up best within `hay` (the lag of needle[0] in hay, negative when the needle
 // starts before the hay), found by FFT cross-correlation, and the normalised correlation there: the
@@ -86,5 +90,18 @@ struct Match {
     double correlation = 0;
 };
 Match BestMatch(std::span<const float> hay, std::span<const float> needle);
+
+// The needle cut into parts of `part` samples, each found in the hay on its own, so that a sound that
+// reached a device whole but with a short gap in it (a busy machine let the device run dry for a buffer)
+// still shows every part heard and in what order. `offset` is where the needle's first sample would lie
+// for this part (the part's lag less its place in the needle): equal for every part when nothing was
+// inserted or lost, growing by the gap after one. Quiet parts (under a tenth of the loudest part's RMS)
+// are left out, since any lag fits a pause.
+struct PartMatch {
+    long from = 0;
+    long offset = 0;
+    double correlation = 0;
+};
+std::vector<PartMatch> MatchInParts(std::span<const float> hay, std::span<const float> needle, size_t part);
 
 }  // namespace pulsetest

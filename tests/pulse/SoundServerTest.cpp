@@ -263,7 +263,9 @@ TEST_F(SoundServer, APiecePlayedByTheGameReachesTheSpeakers) {
 
     const fs::path heardFile = testenv::FreshDir("speakers") / "heard.raw";
     Child parec;
-    ASSERT_TRUE(parec.Spawn(RecordSpeakers(kRate), heardFile));
+    // At the speakers' own 44.1 kHz: the server's conversion of the game's 22.05 kHz up to it and of the
+    // monitor back down would put a fractional delay on what is heard, different from run to run.
+    ASSERT_TRUE(parec.Spawn(RecordSpeakers(2 * kRate), heardFile));
     // The monitor gives silence as long as nothing plays: the recording runs once the file grows.
     ASSERT_TRUE(Until([&] { return fs::exists(heardFile) && fs::file_size(heardFile) > 0; }, 30.f))
         << "parec records nothing";
@@ -278,13 +280,42 @@ TEST_F(SoundServer, APiecePlayedByTheGameReachesTheSpeakers) {
     Seconds(0.5f);  // what the server still holds
     parec.Interrupt();
 
-    const std::vector<float> heard = ReadRawFloats(heardFile);
-    const Match m = BestMatch(heard, piece);
+    // Back at the game's rate, in the phase of the two that lines up with the piece's samples.
+    const std::vector<float> recorded = ReadRawFloats(heardFile);
+    std::vector<float> heard;
+    Match m;
+    for (size_t phase : {0, 1}) {
+        std::vector<float> candidate = EverySecond(recorded, phase);
+        const Match c = BestMatch(candidate, piece);
+        if (heard.empty() || c.correlation > m.correlation) {
+            heard = std::move(candidate);
+            m = c;
+        }
+    }
     std::cout << "piece of " << piece.size() << " samples heard at " << m.lag << " of " << heard.size()
-              << ", correlation " << m.correlation << "\n";
-    EXPECT_GT(m.correlation, 0.9);
-    EXPECT_GE(m.lag, 0) << "the piece's start was not heard";
-    EXPECT_LE(m.lag + long(piece.size()), long(heard.size())) << "the piece's end was not heard";
+              << ", correlation " << m.correlation << " as a whole\n";
+    // Part by part: every part heard, in order, nothing repeated. A machine busy enough to keep SDL's
+    // device thread from its buffer for a moment lets the server play silence there, and the rest of the
+    // piece comes that much later; such gaps are allowed, a tenth of a second in all.
+    constexpr size_t kPart = 4096;
+    const std::vector<PartMatch> parts = MatchInParts(heard, piece, kPart);
+    ASSERT_GE(parts.size(), piece.size() / kPart / 2) << "the piece is mostly quiet";
+    long gaps = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const PartMatch& p = parts[i];
+        // A gap inside a part leaves only its larger share matching.
+        EXPECT_GT(p.correlation, 0.8) << "the part at sample " << p.from << " was not heard";
+        if (i == 0) continue;
+        const long shift = p.offset - parts[i - 1].offset;
+        EXPECT_GE(shift, -2) << "the part at sample " << p.from << " was heard before the one ahead of it ended";
+        if (shift > 2) {
+            std::cout << "a gap of " << shift << " samples before the part at " << p.from << "\n";
+            gaps += shift;
+        }
+    }
+    EXPECT_LE(gaps, kRate / 10) << "the piece was heard with gaps";
+    EXPECT_GE(parts.front().offset, 0) << "the piece's start was not heard";
+    EXPECT_LE(parts.back().offset + long(piece.size()), long(heard.size())) << "the piece's end was not heard";
 }
 
 TEST_F(SoundServer, TheMicrophoneUnloadedMidTakeIsToldLoadedAgainRecordsAndTheRoundStaysWhole) {

@@ -195,7 +195,7 @@ class SdlOutput final : public AudioOutputBackend {
         want.freq = SdlAudio::kOutputRate;
         want.format = AUDIO_F32SYS;
         want.channels = 1;
-        want.samples = Uint16(SdlAudio::kBufferSamples);
+        want.samples = Uint16(SdlAudio::kOutputBufferSamples);
         want.callback = OutputCallback;
         want.userdata = this;
         SDL_AudioSpec have{};

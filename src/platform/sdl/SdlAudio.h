@@ -18,8 +18,13 @@
 
 namespace SdlAudio {
 
-// Device buffers, in sample frames (23 ms at 22050 Hz).
+// Device buffers, in sample frames. The capture's is short (23 ms at 22050 Hz): the server keeps what a
+// late device thread has not taken yet, so nothing is lost. The output's is longer (46 ms): when a busy
+// machine keeps the device thread from the next buffer past what the server still holds, the server
+// plays silence there and the rest of the sound comes late, a gap the player hears. Some 50 ms from a
+// press of Play to the sound is not felt in this game, where nothing is played along to.
 inline constexpr int kBufferSamples = 512;
+inline constexpr int kOutputBufferSamples = 1024;
 inline constexpr int kOutputRate = 22050;
 
 // True when SDL's audio subsystem started (devices may still be missing).
