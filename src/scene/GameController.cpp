@@ -20,6 +20,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "recording/Recorder.h"
+#include "scene/BrowserButtons.h"
 #include "ui/Lang.h"
 #include "ui/LangFile.h"
 #include "ui/Menu.h"
@@ -159,6 +160,8 @@ std::string GameController::RepairedSettingsText(bool russian) {
 std::string GameController::KeysText(bool russian) {
     // U+00A0, the no-break space: the text breaks its lines at plain spaces only.
     const std::string nb = "\u00a0";
+    // The browser keeps F12 for its developer tools: there the screenshot is the ◉ button's.
+    const std::string shot = BrowserButtons::RunsInBrowser() ? "◉" : "F12";
     const std::vector<std::string> entries =
         russian
             ? std::vector<std::string>{"Пробел" + nb + "запись",
@@ -167,11 +170,11 @@ std::string GameController::KeysText(bool russian) {
                                        "←" + nb + "→" + nb + "кусочки",
                                        "S" + nb + "сохранить",
                                        "Esc" + nb + "назад",
-                                       "F12" + nb + "снимок" + nb + "экрана"}
+                                       shot + nb + "снимок" + nb + "экрана"}
             : std::vector<std::string>{
                   "Space" + nb + "record",        "Enter" + nb + "play", "I" + nb + "your" + nb + "imitation",
                   "←" + nb + "→" + nb + "pieces", "S" + nb + "save",     "Esc" + nb + "back",
-                  "F12" + nb + "screenshot"};
+                  shot + nb + "screenshot"};
     std::string text;
     for (const std::string& entry : entries) text += (text.empty() ? "" : nb + "· ") + entry;
     return text;

@@ -287,6 +287,12 @@ TEST_F(BrowserButtonsTest, StandClearOfTheTitleAndTheSettingsAndDoWhatF1AndF12Do
     ClearToasts();
     Click(KeysButton(), "⌨");
     EXPECT_TRUE(ToastSays(GameController::KeysText(false).substr(0, 5))) << "no keys toast";
+    // The keys it lists are the page's: F12 is the browser's own there, the screenshot is ◉.
+    for (bool ru : {false, true}) {
+        const std::string keys = GameController::KeysText(ru);
+        EXPECT_EQ(keys.find("F12"), std::string::npos) << keys;
+        EXPECT_NE(keys.find("◉"), std::string::npos) << keys;
+    }
     ClearToasts();
     const size_t before = PngsIn(shots_);
     Click(ScreenshotButton(), "◉");
