@@ -257,13 +257,17 @@ void Window::RunGameLoop(Scene& scene) {
 }
 #endif
 
+// A screenshot is read from a drawn frame: at rest the next frame would draw nothing and the request
+// would wait for whatever changes next, so it asks for a frame of its own.
 void Window::RequestScreenshot() {
     State().screenshotRequested = true;
+    Scene::RequestRedrawFromAnyThread();
 }
 
 void Window::RequestScreenshotForPlayer() {
     WindowState& s = State();
     s.screenshotRequested = s.screenshotByKey = true;
+    Scene::RequestRedrawFromAnyThread();
 }
 
 const std::string& Window::lastScreenshot() {

@@ -515,8 +515,19 @@ TEST_F(GlRender, APlayersScreenshotIsSavedIntoThePicturesFolderAndTold) {
     scene_.Frame(1 / 60.f);
     ScreenCapture::RequestForPlayer();
     scene_.Frame(1 / 60.f);
-    ScreenCapture::onTakenByKey = nullptr;
     EXPECT_EQ(told.size(), 2u);
+    // At rest a frame draws only what changed: a screenshot asked for then is a reason to draw, whether
+    // the player asked (F12) or code did (a run's last frame).
+    for (int i = 0; i < 3; ++i) scene_.Frame(1 / 60.f, FrameDraw::WhenChanged);
+    ASSERT_FALSE(scene_.lastFrameDrew()) << "the scene never came to rest";
+    ScreenCapture::RequestForPlayer();
+    scene_.Frame(1 / 60.f, FrameDraw::WhenChanged);
+    EXPECT_EQ(told.size(), 3u) << "the player's screenshot at rest was not taken";
+    ScreenCapture::onTakenByKey = nullptr;
+    const std::string before = Window::lastScreenshot();
+    Window::RequestScreenshot();
+    scene_.Frame(1 / 60.f, FrameDraw::WhenChanged);
+    EXPECT_NE(Window::lastScreenshot(), before) << "a screenshot code asked for at rest was not taken";
     setenv("XDG_PICTURES_DIR", (testenv::Home() / "Pictures").c_str(), 1);
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -529,7 +540,7 @@ TEST_F(GlRender, APlayersScreenshotIsSavedIntoThePicturesFolderAndTold) {
         EXPECT_EQ(px[1], 255);  // green
         stbi_image_free(px);
     }
-    EXPECT_EQ(files, 2) << "the second screenshot did not overwrite the first";
+    EXPECT_EQ(files, 4) << "a later screenshot overwrote an earlier one";
 }
 
 namespace {
