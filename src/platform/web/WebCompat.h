@@ -1,5 +1,5 @@
 // What the game uses of the standard libraries that the browser build's lack: libc++ 13's floating-point
-// to_chars / from_chars and std::jthread, and Linux's renameat2 (here always "not supported", which the
+// to_chars / from_chars, and Linux's renameat2 (here always "not supported", which the
 // callers already handle). The browser build includes this header ahead of every C++ source (see
 // cmake/WebLibraries.cmake); elsewhere the libraries have them and this header is not used.
 //
@@ -35,40 +35,6 @@ from_chars_result from_chars(const char* first, const char* last, float& value,
                              chars_format format = chars_format::general);
 from_chars_result from_chars(const char* first, const char* last, double& value,
                              chars_format format = chars_format::general);
-
-#if !defined(__cpp_lib_jthread)
-// A thread joined when it is destroyed or assigned over. Unlike the standard's it has no stop token: the
-// game's threads stop by themselves.
-class jthread {
-  public:
-    using id = thread::id;
-    using native_handle_type = thread::native_handle_type;
-
-    jthread() noexcept = default;
-    template <typename F, typename... Args, typename = enable_if_t<!is_same_v<remove_cvref_t<F>, jthread>>>
-    explicit jthread(F&& f, Args&&... args) : thread_(std::forward<F>(f), std::forward<Args>(args)...) {}
-    jthread(jthread&&) noexcept = default;
-    jthread& operator=(jthread&& other) noexcept {
-        if (thread_.joinable()) thread_.join();
-        thread_ = std::move(other.thread_);
-        return *this;
-    }
-    ~jthread() {
-        if (thread_.joinable()) thread_.join();
-    }
-
-    bool joinable() const noexcept { return thread_.joinable(); }
-    void join() { thread_.join(); }
-    void detach() { thread_.detach(); }
-    id get_id() const noexcept { return thread_.get_id(); }
-    native_handle_type native_handle() { return thread_.native_handle(); }
-    void swap(jthread& other) noexcept { thread_.swap(other.thread_); }
-    static unsigned hardware_concurrency() noexcept { return thread::hardware_concurrency(); }
-
-  private:
-    thread thread_;
-};
-#endif
 
 _LIBCPP_END_NAMESPACE_STD
 
