@@ -12,10 +12,12 @@
 #include "lab/VAD.h"
 #include "platform/AudioFile.h"
 #include "platform/AudioSource.h"
+#include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Png.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
+#include "platform/sdl/SdlUI.h"
 #include "platform/sdl/Window.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
@@ -28,17 +30,37 @@ bool OpenWindow(const WindowRun& run) {
     // Without a display the offscreen driver gives a real GL context all the same.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    if (Window::Open({"Talomir laboratory", run.width, run.height, true})) return true;
+    if (Window::Open({"Talomir laboratory", run.width, run.height, true})) {
+        // The keys (F12) come through the UI toolkit's input, as in the game.
+        SdlUI::Install();
+        return true;
+    }
     std::fprintf(stderr, "talomir-lab: cannot open a window (see the error above)\n");
     return false;
 }
 
-// Ends the run after a number of frames, or when `done` says so.
+void CloseWindow() {
+    SdlUI::Shutdown();
+    Window::Close();
+}
+
+// Ends the run after a number of frames, or when `done` says so. Meanwhile F12 takes a screenshot into
+// the pictures folder, as in the game, and prints its path.
 class StopWhen : public Component {
   public:
     int framesLeft = 0;  // 0: no limit
     bool screenshotAtTheEnd = false;
     std::function<bool()> done;
+    void Awake() override {
+        Input::Install(scene());  // a scene without a canvas reads no input otherwise
+        ScreenCapture::onTakenByKey = [](const std::string& path) {
+            if (!path.empty()) std::printf("%s\n", path.c_str());
+        };
+    }
+    void OnDestroy() override { ScreenCapture::onTakenByKey = nullptr; }
+    void Update() override {
+        if (Input::GetKeyDown(KeyCode::F12)) ScreenCapture::RequestForPlayer();
+    }
     void LateUpdate() override {
         if ((framesLeft > 0 && --framesLeft == 0) || (done && done())) {
             if (screenshotAtTheEnd) Window::RequestScreenshot();
@@ -131,7 +153,7 @@ int RunVadWindow(const std::string& wavPath, const WindowRun& run) {
     // A run of a fixed number of frames leaves a screenshot of its last one (in the pictures folder).
     if (!Window::lastScreenshot().empty()) std::printf("%s\n", Window::lastScreenshot().c_str());
     scene.Teardown();
-    Window::Close();
+    CloseWindow();
     return 0;
 }
 
@@ -165,7 +187,7 @@ int RunCompute(const std::string& outPath, const WindowRun& run) {
         std::printf("%s\n", outPath.c_str());
     }
     scene.Teardown();
-    Window::Close();
+    CloseWindow();
     return status;
 }
 
@@ -174,7 +196,7 @@ int RunBlur(const std::string& imagePath, const std::string& outPath, float dura
     if (!OpenWindow(run)) return 1;
     std::shared_ptr<Texture2D> picture;
     if (!imagePath.empty() && !(picture = LoadPicture(imagePath))) {
-        Window::Close();
+        CloseWindow();
         return 1;
     }
     Scene scene;
@@ -217,7 +239,7 @@ int RunBlur(const std::string& imagePath, const std::string& outPath, float dura
     else
         std::printf("%s\n", outPath.c_str());
     scene.Teardown();
-    Window::Close();
+    CloseWindow();
     return status;
 }
 

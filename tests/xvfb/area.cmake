@@ -4,3 +4,5 @@
 target_link_libraries(test_${area} PRIVATE SDL2::SDL2)
 set_property(TARGET test_${area} PROPERTY CROSSCOMPILING_EMULATOR sh;${CMAKE_CURRENT_LIST_DIR}/in-xvfb.sh)
 set(test_needs display;clock)
+# The laboratory's own case runs the program.
+add_dependencies(test_${area} talomir-lab)
