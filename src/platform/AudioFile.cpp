@@ -74,7 +74,7 @@ bool HeaderClaimsMoreThanTheFile(SNDFILE* file) {
 
 // Opens a regular file for reading without blocking (platform/RegularFile.h): a FIFO's open would wait
 // for a writer.
-int OpenAudioFd(const std::string& path, std::string& error, AudioFileProblem& problem) {
+int OpenAudioFd(const std::string& path, std::string& error, AudioFileProblem& problem, long long& bytes) {
     const RegularFileOpen opened = OpenRegularFile(path, O_RDONLY);
     switch (opened.status) {
         case RegularFileStatus::Ok:
@@ -106,6 +106,7 @@ int OpenAudioFd(const std::string& path, std::string& error, AudioFileProblem& p
         error = "empty file: " + path;
         return -1;
     }
+    bytes = (long long)opened.size;
     return opened.fd;
 }
 
@@ -161,8 +162,10 @@ namespace {
 
 // Opens the file as audio and checks what its header says; the file is returned open for reading.
 std::unique_ptr<SNDFILE, SndfileCloser> OpenAudio(const std::string& path, SF_INFO& info, std::string& error,
-                                                  AudioFileProblem& problem) {
-    const int fd = OpenAudioFd(path, error, problem);
+                                                  AudioFileProblem& problem, long long* fileBytes = nullptr) {
+    long long bytes = 0;
+    const int fd = OpenAudioFd(path, error, problem, bytes);
+    if (fileBytes) *fileBytes = bytes;
     if (fd < 0) return nullptr;
     // libsndfile closes the descriptor with the file (and at once when the open fails).
     std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open_fd(fd, SFM_READ, &info, SF_TRUE));
@@ -212,7 +215,8 @@ void Decode(const std::string& path, int targetRate, double seconds, bool cutAtL
         return;
     }
     SF_INFO info{};
-    std::unique_ptr<SNDFILE, SndfileCloser> file = OpenAudio(path, info, r.error, r.problem);
+    long long fileBytes = 0;
+    std::unique_ptr<SNDFILE, SndfileCloser> file = OpenAudio(path, info, r.error, r.problem, &fileBytes);
     if (!file) return;
     // Float reads are normalised: 16-bit values come out as value / 32768.
     sf_command(file.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
@@ -226,9 +230,14 @@ void Decode(const std::string& path, int targetRate, double seconds, bool cutAtL
     const double ratio = double(targetRate) / double(info.samplerate);
     const size_t longestOut = size_t(std::llround(std::max(0.0, seconds) * double(targetRate)));
 
-    // A bounded first reservation: the header's count is only a hint.
-    constexpr double kFirstReservation = 1 << 22;
-    out.reserve(size_t(std::min({double(info.frames) * ratio, longestFrames * ratio, kFirstReservation})));
+    // The header's count is only a hint: the reservation is bounded by the longest read and by what a
+    // file of this size can hold (no format the library reads packs more than 64 frames a byte). Growing
+    // the buffer instead would copy it at each doubling (half a gigabyte of copies for an hour) and leave
+    // a third of the last one unused.
+    constexpr double kMostFramesPerByte = 64;
+    const double expected = std::min({double(info.frames), longestFrames + (convert ? kConverterSlack : 0),
+                                      double(fileBytes) * kMostFramesPerByte});
+    out.reserve(size_t(expected * ratio) + (convert ? 256 : 0));
     Converter converter(ratio, out);
     if (convert && !converter.Open(r.error)) {
         fail(AudioFileProblem::Conversion,
@@ -253,7 +262,13 @@ void Decode(const std::string& path, int targetRate, double seconds, bool cutAtL
             if (need < 1) break;
             want = size_t(std::min(double(blockFrames), std::ceil(need)));
         }
-        const sf_count_t got = sf_readf_float(file.get(), interleaved.data(), sf_count_t(want));
+        // One channel at the file's rate is read straight into the output, where there is room.
+        const bool direct = channels == 1 && !convert && out.capacity() - out.size() >= want;
+        const size_t before = out.size();
+        if (direct) out.resize(before + want);
+        float* target = direct ? out.data() + before : interleaved.data();
+        const sf_count_t got = sf_readf_float(file.get(), target, sf_count_t(want));
+        if (direct) out.resize(before + size_t(std::max<sf_count_t>(got, 0)));
         if (got > 0 && sf_error(file.get()) != SF_ERR_NO_ERROR) readFrames += double(got);
         if (got < 0 || sf_error(file.get()) != SF_ERR_NO_ERROR) {
             r.framesDecoded = (long long)readFrames;
@@ -287,7 +302,7 @@ void Decode(const std::string& path, int targetRate, double seconds, bool cutAtL
                                                        std::to_string(targetRate) + " Hz (" + r.error + ")");
                 return;
             }
-        } else {
+        } else if (!direct) {
             out.insert(out.end(), samples, samples + n);
         }
         if (reachedEnd) break;
