@@ -54,8 +54,9 @@ bool WriteThroughTemporary(const std::filesystem::path& path, std::string& error
 // The WAV image, header first, each value converted once straight into a buffer of this thread that
 // the cache holds, and written from there: a buffer of the file's size would be fresh memory to fault in
 // (as large as the file: 160 MB for an hour's original.wav) and cold again by the time it is written.
-// The pieces are large enough for the page cache to take them in large folios; a slice's file is one
-// write. `convert(values, from, out)` converts `values` values from value `from` into `out`, 2 bytes each.
+// The pieces (256 KiB) are large enough for the page cache to take them in large folios; a slice's file
+// is one write. `convert(values, from, out)` converts `values` values from value `from` into `out`, 2
+// bytes each.
 template <typename Convert>
 bool WriteWav(const std::filesystem::path& path, size_t values, int channels, Convert convert,
               std::string& error, bool keepTemporary = false) {
@@ -66,7 +67,7 @@ bool WriteWav(const std::filesystem::path& path, size_t values, int channels, Co
                 " samples are more than a WAV file holds";
         return false;
     }
-    constexpr size_t kPieceBytes = 1u << 20;
+    constexpr size_t kPieceBytes = 256u << 10;
     thread_local std::unique_ptr<uint8_t[]> piece;
     try {
         // Not zeroed first: every byte written is set below.

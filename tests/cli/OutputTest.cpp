@@ -68,8 +68,8 @@ std::vector<int16_t> WavValues(const fs::path& path) {
 // them all.
 TEST(CliOut, WavFilesHoldEveryValueOnceAndInOrderAtAnyLength) {
     const fs::path dir = testenv::FreshDir("wavpieces");
-    // Around one piece of 1 MiB (the header's 44 bytes in the first), and several pieces and a part.
-    const size_t kFirstPiece = ((size_t(1) << 20) - 44) / 2;
+    // Around one piece of 256 KiB (the header's 44 bytes in the first), and several pieces and a part.
+    const size_t kFirstPiece = ((size_t(256) << 10) - 44) / 2;
     for (const size_t length : {size_t(0), size_t(1), size_t(4097), kFirstPiece - 1, kFirstPiece,
                                 kFirstPiece + 1, 3 * kFirstPiece + 12345}) {
         std::vector<float> samples(length);
