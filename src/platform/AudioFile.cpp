@@ -248,6 +248,9 @@ void Decode(const std::string& path, int targetRate, double seconds, bool cutAtL
     const size_t blockFrames = std::max<size_t>(1, 65536 / channels);
     std::vector<float> interleaved(blockFrames * channels);
     std::vector<float> mono(channels > 1 ? blockFrames : 0);
+    // A 16-bit file of one channel (what the game and espeak-ng write) is read as its values.
+    const bool stored16 = channels == 1 && (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+    std::vector<int16_t> stored(stored16 ? blockFrames : 0);
     double readFrames = 0;
     bool reachedEnd = false;
     for (;;) {
@@ -267,7 +270,15 @@ void Decode(const std::string& path, int targetRate, double seconds, bool cutAtL
         const size_t before = out.size();
         if (direct) out.resize(before + want);
         float* target = direct ? out.data() + before : interleaved.data();
-        const sf_count_t got = sf_readf_float(file.get(), target, sf_count_t(want));
+        sf_count_t got = 0;
+        if (stored16) {
+            // As stored, one read call a block (the float read goes through the library's 8-KiB
+            // buffer), then scaled as the library scales them: value / 32768, which is exact.
+            got = sf_readf_short(file.get(), stored.data(), sf_count_t(want));
+            for (sf_count_t i = 0; i < got; ++i) target[i] = float(stored[size_t(i)]) * (1.f / 32768.f);
+        } else {
+            got = sf_readf_float(file.get(), target, sf_count_t(want));
+        }
         if (direct) out.resize(before + size_t(std::max<sf_count_t>(got, 0)));
         if (got > 0 && sf_error(file.get()) != SF_ERR_NO_ERROR) readFrames += double(got);
         if (got < 0 || sf_error(file.get()) != SF_ERR_NO_ERROR) {
