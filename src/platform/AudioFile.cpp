@@ -230,10 +230,11 @@ void Decode(const std::string& path, int targetRate, double seconds, bool cutAtL
     const double ratio = double(targetRate) / double(info.samplerate);
     const size_t longestOut = size_t(std::llround(std::max(0.0, seconds) * double(targetRate)));
 
-    // The header's count is only a hint: the reservation is bounded by the longest read and by what a
-    // file of this size can hold (no format the library reads packs more than 64 frames a byte). Growing
-    // the buffer instead would copy it at each doubling (half a gigabyte of copies for an hour) and leave
-    // a third of the last one unused.
+    // The header's count is only a hint: the reservation is bounded by the longest read and by 64 frames
+    // a byte of the file (more than PCM, FLAC, Vorbis or MP3 hold; a rarer stream beyond it just grows
+    // the buffer), so a small file with a false count reserves little. Growing the buffer from a small
+    // start instead copies it at each doubling (half a gigabyte of copies for an hour) and leaves up to
+    // half of the last one unused.
     constexpr double kMostFramesPerByte = 64;
     const double expected = std::min({double(info.frames), longestFrames + (convert ? kConverterSlack : 0),
                                       double(fileBytes) * kMostFramesPerByte});
