@@ -51,9 +51,12 @@ bool WriteThroughTemporary(const std::filesystem::path& path, std::string& error
     return false;
 }
 
-// The WAV image in one buffer, header first, each value converted once straight into it, and written
-// with one call: the page cache then takes the file in large pieces (fewer and larger folios to fill now
-// and to free when the file is replaced). `convert(out)` fills the image's data, 2 bytes a value.
+// The WAV image, header first, each value converted once straight into a buffer of this thread that
+// the cache holds, and written from there: a buffer of the file's size would be fresh memory to fault in
+// (as large as the file: 160 MB for an hour's original.wav) and cold again by the time it is written.
+// The pieces (256 KiB) are large enough for the page cache to take them in large folios; a slice's file
+// is one write. `convert(values, from, out)` converts `values` values from value `from` into `out`, 2
+// bytes each.
 template <typename Convert>
 bool WriteWav(const std::filesystem::path& path, size_t values, int channels, Convert convert,
               std::string& error, bool keepTemporary = false) {
@@ -64,37 +67,52 @@ bool WriteWav(const std::filesystem::path& path, size_t values, int channels, Co
                 " samples are more than a WAV file holds";
         return false;
     }
-    const std::vector<uint8_t> header = SavWav::Header(channels, 22050, uint32_t(values * 2));
-    const size_t size = header.size() + 2 * values;
-    std::unique_ptr<uint8_t[]> image;
+    constexpr size_t kPieceBytes = 256u << 10;
+    thread_local std::unique_ptr<uint8_t[]> piece;
     try {
-        // Not zeroed first: every byte is written below.
-        image = std::make_unique_for_overwrite<uint8_t[]>(size);
+        // Not zeroed first: every byte written is set below.
+        if (!piece) piece = std::make_unique_for_overwrite<uint8_t[]>(kPieceBytes);
     } catch (const std::bad_alloc&) {
-        error =
-            "cannot write " + path.string() + ": not enough memory for " + std::to_string(size) + " bytes";
+        error = "cannot write " + path.string() + ": not enough memory";
         return false;
     }
-    std::memcpy(image.get(), header.data(), header.size());
-    convert(image.get() + header.size());
+    const std::vector<uint8_t> header = SavWav::Header(channels, 22050, uint32_t(values * 2));
     return WriteThroughTemporary(
-        path, error, [&](auto append) { append(image.get(), size); }, keepTemporary);
+        path, error,
+        [&](auto append) {
+            std::memcpy(piece.get(), header.data(), header.size());
+            size_t used = header.size(), done = 0;
+            while (done < values) {
+                const size_t count = std::min(values - done, (kPieceBytes - used) / 2);
+                convert(count, done, piece.get() + used);
+                done += count;
+                used += 2 * count;
+                if (used + 2 > kPieceBytes) {
+                    append(piece.get(), used);
+                    used = 0;
+                }
+            }
+            if (used > 0) append(piece.get(), used);
+        },
+        keepTemporary);
 }
 
 auto Forward(std::span<const float> samples) {
-    return [samples](uint8_t* out) { SavWav::ConvertValues(samples, out); };
+    return [samples](size_t count, size_t from, uint8_t* out) {
+        SavWav::ConvertValues(samples.subspan(from, count), out);
+    };
 }
 
 // The values from the last to the first, reversed a small block at a time (in the cache) and converted.
 auto Backward(std::span<const float> samples) {
-    return [samples](uint8_t* out) {
+    return [samples](size_t count, size_t from, uint8_t* out) {
         constexpr size_t kBlock = 4096;
         float block[kBlock];
-        const size_t n = samples.size();
-        for (size_t at = 0; at < n; at += kBlock) {
-            const size_t count = std::min(kBlock, n - at);
-            std::reverse_copy(samples.end() - ptrdiff_t(at + count), samples.end() - ptrdiff_t(at), block);
-            SavWav::ConvertValues(std::span<const float>(block, count), out + 2 * at);
+        const auto end = samples.end() - ptrdiff_t(from);
+        for (size_t at = 0; at < count; at += kBlock) {
+            const size_t n = std::min(kBlock, count - at);
+            std::reverse_copy(end - ptrdiff_t(at + n), end - ptrdiff_t(at), block);
+            SavWav::ConvertValues(std::span<const float>(block, n), out + 2 * at);
         }
     };
 }

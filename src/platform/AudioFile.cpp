@@ -74,7 +74,7 @@ bool HeaderClaimsMoreThanTheFile(SNDFILE* file) {
 
 // Opens a regular file for reading without blocking (platform/RegularFile.h): a FIFO's open would wait
 // for a writer.
-int OpenAudioFd(const std::string& path, std::string& error, AudioFileProblem& problem) {
+int OpenAudioFd(const std::string& path, std::string& error, AudioFileProblem& problem, long long& bytes) {
     const RegularFileOpen opened = OpenRegularFile(path, O_RDONLY);
     switch (opened.status) {
         case RegularFileStatus::Ok:
@@ -106,6 +106,7 @@ int OpenAudioFd(const std::string& path, std::string& error, AudioFileProblem& p
         error = "empty file: " + path;
         return -1;
     }
+    bytes = (long long)opened.size;
     return opened.fd;
 }
 
@@ -161,8 +162,10 @@ namespace {
 
 // Opens the file as audio and checks what its header says; the file is returned open for reading.
 std::unique_ptr<SNDFILE, SndfileCloser> OpenAudio(const std::string& path, SF_INFO& info, std::string& error,
-                                                  AudioFileProblem& problem) {
-    const int fd = OpenAudioFd(path, error, problem);
+                                                  AudioFileProblem& problem, long long* fileBytes = nullptr) {
+    long long bytes = 0;
+    const int fd = OpenAudioFd(path, error, problem, bytes);
+    if (fileBytes) *fileBytes = bytes;
     if (fd < 0) return nullptr;
     // libsndfile closes the descriptor with the file (and at once when the open fails).
     std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open_fd(fd, SFM_READ, &info, SF_TRUE));
@@ -212,7 +215,8 @@ void Decode(const std::string& path, int targetRate, double seconds, bool cutAtL
         return;
     }
     SF_INFO info{};
-    std::unique_ptr<SNDFILE, SndfileCloser> file = OpenAudio(path, info, r.error, r.problem);
+    long long fileBytes = 0;
+    std::unique_ptr<SNDFILE, SndfileCloser> file = OpenAudio(path, info, r.error, r.problem, &fileBytes);
     if (!file) return;
     // Float reads are normalised: 16-bit values come out as value / 32768.
     sf_command(file.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
@@ -226,9 +230,15 @@ void Decode(const std::string& path, int targetRate, double seconds, bool cutAtL
     const double ratio = double(targetRate) / double(info.samplerate);
     const size_t longestOut = size_t(std::llround(std::max(0.0, seconds) * double(targetRate)));
 
-    // A bounded first reservation: the header's count is only a hint.
-    constexpr double kFirstReservation = 1 << 22;
-    out.reserve(size_t(std::min({double(info.frames) * ratio, longestFrames * ratio, kFirstReservation})));
+    // The header's count is only a hint: the reservation is bounded by the longest read and by 64 frames
+    // a byte of the file (more than PCM, FLAC, Vorbis or MP3 hold; a rarer stream beyond it just grows
+    // the buffer), so a small file with a false count reserves little. Growing the buffer from a small
+    // start instead copies it at each doubling (half a gigabyte of copies for an hour) and leaves up to
+    // half of the last one unused.
+    constexpr double kMostFramesPerByte = 64;
+    const double expected = std::min({double(info.frames), longestFrames + (convert ? kConverterSlack : 0),
+                                      double(fileBytes) * kMostFramesPerByte});
+    out.reserve(size_t(expected * ratio) + (convert ? 256 : 0));
     Converter converter(ratio, out);
     if (convert && !converter.Open(r.error)) {
         fail(AudioFileProblem::Conversion,
@@ -239,6 +249,9 @@ void Decode(const std::string& path, int targetRate, double seconds, bool cutAtL
     const size_t blockFrames = std::max<size_t>(1, 65536 / channels);
     std::vector<float> interleaved(blockFrames * channels);
     std::vector<float> mono(channels > 1 ? blockFrames : 0);
+    // A 16-bit file of one channel (what the game and espeak-ng write) is read as its values.
+    const bool stored16 = channels == 1 && (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+    std::vector<int16_t> stored(stored16 ? blockFrames : 0);
     double readFrames = 0;
     bool reachedEnd = false;
     for (;;) {
@@ -253,7 +266,21 @@ void Decode(const std::string& path, int targetRate, double seconds, bool cutAtL
             if (need < 1) break;
             want = size_t(std::min(double(blockFrames), std::ceil(need)));
         }
-        const sf_count_t got = sf_readf_float(file.get(), interleaved.data(), sf_count_t(want));
+        // One channel at the file's rate is read straight into the output, where there is room.
+        const bool direct = channels == 1 && !convert && out.capacity() - out.size() >= want;
+        const size_t before = out.size();
+        if (direct) out.resize(before + want);
+        float* target = direct ? out.data() + before : interleaved.data();
+        sf_count_t got = 0;
+        if (stored16) {
+            // As stored, one read call a block (the float read goes through the library's 8-KiB
+            // buffer), then scaled as the library scales them: value / 32768, which is exact.
+            got = sf_readf_short(file.get(), stored.data(), sf_count_t(want));
+            for (sf_count_t i = 0; i < got; ++i) target[i] = float(stored[size_t(i)]) * (1.f / 32768.f);
+        } else {
+            got = sf_readf_float(file.get(), target, sf_count_t(want));
+        }
+        if (direct) out.resize(before + size_t(std::max<sf_count_t>(got, 0)));
         if (got > 0 && sf_error(file.get()) != SF_ERR_NO_ERROR) readFrames += double(got);
         if (got < 0 || sf_error(file.get()) != SF_ERR_NO_ERROR) {
             r.framesDecoded = (long long)readFrames;
@@ -287,7 +314,7 @@ void Decode(const std::string& path, int targetRate, double seconds, bool cutAtL
                                                        std::to_string(targetRate) + " Hz (" + r.error + ")");
                 return;
             }
-        } else {
+        } else if (!direct) {
             out.insert(out.end(), samples, samples + n);
         }
         if (reachedEnd) break;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 #include "support/TestEnv.h"
@@ -21,7 +22,56 @@ std::string Sox(const std::filesystem::path& dir, const std::string& name, const
     return path;
 }
 
+// A mono 16-bit WAV at 22050 Hz holding `values`; `dataBytes` is what its header says the data holds.
+void WriteWav16(const std::filesystem::path& path, const std::vector<int16_t>& values, uint32_t dataBytes) {
+    std::string header = "RIFF....WAVEfmt ";
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) header.push_back(char((v >> (8 * i)) & 0xff));
+    };
+    put(16, 4), put(1, 2), put(1, 2), put(22050, 4), put(44100, 4), put(2, 2), put(16, 2);
+    header += "data";
+    put(dataBytes, 4);
+    const uint32_t riff = dataBytes >= 0x7FFF0000u ? dataBytes : 36 + dataBytes;
+    for (int i = 0; i < 4; ++i) header[size_t(4 + i)] = char((riff >> (8 * i)) & 0xff);
+    std::ofstream out(path, std::ios::binary);
+    out.write(header.data(), std::streamsize(header.size()));
+    for (const int16_t v : values) out.put(char(uint16_t(v) & 0xff)).put(char(uint16_t(v) >> 8));
+}
+
 }  // namespace
+
+// A 16-bit file of one channel at the target rate is read as its values: each one comes out as
+// value / 32768, bit for bit what the library's own float read gives, across several read blocks, when
+// the header gives the length and when it carries the mark of a stream of unknown length, and for the
+// start of the file only.
+TEST(AudioFile, SixteenBitValuesOfOneChannelAreReadExactly) {
+    const auto dir = testenv::FreshDir("audio16");
+    // Every 16-bit value, in a scattered order, three times and a part: more than three blocks of 65536.
+    std::vector<int16_t> values(3 * 65536 + 1234);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = int16_t(int((i * 7919) % 65536) - 32768);
+    const uint32_t bytes = uint32_t(2 * values.size());
+    WriteWav16(dir / "known.wav", values, bytes);
+    WriteWav16(dir / "streamed.wav", values, 0x7FFFF000u);
+    auto expectValues = [&](const std::vector<float>& got, size_t count) {
+        ASSERT_EQ(got.size(), count);
+        size_t wrong = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const float want = float(values[i]) / 32768.f;
+            wrong += std::memcmp(&got[i], &want, sizeof want) != 0;
+        }
+        EXPECT_EQ(wrong, 0u);
+    };
+    for (const char* name : {"known.wav", "streamed.wav"}) {
+        SCOPED_TRACE(name);
+        std::vector<float> out;
+        std::string error;
+        ASSERT_TRUE(ReadAudioFileMono((dir / name).string(), 22050, out, error)) << error;
+        expectValues(out, values.size());
+        const AudioFileRead start = ReadAudioFileStart((dir / name).string(), 22050, 4.0);
+        ASSERT_TRUE(start.ok()) << start.error;
+        expectValues(start.samples, 4 * 22050);
+    }
+}
 
 // Files longer than one read block, at several rates and channel counts: the block-by-block reading and
 // conversion give the whole file, at the target rate, at its level.

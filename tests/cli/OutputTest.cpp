@@ -2,12 +2,15 @@
 // round folder of its own; a run that cannot write all of its files (a full disk, a file size limit, a
 // picture with no place, a standard output that takes nothing) exits 1 and leaves every file as it was.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <fstream>
 #include <iterator>
 #include <map>
 
 #include "CliSupport.h"
+#include "cli/OutputFile.h"
+#include "storage/SavWav.h"
 #include "support/TestEnv.h"
 
 using clitest::Audio;
@@ -44,7 +47,50 @@ fs::path FinishedRound(const fs::path& dir) {
     return dir;
 }
 
+// The 16-bit values of a mono WAV file, read back with libsndfile; empty when it is not one.
+std::vector<int16_t> WavValues(const fs::path& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return {};
+    std::vector<int16_t> values(size_t(info.frames) * size_t(info.channels));
+    const sf_count_t got = sf_read_short(file, values.data(), sf_count_t(values.size()));
+    sf_close(file);
+    EXPECT_EQ(info.channels, 1) << path;
+    EXPECT_EQ(info.samplerate, 22050) << path;
+    values.resize(size_t(std::max<sf_count_t>(got, 0)));
+    return values;
+}
+
 }  // namespace
+
+// The WAV writers convert and write a long file in pieces: every value arrives once, in order (or in
+// reverse for the reversed writer), whatever the length against the pieces' size, and the header counts
+// them all.
+TEST(CliOut, WavFilesHoldEveryValueOnceAndInOrderAtAnyLength) {
+    const fs::path dir = testenv::FreshDir("wavpieces");
+    // Around one piece of 256 KiB (the header's 44 bytes in the first), and several pieces and a part.
+    const size_t kFirstPiece = ((size_t(256) << 10) - 44) / 2;
+    for (const size_t length : {size_t(0), size_t(1), size_t(4097), kFirstPiece - 1, kFirstPiece,
+                                kFirstPiece + 1, 3 * kFirstPiece + 12345}) {
+        std::vector<float> samples(length);
+        // Every value differs from its neighbours, with both signs and both clamped ends.
+        for (size_t i = 0; i < length; ++i) samples[i] = float(int(i % 65537) - 32768) / 32000.f;
+        std::vector<int16_t> expected(length);
+        for (size_t i = 0; i < length; ++i) expected[i] = SavWav::ConvertSample(samples[i]);
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(std::to_string(length) + (reversed ? " values, reversed" : " values"));
+            const fs::path path = dir / (std::to_string(length) + (reversed ? "-r.wav" : ".wav"));
+            std::string error;
+            ASSERT_TRUE(reversed ? cli::WriteReversedWavAtomically(path, samples, error)
+                                 : cli::WriteWavAtomically(path, samples, error))
+                << error;
+            EXPECT_EQ(fs::file_size(path), 44 + 2 * length);
+            std::vector<int16_t> want = expected;
+            if (reversed) std::reverse(want.begin(), want.end());
+            EXPECT_TRUE(WavValues(path) == want);
+        }
+    }
+}
 
 TEST(CliOut, AnalyzeWritesOnlyIntoANewOrEmptyFolderOrARoundOfItsOwn) {
     const fs::path dir = testenv::FreshDir("foreign");
