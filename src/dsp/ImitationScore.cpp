@@ -1,7 +1,7 @@
-// Sections, in order: the frame, gate and feature constants; the mel filter banks, the window and the DCT tables; the gate
-// (GatedFrames) and the feature extraction (Extract: spectra, cepstra, deltas, per warp); distances (one
-// frame, the banded warped path, a clip played backwards); the public extraction and distances; scores
-// and stars; the round's anchors, a solve's score and the round's total.
+// Sections, in order: the frame, gate and feature constants; the mel filter banks, the window and the DCT
+// tables; the gate (GatedFrames) and the feature extraction (Extract: spectra, cepstra, deltas, per warp);
+// distances (one frame, the banded warped path, a clip played backwards); the public extraction and
+// distances; scores and stars; the round's anchors, a solve's score and the round's total.
 #include "dsp/ImitationScore.h"
 
 #include <kiss_fftr.h>
@@ -416,12 +416,12 @@ int Stars(float score) {
     return score < kThreeStars ? 2 : 3;
 }
 
-RoundAnchors ComputeRoundAnchors(std::span<const std::vector<float>> reversedSlices,
+RoundAnchors ComputeRoundAnchors(std::span<const std::span<const float>> reversedSlices,
                                  const std::function<void(int done, int count)>& progress) {
     RoundAnchors round;
     const int count = int(reversedSlices.size());
     round.targets.reserve(size_t(count));
-    for (const std::vector<float>& slice : reversedSlices) {
+    for (const std::span<const float> slice : reversedSlices) {
         round.targets.push_back(ExtractFeatures(slice));
         round.lengths.push_back(int(slice.size()));
     }
@@ -456,11 +456,17 @@ RoundAnchors ComputeRoundAnchors(std::span<const std::vector<float>> reversedSli
     return round;
 }
 
+RoundAnchors ComputeRoundAnchors(std::span<const std::vector<float>> reversedSlices,
+                                 const std::function<void(int done, int count)>& progress) {
+    const std::vector<std::span<const float>> views(reversedSlices.begin(), reversedSlices.end());
+    return ComputeRoundAnchors(std::span<const std::span<const float>>(views), progress);
+}
+
 RoundAnchors ComputeRoundAnchors(std::span<const TrimInfo> slices) {
-    std::vector<std::vector<float>> samples;
+    std::vector<std::span<const float>> samples;
     samples.reserve(slices.size());
-    for (const TrimInfo& slice : slices) samples.push_back(slice.samples);
-    return ComputeRoundAnchors(samples);
+    for (const TrimInfo& slice : slices) samples.emplace_back(slice.samples);
+    return ComputeRoundAnchors(std::span<const std::span<const float>>(samples));
 }
 
 SliceScore ScoreSolve(const RoundAnchors& round, int index, std::span<const float> solve) {

@@ -102,6 +102,8 @@ struct RoundAnchors {
 };
 
 // The round's reversed slices in play order (the slices' `samples`).
+RoundAnchors ComputeRoundAnchors(std::span<const std::span<const float>> reversedSlices,
+                                 const std::function<void(int done, int count)>& progress = {});
 RoundAnchors ComputeRoundAnchors(std::span<const std::vector<float>> reversedSlices,
                                  const std::function<void(int done, int count)>& progress = {});
 RoundAnchors ComputeRoundAnchors(std::span<const TrimInfo> slices);

@@ -84,9 +84,9 @@ struct FinalSolveResult {
 };
 
 // Which of the values a caller keeps besides the trim, the envelope, the slices' records and samples and
-// the trimmed original. The game keeps them all. The command-line tool writes its files from samples and
-// never reads the detection copy or a clip: sparing them saves it three buffers of the recording's length
-// (half its memory on a 60-s phrase) and the copies into them.
+// the trimmed original. The game leaves out the detection copy. The command-line tool writes its files
+// from samples and never reads the detection copy or a clip: sparing them saves it three buffers of the
+// recording's length (half its memory on a 60-s phrase) and the copies into them.
 struct OriginalOutputs {
     bool detection = true;  // samplesData
     bool clips = true;      // clip_Original and each slice's clip

@@ -13,6 +13,7 @@ class VectorStorage final : public AudioClipStorage {
     size_t Size() const override { return data_.size(); }
     void Read(size_t at, float* out, size_t n) const override { std::copy_n(data_.data() + at, n, out); }
     void Write(size_t at, const float* in, size_t n) override { std::copy_n(in, n, data_.data() + at); }
+    std::span<const float> Contiguous() const override { return data_; }
 
   private:
     std::vector<float> data_;

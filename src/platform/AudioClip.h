@@ -21,6 +21,8 @@ class AudioClipStorage {
     // Copy n floats starting at index `at`; the caller keeps at + n within Size().
     virtual void Read(size_t at, float* out, size_t n) const = 0;
     virtual void Write(size_t at, const float* in, size_t n) = 0;
+    // All the floats in place when they are one block in memory that only Write changes; else empty.
+    virtual std::span<const float> Contiguous() const { return {}; }
 };
 
 class AudioClip;
@@ -59,6 +61,9 @@ class AudioClip {
     bool SetData(std::span<const float> data, int offsetSamples, bool wrap = true);
     // All the samples, interleaved.
     std::vector<float> GetAll() const;
+    // The same in place, without a copy, for a clip made from samples or by Create (empty for a device's
+    // storage). Valid while the clip lives and nothing writes to it.
+    std::span<const float> View() const { return storage_->Contiguous(); }
 
     AudioClipStorage& storage() const { return *storage_; }
 

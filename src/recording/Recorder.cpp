@@ -19,6 +19,10 @@
 
 namespace {
 
+// What the game takes from an original's processing: everything but the detection copy, which nothing
+// reads once the slices are made (kept, it was a buffer of the recording's length held at rest).
+constexpr OriginalOutputs kGameOutputs{.detection = false, .clips = true};
+
 const bool kStaticsReset = Scene::AddStaticReset([] { Recorder::main = nullptr; });
 
 }  // namespace
@@ -72,7 +76,8 @@ void Recorder::Update() {
     if (!aSrc || !aSrc->isPlaying()) {
         isPlayState = false;
         SetCurrentSlider(0);
-        for (Control c : {Control::PlaySegment, Control::PlayImitation, Control::PlaySolve, Control::PlayOriginal})
+        for (Control c :
+             {Control::PlaySegment, Control::PlayImitation, Control::PlaySolve, Control::PlayOriginal})
             onControlReleased.Invoke(c, false);
         if (round_.step == 1) {
             if (!(viewMoving && viewMoving())) {
@@ -161,7 +166,7 @@ void Recorder::StopRecordOriginal() {
     // the settings as they are now, taken here; the settings button stays off until then.
     processing_ = JobRunner::Shared().Submit(
         [raw = std::move(samplesData), duration, params = CurrentProcessingParams()]() mutable {
-            return ProcessOriginal(std::move(raw), duration, params);
+            return ProcessOriginal(std::move(raw), duration, params, kGameOutputs);
         });
     samplesData.clear();
     onControlUsable.Invoke(Control::Settings, false, true);
@@ -203,7 +208,7 @@ bool Recorder::ProcessOriginalFrom(std::vector<float> samples) {
     originalFromFile_ = true;
     processing_ = JobRunner::Shared().Submit(
         [raw = std::move(samples), duration, params = CurrentProcessingParams()]() mutable {
-            return ProcessOriginal(std::move(raw), duration, params);
+            return ProcessOriginal(std::move(raw), duration, params, kGameOutputs);
         });
     onControlUsable.Invoke(Control::Settings, false, true);
     RestartTask(cor_ProcessOriginal, ProcessOriginalTask());
@@ -221,7 +226,8 @@ void Recorder::ApplyOriginal(OriginalResult&& result) {
     // A take ended by a lost microphone is told about once its fate is known.
     const bool tellLost = std::exchange(lostDuringOriginal_, false);
     onControlUsable.Invoke(Control::Settings, true, true);
-    samplesData = std::move(result.samplesData);
+    // The take is processed: nothing of its length is kept here (the round holds what it needs).
+    std::vector<float>().swap(samplesData);
     if (result.spectreThreshold) spectreThreshold = *result.spectreThreshold;
     volumeSegments = std::move(result.volumeSegments);
 

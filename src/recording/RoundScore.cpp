@@ -20,7 +20,7 @@ RoundScore::~RoundScore() {
 void RoundScore::Awake() {
     if (!main) main = this;
     if (!computeAnchors)
-        computeAnchors = [](std::span<const std::vector<float>> slices) {
+        computeAnchors = [](std::span<const std::span<const float>> slices) {
             return ImitationScore::ComputeRoundAnchors(slices);
         };
     if (!scoreSolve) scoreSolve = ImitationScore::ScoreSolve;
@@ -90,7 +90,7 @@ void RoundScore::Update() {
         work.generation = generation_;
         work.index = int(i);
         work.solveId = solveIds_[i];
-        work.solve = clip->GetAll();
+        work.solve = work.Hold(clip, {});
         Post(std::move(work));
     }
     UpdateTotal();
@@ -122,13 +122,27 @@ void RoundScore::StartRound(const RoundState& r) {
     work.slices.reserve(count);
     for (const TrimInfo& slice : r.pieces) {
         roundClips_.push_back(slice.clip);
-        work.slices.push_back(slice.samples);
+        // A slice's clip holds its samples as they are: the job reads them there.
+        work.slices.push_back(work.Hold(slice.clip, slice.samples));
     }
     solveClips_.assign(count, nullptr);
     solveIds_.assign(count, 0);
     slices.assign(count, Slice{});
     anchorsPending_ = true;
     Post(std::move(work));
+}
+
+std::span<const float> RoundScore::Work::Hold(const AudioClipPtr& clip, std::span<const float> fallback) {
+    if (clip) {
+        if (const std::span<const float> view = clip->View(); !view.empty()) {
+            clips.push_back(clip);
+            return view;
+        }
+        copies.push_back(clip->GetAll());
+    } else {
+        copies.emplace_back(fallback.begin(), fallback.end());
+    }
+    return copies.back();
 }
 
 void RoundScore::Post(Work work) {

@@ -50,7 +50,7 @@ class RoundScore : public Component {
     // Both default to the imitation scorer's; tests put slower or blocking ones in their place. Set them
     // before the first frame.
     using AnchorsFunction =
-        std::function<ImitationScore::RoundAnchors(std::span<const std::vector<float>> reversedSlices)>;
+        std::function<ImitationScore::RoundAnchors(std::span<const std::span<const float>> reversedSlices)>;
     using ScoreFunction = std::function<ImitationScore::SliceScore(const ImitationScore::RoundAnchors&,
                                                                    int index, std::span<const float> solve)>;
     AnchorsFunction computeAnchors;
@@ -98,8 +98,14 @@ class RoundScore : public Component {
         uint64_t generation = 0;
         int index = -1;  // -1: the anchors; else the slice of the solve
         uint64_t solveId = 0;
-        std::vector<std::vector<float>> slices;
-        std::vector<float> solve;
+        // The samples read: in place in the clips held here (no copy of a round's length), or in
+        // `copies` for a clip whose storage is not one block. Spans stay valid when the work is moved.
+        std::vector<std::span<const float>> slices;
+        std::span<const float> solve;
+        std::vector<AudioClipPtr> clips;
+        std::vector<std::vector<float>> copies;
+        // Reads `clip` (held) or, without one, a copy of `fallback`.
+        std::span<const float> Hold(const AudioClipPtr& clip, std::span<const float> fallback);
     };
     struct Result {
         uint64_t generation = 0;

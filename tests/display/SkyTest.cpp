@@ -32,7 +32,7 @@ TEST(Sky, AFrameClearsOnceAndDrawsTheSkyOnlyThroughItsOwnCamera) {
         EXPECT_EQ(d.camera, 0) << "the sky is drawn first, by its own camera";
         // It must leave the depth the clear made: a blended draw writes none.
         EXPECT_NE(d.material.blend, BlendMode::Opaque);
-        EXPECT_EQ(d.shader, "Gradient");
+        EXPECT_EQ(d.shader, "Unlit");
     }
     EXPECT_EQ(skyDraws, 1);
     EXPECT_EQ(skyCamera->depth < view.camera->depth, true);

@@ -194,6 +194,17 @@ TEST_F(Recording, AnOriginalFromAFileGetsItsWholeStripAsARecordedOneDoes) {
     EXPECT_GT(loudest, 0.f) << "the strip shows no level";
 }
 
+// Once an original is processed the round holds its clip and slices; the recorder itself keeps no buffer
+// of the recording's length (the detection copy was one, held until the next take).
+TEST_F(Recording, AProcessedOriginalLeavesNoBufferOfItsLengthInTheRecorder) {
+    Build();
+    ASSERT_TRUE(recorder->ProcessOriginalFrom(Phrase()));
+    ASSERT_TRUE(RunUntil([&] { return !recorder->processingOriginal() && recorder->round().original; }, 5.f));
+    ASSERT_FALSE(recorder->round().pieces.empty());
+    EXPECT_EQ(recorder->samplesData.capacity(), 0u);
+    EXPECT_EQ(recorder->recCurrent_SamplesData.capacity(), 0u);
+}
+
 // The processing runs on a helper thread: it must work with the slice length of the moment it started,
 // whatever the setting holds by the time the thread reads it.
 TEST_F(Recording, AnOriginalIsSlicedWithTheSliceLengthOfTheMomentItsProcessingStarted) {

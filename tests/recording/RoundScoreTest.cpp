@@ -2,6 +2,7 @@
 // and taken in a later frame, the stars above the strip and beside the counter, the tip for a silent
 // solve, the total at the final view, a start over while the helper works, and the texts in both
 // languages.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -145,7 +146,7 @@ class RoundScoring : public RecorderScene {
     }
     // A computation of the anchors whose first two calls wait for Release(0) and Release(1).
     void HoldAnchors(RoundScore& s) {
-        s.computeAnchors = [this](std::span<const std::vector<float>> slices) {
+        s.computeAnchors = [this](std::span<const std::span<const float>> slices) {
             const int call = anchorCalls++;
             if (call < 2) released[call].wait();
             return ImitationScore::ComputeRoundAnchors(slices);
@@ -494,10 +495,33 @@ TEST_F(RoundScoring, StartingOverWhileTheHelperWorksDeliversNothingOfTheOldRound
     EXPECT_FLOAT_EQ(score->slices[0].score, Direct(0).score);
 }
 
+// The anchors' job reads each slice where its clip holds it: a copy of every slice for the job was a
+// second buffer of the round's length at the moment the round's memory peaks.
+TEST_F(RoundScoring, TheAnchorsReadTheSlicesInTheirClipsWithoutACopy) {
+    std::atomic<int> inPlace{-1};
+    BuildScored([&](RoundScore& s) {
+        s.computeAnchors = [&](std::span<const std::span<const float>> slices) {
+            const auto& pieces = recorder->round().pieces;
+            int same = 0;
+            for (size_t i = 0; i < slices.size() && i < pieces.size(); ++i)
+                if (pieces[i].clip && slices[i].data() == pieces[i].clip->View().data() &&
+                    std::equal(slices[i].begin(), slices[i].end(), pieces[i].samples.begin(),
+                               pieces[i].samples.end()))
+                    ++same;
+            inPlace = same;
+            return ImitationScore::ComputeRoundAnchors(slices);
+        };
+    });
+    AcceptedOriginal(Phrase());
+    ASSERT_TRUE(RunUntil([&] { return !score->scoring(); }, 20.f));
+    ASSERT_GE(recorder->round().pieces.size(), 2u);
+    EXPECT_EQ(inPlace.load(), int(recorder->round().pieces.size()));
+}
+
 TEST_F(RoundScoring, TheSceneCanGoWhileTheHelperComputes) {
     std::atomic<bool> started{false};
     BuildScored([&](RoundScore& s) {
-        s.computeAnchors = [&started](std::span<const std::vector<float>> slices) {
+        s.computeAnchors = [&started](std::span<const std::span<const float>> slices) {
             started = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
             return ImitationScore::ComputeRoundAnchors(slices);
@@ -527,7 +551,8 @@ TEST_F(RoundScoring, AFailingScorerLeavesItsSolveUnscoredAndTheHelperGoesOn) {
         LogCapture log;
         BuildScored([&](RoundScore& s) {
             if (c.anchorsThrow)
-                s.computeAnchors = [](std::span<const std::vector<float>>) -> ImitationScore::RoundAnchors {
+                s.computeAnchors =
+                    [](std::span<const std::span<const float>>) -> ImitationScore::RoundAnchors {
                     throw std::runtime_error("no memory for the anchors");
                 };
             s.scoreSolve = [](const ImitationScore::RoundAnchors& anchors, int index,
