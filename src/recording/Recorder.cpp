@@ -314,7 +314,8 @@ void Recorder::StopRecordSolve() {
 
     SolveResult result =
         ProcessSolve(samplesData, round_.pieces[size_t(round_.piece)], CurrentProcessingParams());
-    samplesData = std::move(result.samplesData);
+    // Nothing reads the solve's detection copy either: the take is released with it.
+    std::vector<float>().swap(samplesData);
     spectreThreshold = result.spectreThreshold;
     volumeSegments = std::move(result.volumeSegments);
     round_.solves[size_t(round_.piece)] = result.clip;

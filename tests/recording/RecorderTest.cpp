@@ -194,14 +194,19 @@ TEST_F(Recording, AnOriginalFromAFileGetsItsWholeStripAsARecordedOneDoes) {
     EXPECT_GT(loudest, 0.f) << "the strip shows no level";
 }
 
-// Once an original is processed the round holds its clip and slices; the recorder itself keeps no buffer
-// of the recording's length (the detection copy was one, held until the next take).
-TEST_F(Recording, AProcessedOriginalLeavesNoBufferOfItsLengthInTheRecorder) {
+// Once a take is processed the round holds its clips and slices; the recorder itself keeps no buffer of
+// the take's length (the processing's detection copy was one, held until the next take).
+TEST_F(Recording, AProcessedTakeLeavesNoBufferOfItsLengthInTheRecorder) {
     Build();
     ASSERT_TRUE(recorder->ProcessOriginalFrom(Phrase()));
     ASSERT_TRUE(RunUntil([&] { return !recorder->processingOriginal() && recorder->round().original; }, 5.f));
     ASSERT_FALSE(recorder->round().pieces.empty());
-    EXPECT_EQ(recorder->samplesData.capacity(), 0u);
+    EXPECT_EQ(recorder->samplesData.capacity(), 0u) << "the original's";
+    EXPECT_EQ(recorder->recCurrent_SamplesData.capacity(), 0u);
+    SettleMenu();
+    RecordSolveOf(Concat({Silence(0.3f), Speech("ma"), Silence(0.3f)}));
+    ASSERT_TRUE(recorder->round().solves[0]);
+    EXPECT_EQ(recorder->samplesData.capacity(), 0u) << "a solve's";
     EXPECT_EQ(recorder->recCurrent_SamplesData.capacity(), 0u);
 }
 

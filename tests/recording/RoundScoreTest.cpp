@@ -498,24 +498,31 @@ TEST_F(RoundScoring, StartingOverWhileTheHelperWorksDeliversNothingOfTheOldRound
 // The anchors' job reads each slice where its clip holds it: a copy of every slice for the job was a
 // second buffer of the round's length at the moment the round's memory peaks.
 TEST_F(RoundScoring, TheAnchorsReadTheSlicesInTheirClipsWithoutACopy) {
-    std::atomic<int> inPlace{-1};
+    std::mutex seenMutex;
+    std::vector<std::span<const float>> seen;
     BuildScored([&](RoundScore& s) {
         s.computeAnchors = [&](std::span<const std::span<const float>> slices) {
-            const auto& pieces = recorder->round().pieces;
-            int same = 0;
-            for (size_t i = 0; i < slices.size() && i < pieces.size(); ++i)
-                if (pieces[i].clip && slices[i].data() == pieces[i].clip->View().data() &&
-                    std::equal(slices[i].begin(), slices[i].end(), pieces[i].samples.begin(),
-                               pieces[i].samples.end()))
-                    ++same;
-            inPlace = same;
+            {
+                std::lock_guard lock(seenMutex);
+                seen.assign(slices.begin(), slices.end());
+            }
             return ImitationScore::ComputeRoundAnchors(slices);
         };
     });
     AcceptedOriginal(Phrase());
-    ASSERT_TRUE(RunUntil([&] { return !score->scoring(); }, 20.f));
-    ASSERT_GE(recorder->round().pieces.size(), 2u);
-    EXPECT_EQ(inPlace.load(), int(recorder->round().pieces.size()));
+    FinishScoring();
+    ASSERT_TRUE(score->anchorsReady());
+    const auto& pieces = recorder->round().pieces;
+    ASSERT_GE(pieces.size(), 2u);
+    std::lock_guard lock(seenMutex);
+    ASSERT_EQ(seen.size(), pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        ASSERT_TRUE(pieces[i].clip);
+        EXPECT_EQ(seen[i].data(), pieces[i].clip->View().data()) << "slice " << i << " was copied";
+        EXPECT_TRUE(
+            std::equal(seen[i].begin(), seen[i].end(), pieces[i].samples.begin(), pieces[i].samples.end()))
+            << "slice " << i;
+    }
 }
 
 TEST_F(RoundScoring, TheSceneCanGoWhileTheHelperComputes) {
