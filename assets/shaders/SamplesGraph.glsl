@@ -14,7 +14,11 @@
 // bilinearly, spread as a soft light, wider and brighter where louder, in "_GlowColor", its range
 // "_GlowSegmentStart".."_GlowSegmentEnd" at full strength and the rest at 35 %, added to what lies
 // behind; the bars are laid over it. One pass instead of two: the software renderer pays per fragment.
-// The quad is cut to the height that can hold anything ("_Cut", from the loudest column: see Spectre.cpp).
+// The quad is cut to the height that can hold anything ("_Cut", from the loudest column: see Spectre.cpp),
+// and a strip drawn as a row of pieces cuts each piece to its own columns' reach: "_VertexColor" x and y
+// are how much of the strip's and the glow quad's height (from the middle line out) the piece's bars and
+// halo can reach (1 on a plain quad). The pieces' inner corners keep their place across the strip; only
+// the ends reach out to the halo's projection.
 #ifdef VERTEX
 uniform mat4 _MVP;
 uniform float _GlowAlpha;
@@ -25,11 +29,13 @@ uniform vec4 _GlowPosition;
 uniform vec4 _Cut;
 in vec3 _Position;
 in vec2 _UV;
+in vec4 _VertexColor;
 out vec2 uv;
 out vec2 glowUV;
 void main() {
     vec2 corner = _UV - 0.5;
-    vec2 strip = vec2(corner.x, corner.y * (1.0 - clamp(_Cut.x, 0.0, 1.0)));
+    vec2 cut = max(_Cut.xy, 1.0 - _VertexColor.xy);
+    vec2 strip = vec2(corner.x, corner.y * (1.0 - clamp(cut.x, 0.0, 1.0)));
     vec2 p = strip;
     glowUV = vec2(-1.0);
     if (_GlowAlpha > 0.0) {
@@ -44,10 +50,10 @@ void main() {
             float d = _GlowPosition.z - c.z;
             if (abs(d) > 1e-6 && -c.z / d > 0.0) k = -c.z / d;
         }
-        vec2 glowSide = vec2(corner.x, corner.y * (1.0 - clamp(_Cut.y, 0.0, 1.0)));
+        vec2 glowSide = vec2(corner.x, corner.y * (1.0 - clamp(cut.y, 0.0, 1.0)));
         vec2 glowCorner = c.xy + (_GlowPosition.xy + glowSide * gs - c.xy) * k;
         vec2 outer = sign(corner) * max(abs(strip), sign(corner) * glowCorner);
-        p = outer;
+        p = abs(corner.x) < 0.4999 ? vec2(strip.x, outer.y) : outer;
         glowUV = (c.xy + (p - c.xy) / k - _GlowPosition.xy) / gs + 0.5;
     }
     uv = p + 0.5;

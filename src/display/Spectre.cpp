@@ -89,6 +89,7 @@ class GlowInStrip : public Component {
         if (!shown) {
             target.SetFloat("_GlowAlpha", 0.f);
             target.SetVector("_Cut", glm::vec4(1.f - bars, 0.f, 0.f, 0.f));
+            Pieces(*m, target.mainTexture(), nullptr);
             return;
         }
         const Material& source = *g->material;
@@ -103,9 +104,88 @@ class GlowInStrip : public Component {
         target.SetVector("_GlowScale", glm::vec4(t->localScale, 0.f));
         target.SetVector("_GlowPosition", glm::vec4(t->localPosition, 0.f));
         target.SetVector("_Cut", glm::vec4(1.f - bars, 1.f - halo, 0.f, 0.f));
+        Pieces(*m, target.mainTexture(),
+               source.GetFloat("_MainAlpha") > 0.f ? source.mainTexture() : nullptr);
     }
 
   private:
+    // The strip is drawn as a row of pieces, each as high as its own columns reach (the bars) and as
+    // their halo reaches (see "_VertexColor" in SamplesGraph.glsl): a quiet stretch between loud ones no
+    // longer runs the shader over the loudest column's height. Built again only when a level texture is
+    // replaced or sent again.
+    static constexpr int pieceCount = 16;
+    static constexpr float pieceMerge = 0.1f;
+
+    // The loudest level (0..1) of each piece's columns and `margin` columns on either side of them.
+    static std::vector<float> PieceLoudest(const Texture2D& levels, int margin) {
+        std::vector<float> out(pieceCount, 1.f);
+        if (levels.format() != TextureFormat::R8 || levels.width() < 1) return out;
+        const auto bytes = levels.data();
+        const int width = levels.width();
+        for (int p = 0; p < pieceCount; ++p) {
+            const int from = std::max(0, p * width / pieceCount - margin);
+            const int to = std::min(width, (p + 1) * width / pieceCount + margin);
+            uint8_t loudest = 0;
+            for (int i = from; i < to; ++i) loudest = std::max(loudest, bytes[size_t(i)]);
+            out[size_t(p)] = float(loudest) / 255.f;
+        }
+        return out;
+    }
+
+    void Pieces(MeshRenderer& renderer, const std::shared_ptr<Texture>& main,
+                const std::shared_ptr<Texture>& glow) {
+        auto bars = std::dynamic_pointer_cast<Texture2D>(main);
+        auto halo = std::dynamic_pointer_cast<Texture2D>(glow);
+        const uint64_t barUploads = bars ? bars->uploadCount() : 0,
+                       haloUploads = halo ? halo->uploadCount() : 0;
+        if (mesh_ && renderer.mesh == mesh_ && bars == pieceBars_.lock() && halo == pieceHalo_.lock() &&
+            barUploads == barUploads_ && haloUploads == haloUploads_)
+            return;
+        pieceBars_ = bars;
+        pieceHalo_ = halo;
+        barUploads_ = barUploads;
+        haloUploads_ = haloUploads;
+        if (!mesh_) mesh_ = std::make_shared<Mesh>();
+        // The bars read one column each (one more either side for the pieces' edges); the halo reads
+        // between two and, seen in perspective, a column or two aside from the bar under it.
+        const std::vector<float> barLevels =
+            bars ? PieceLoudest(*bars, 1) : std::vector<float>(pieceCount, 1.f);
+        const std::vector<float> haloLevels =
+            halo ? PieceLoudest(*halo, 4) : std::vector<float>(pieceCount, 1.f);
+        mesh_->vertices.clear();
+        mesh_->indices.clear();
+        auto reachOf = [&](int p) {
+            return glm::vec2(
+                std::min(1.f, std::max(barLevels[size_t(p)] + 0.05f, 0.1f) + 0.03f),
+                halo ? std::min(1.f, 2.5f * (0.08f + 0.22f * haloLevels[size_t(p)]) + 0.02f) : 1.f);
+        };
+        // Neighbours of about the same reach are one piece (as high as the higher): every edge between two
+        // pieces costs the software renderer partly covered blocks on both sides.
+        for (int p = 0; p < pieceCount;) {
+            glm::vec2 reach = reachOf(p);
+            int end = p + 1;
+            for (; end < pieceCount; ++end) {
+                const glm::vec2 next = reachOf(end);
+                const glm::vec2 low = glm::min(reach, next), high = glm::max(reach, next);
+                if (high.x - low.x > pieceMerge || high.y - low.y > pieceMerge) break;
+                reach = high;
+            }
+            const float x0 = float(p) / pieceCount, x1 = float(end) / pieceCount;
+            const auto first = uint32_t(mesh_->vertices.size());
+            for (const glm::vec2 uv :
+                 {glm::vec2(x0, 0.f), glm::vec2(x1, 0.f), glm::vec2(x1, 1.f), glm::vec2(x0, 1.f)})
+                mesh_->vertices.push_back({glm::vec3(uv - 0.5f, 0.f), uv, glm::vec4(reach, 0.f, 1.f)});
+            for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) mesh_->indices.push_back(first + k);
+            p = end;
+        }
+        mesh_->MarkChanged();
+        renderer.mesh = mesh_;
+    }
+
+    std::shared_ptr<Mesh> mesh_;
+    std::weak_ptr<Texture2D> pieceBars_, pieceHalo_;
+    uint64_t barUploads_ = 0, haloUploads_ = 0;
+
     // The loudest column of a level texture (0..1), counted again only when the texture is replaced or
     // sent again (the live drawing sends a column every seventh frame or so).
     class Loudness {

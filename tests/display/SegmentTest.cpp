@@ -321,3 +321,57 @@ TEST_F(SegmentTest, TheStripsOneDrawCarriesItsGlowAsTheGlowQuadHoldsIt) {
     }
     s->Destroy();
 }
+
+// The strip is drawn as pieces cut to the height their columns can reach: no piece may cut off a bar or
+// its halo (a loud column at a piece's edge, at either end, beside its quiet neighbours), the pieces
+// cover the strip's width without gaps, and a quiet stretch is drawn lower than the loudest column.
+TEST_F(SegmentTest, EveryPieceOfTheStripReachesItsLoudestBarAndHalo) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, float>> loud;  // columns and their levels; the rest silent
+    };
+    const Case cases[] = {
+        {"the first column", {{0, 1.f}}},
+        {"the last column", {{511, 1.f}}},
+        {"either side of an edge between pieces", {{31, 0.9f}, {32, 0.6f}, {96, 0.8f}}},
+        {"a loud stretch beside a quiet one", {{200, 0.3f}, {201, 0.5f}, {202, 1.f}, {203, 0.5f}}},
+        {"neighbouring pieces almost as loud", {{20, 0.5f}, {40, 0.45f}, {70, 0.5f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Spectre::Segment s(true);
+        s.SetActive(true);
+        s.texMain->Fill({0, 0, 0, 0});
+        s.texBack->Fill({0, 0, 0, 0});
+        for (auto [column, level] : c.loud) {
+            s.texMain->SetPixel(column, 0, {level, 0, 0, 0});
+            s.texBack->SetPixel(column, 0, {level, 0, 0, 0});
+        }
+        s.texMain->Apply();
+        s.texBack->Apply();
+        rt.Step();
+        const Mesh& mesh = *s.rendererMain->mesh;
+        ASSERT_GT(mesh.vertices.size(), 4u);
+        // The reach (strip's and glow quad's height from the middle line) over the strip's column at u.
+        auto reachAt = [&](float u) {
+            for (size_t v = 0; v + 3 < mesh.vertices.size(); v += 4)
+                if (mesh.vertices[v].uv.x <= u && u <= mesh.vertices[v + 1].uv.x)
+                    return glm::vec2(mesh.vertices[v].color);
+            ADD_FAILURE() << "no piece at u = " << u;
+            return glm::vec2(0.f);
+        };
+        for (int column = 0; column < 512; ++column) {
+            const float u = (float(column) + 0.5f) / 512.f;
+            const float level = s.texMain->GetPixel(column, 0).r;
+            // The halo reads between two columns: the louder neighbour lights it too.
+            float glow = level;
+            for (int n : {column - 1, column + 1}) glow = std::max(glow, s.texBack->GetPixel(n, 0).r);
+            const glm::vec2 reach = reachAt(u);
+            // Nothing is drawn past the strip's or the glow quad's own edge (a reach of 1).
+            EXPECT_GE(reach.x, std::min(1.f, std::max(level + 0.05f, 0.1f))) << "bar of column " << column;
+            EXPECT_GE(reach.y, std::min(1.f, 2.5f * (0.08f + 0.22f * glow))) << "halo of column " << column;
+        }
+        EXPECT_LT(reachAt(0.5f * (float(c.loud.front().first) < 256 ? 1.6f : 0.4f)).x, 0.5f)
+            << "a quiet stretch far from the loud columns";
+    }
+}

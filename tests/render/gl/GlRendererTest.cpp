@@ -411,12 +411,33 @@ TEST_F(GlRender, StripShaderDrawsItsGlowAsTheGlowQuadBehindItWould) {
     scene_.Frame(1 / 60.f);
     const std::vector<glm::vec4> onePass = column();
 
+    // The same strip as a row of five pieces of unequal widths, each cut to a height that still holds
+    // its halo (the vertex colour's x and y: the reach of the bars and of the halo): the same pixels,
+    // no seams between the pieces.
+    auto pieces = std::make_shared<Mesh>();
+    const float edges[] = {0.f, 0.15f, 0.4f, 0.5f, 0.8f, 1.f};
+    for (int p = 0; p < 5; ++p) {
+        const auto first = uint32_t(pieces->vertices.size());
+        const glm::vec4 reach(1.f, p % 2 ? 0.8f : 1.f, 0.f, 1.f);
+        for (const glm::vec2 uv : {glm::vec2(edges[p], 0.f), glm::vec2(edges[p + 1], 0.f),
+                                   glm::vec2(edges[p + 1], 1.f), glm::vec2(edges[p], 1.f)})
+            pieces->vertices.push_back({glm::vec3(uv - 0.5f, 0.f), uv, reach});
+        for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) pieces->indices.push_back(first + k);
+    }
+    main->mesh = pieces;
+    scene_.Frame(1 / 60.f);
+    const std::vector<glm::vec4> asPieces = column();
+
     // The halo shows above the strip's own rectangle (it ends at y = 0.2).
     EXPECT_GT(aboveTwoPasses, 0.25f + 4.f / 255.f);
-    ASSERT_EQ(onePass.size(), twoPasses.size());
-    for (size_t i = 0; i < onePass.size(); ++i)
-        for (int c = 0; c < 3; ++c)
-            ASSERT_NEAR(onePass[i][c], twoPasses[i][c], 3.f / 255.f) << "sample " << i << " channel " << c;
+    for (const auto* drawn : {&onePass, &asPieces}) {
+        SCOPED_TRACE(drawn == &onePass ? "one quad" : "pieces");
+        ASSERT_EQ(drawn->size(), twoPasses.size());
+        for (size_t i = 0; i < drawn->size(); ++i)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_NEAR((*drawn)[i][c], twoPasses[i][c], 3.f / 255.f)
+                    << "sample " << i << " channel " << c;
+    }
 }
 
 TEST_F(GlRender, TheLoopCapsItsRateAndClosingTheWindowRunsTheQuitHooks) {
