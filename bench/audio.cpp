@@ -115,7 +115,7 @@ void BM_SdlPlayToFirstCallback(benchmark::State& state) {
     double worst = 0;
     int i = 0;
     for (auto _ : state) {
-        std::this_thread::sleep_for(std::chrono::microseconds(1000 + (i++ * 7919) % 23000));
+        std::this_thread::sleep_for(std::chrono::microseconds(1000 + (i++ * 7919) % 46000));
         auto t0 = Clock::now();
         player->Play();
         while (player->timeSamples() == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
@@ -125,7 +125,7 @@ void BM_SdlPlayToFirstCallback(benchmark::State& state) {
         player->Stop();
     }
     state.counters["worst_ms"] = worst * 1000;
-    state.counters["buffer_ms"] = 1000.0 * double(kBlock) / kRate;
+    state.counters["buffer_ms"] = 1000.0 * double(SdlAudio::kOutputBufferSamples) / kRate;
     SdlAudio::Shutdown();
     Log::SetEchoToStderr(true);
 }
