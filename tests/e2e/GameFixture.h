@@ -41,6 +41,7 @@
 #include "ui/Menu.h"
 #include "ui/MenuButton.h"
 #include "ui/ObjectTemplates.h"
+#include "ui/ToastMessage.h"
 #include "ui/UI_LabelEasing.h"
 #include "util/Globals.h"
 
@@ -252,6 +253,14 @@ class GameFixture : public ::testing::Test {
         fs::rename(taken, shots_ / (name + ".png"));
     }
     bool Shown(const Ref<UI_LabelEasing>& l) const { return l && !l->isHided && !l->inProcess; }
+    // The toasts on the canvas now, oldest first.
+    std::vector<ToastMessage*> Toasts() {
+        std::vector<ToastMessage*> out;
+        GameObject* canvas = game_.canvas->gameObject();
+        for (int i = 0; i < canvas->childCount(); ++i)
+            if (auto* t = canvas->GetChild(i)->GetComponent<ToastMessage>()) out.push_back(t);
+        return out;
+    }
 
     // Records with the button: presses it, lets `seconds` of the microphone in, presses it again.
     void RecordWith(const Ref<MenuButton>& button, float seconds, const std::string& what) {

@@ -58,13 +58,6 @@ class KeysFixture : public GameFixture {
         unsetenv("TALOMIR_STORE_URL");
     }
     Menu* menu() { return game_.menu; }
-    std::vector<ToastMessage*> Toasts() {
-        std::vector<ToastMessage*> out;
-        GameObject* canvas = game_.canvas->gameObject();
-        for (int i = 0; i < canvas->childCount(); ++i)
-            if (auto* t = canvas->GetChild(i)->GetComponent<ToastMessage>()) out.push_back(t);
-        return out;
-    }
     bool ToastSays(const std::string& start) {
         for (ToastMessage* t : Toasts())
             if (t->txt_Message && t->txt_Message->text.rfind(start, 0) == 0) return true;

@@ -40,13 +40,6 @@ class ToldOnScreen : public GameFixture, public ::testing::WithParamInterface<Sy
     Recorder* rec() { return game_.recorder; }
     Menu* menu() { return game_.menu; }
     std::string In(const Words& w) const { return ru_ ? w.ru : w.en; }
-    std::vector<ToastMessage*> Toasts() {
-        std::vector<ToastMessage*> out;
-        GameObject* canvas = game_.canvas->gameObject();
-        for (int i = 0; i < canvas->childCount(); ++i)
-            if (auto* t = canvas->GetChild(i)->GetComponent<ToastMessage>()) out.push_back(t);
-        return out;
-    }
     // The toast showing `text`, or null.
     ToastMessage* ToastSaying(const std::string& text) {
         for (ToastMessage* t : Toasts())
